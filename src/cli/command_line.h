@@ -1,0 +1,17 @@
+// Turns the argument words into RunOptions and the list of input file names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/run_options.h"
+
+namespace vuk {
+
+// args are the words behind the program name. Returns 0 when parsed, 1 on a
+// usage or option error or when help was printed, 2 when an input record
+// could not be allocated. Every message is printed here.
+int parseCommandLine(const std::vector<std::string>& args, RunOptions& options,
+                     std::vector<std::string>& inputPaths);
+
+}  // namespace vuk

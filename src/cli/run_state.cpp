@@ -1,0 +1,62 @@
+#include "cli/run_state.h"
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+
+#include "io/code_page.h"
+
+namespace vuk {
+
+namespace {
+
+std::string version;
+RunTime startTime;
+std::string language;
+
+std::string makeVersionText() {
+  char text[64];
+  std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu%s", 0ul, 8ul, 220ul, 853ul, "b");
+  return text;
+}
+
+RunTime takeLocalTime() {
+  tzset();
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  RunTime result;
+  if (localtime_r(&now, &local)) {
+    result.year = static_cast<uint16_t>(local.tm_year + 1900);
+    result.month = static_cast<uint8_t>(local.tm_mon + 1);
+    result.day = static_cast<uint8_t>(local.tm_mday);
+    result.hour = static_cast<uint8_t>(local.tm_hour);
+    result.minute = static_cast<uint8_t>(local.tm_min);
+    result.second = static_cast<uint8_t>(local.tm_sec);
+  }
+  return result;
+}
+
+std::string recordLocaleLanguage() {
+  std::string name;
+  if (const char* selected = std::setlocale(LC_ALL, "")) {
+    name = selected;
+    if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  }
+  std::setlocale(LC_ALL, "C");
+  return name;
+}
+
+}  // namespace
+
+const std::string& versionText() { return version; }
+const RunTime& runTime() { return startTime; }
+const std::string& localeLanguage() { return language; }
+
+void startRun() {
+  version = makeVersionText();
+  startTime = takeLocalTime();
+  language = recordLocaleLanguage();
+  selectCodePage(1252);
+}
+
+}  // namespace vuk

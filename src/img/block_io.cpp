@@ -1,0 +1,119 @@
+#include "img/block_io.h"
+
+#include <algorithm>
+
+#include "img/directory_entry.h"
+#include "io/messages.h"
+
+namespace vuk {
+
+namespace {
+
+// A contiguous piece of the file that holds consecutive bytes of a subfile.
+struct FileRun {
+  uint64_t position = 0;
+  uint32_t length = 0;
+};
+
+// Walks the block lists of a subfile over [offset, offset + length) and hands
+// each run of contiguous file bytes to emit(run, bufferOffset). Fails (without
+// a message) when the range needs an entry beyond the directory or a block
+// that is not listed.
+template <typename Emit>
+bool walkBlocks(const ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32_t length, Emit emit) {
+  const uint32_t blockSize = file.blockSize;
+  FileRun run;
+  uint32_t runStart = 0;  // offset in the caller's buffer of the current run
+  uint32_t done = 0;
+  while (done < length) {
+    uint64_t position = static_cast<uint64_t>(offset) + done;
+    uint64_t block = position / blockSize;
+    uint64_t slot = firstSlot + block / blocksPerEntry;
+    if (slot >= file.fatSlotCount) return false;
+    uint16_t number = dirent::blockAt(file.entry(static_cast<uint32_t>(slot)), block % blocksPerEntry);
+    if (number == blockListEnd) return false;
+    uint32_t inBlock = static_cast<uint32_t>(position % blockSize);
+    uint32_t piece = std::min(blockSize - inBlock, length - done);
+    uint64_t filePosition = static_cast<uint64_t>(number) * blockSize + inBlock;
+    if (run.length != 0 && run.position + run.length == filePosition) {
+      run.length += piece;
+    } else {
+      if (run.length != 0 && !emit(run, runStart)) return false;
+      run = {filePosition, piece};
+      runStart = done;
+    }
+    done += piece;
+  }
+  return run.length == 0 || emit(run, runStart);
+}
+
+bool rangeInSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32_t length) {
+  if (firstSlot >= file.fatSlotCount) return false;
+  return static_cast<uint64_t>(offset) + length <= dirent::sizeOf(file.entry(firstSlot));
+}
+
+}  // namespace
+
+bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, void* buffer, uint32_t length) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  bool ioFailed = false;
+  bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
+                walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
+                  ioFailed = !file.stream.readAt(bytes + at, run.position, run.length, file.scrambleByte());
+                  return !ioFailed;
+                });
+  if (!mapped && !ioFailed) message("Read structure error, file %s.\n", file.path.c_str());
+  return mapped;
+}
+
+bool writeIntoSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer,
+                      uint32_t length, bool padToBlockEnd) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  bool ioFailed = false;
+  uint64_t end = 0;  // file position behind the last byte written
+  bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
+                walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
+                  ioFailed = !file.stream.writeAt(bytes + at, run.position, run.length, file.scrambleByte());
+                  end = run.position + run.length;
+                  return !ioFailed;
+                });
+  if (!mapped) {
+    if (!ioFailed) message("Write structure error, file %s.\n", file.path.c_str());
+    return false;
+  }
+  if (padToBlockEnd && length != 0) {
+    uint32_t used = static_cast<uint32_t>(end % file.blockSize);
+    if (used != 0 && !file.stream.fillAt(file.scrambleByte(), end, file.blockSize - used)) return false;
+  }
+  return true;
+}
+
+bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offset, void* buffer, uint32_t length) {
+  if (file.isStandalone()) {
+    if (static_cast<uint64_t>(offset) + length > file.soloSize) {
+      message("Read structure error, file %s.\n", file.path.c_str());
+      return false;
+    }
+    return file.stream.readAt(buffer, offset, length);
+  }
+  return readFromSubfile(file, subfile.firstSlot, offset, buffer, length);
+}
+
+bool writeBackDirectoryEntries(const ImgFile& file, uint32_t firstSlot, uint32_t size) {
+  uint64_t blocks = (static_cast<uint64_t>(size) + file.blockSize - 1) / file.blockSize;
+  uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
+  for (uint64_t k = 0; k < entries; ++k) {
+    uint64_t slot = firstSlot + k;
+    if (slot >= file.fatSlotCount) {
+      message("Write structure error, file %s.\n", file.path.c_str());
+      return false;
+    }
+    const FatSlot& fat = file.fatSlots[static_cast<size_t>(slot)];
+    if (!file.stream.writeAt(file.headerArea.data() + fat.dirOffset, fat.dirOffset, directoryEntrySize,
+                             file.scrambleByte()))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace vuk

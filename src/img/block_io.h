@@ -1,0 +1,35 @@
+// Transfers inside a subfile of a container, through its block lists: byte p
+// of a subfile lies in its block p / blockSize, listed by its entry
+// (p / blockSize) / 240 at place (p / blockSize) mod 240. Blocks may lie in
+// any order in the file; runs of consecutive block numbers move in one
+// transfer.
+#pragma once
+
+#include <cstdint>
+
+#include "img/img_file.h"
+
+namespace vuk {
+
+// Reads length bytes at offset of the subfile whose first entry is slot
+// firstSlot, unscrambled. "Read structure error, file %s.\n" when the slot is
+// beyond the directory, the range passes the size in the first entry, or the
+// block lists do not reach that far.
+bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, void* buffer, uint32_t length);
+
+// Writes length bytes at offset of the subfile, scrambled; when padToBlockEnd
+// is set the rest of the block that holds the last byte is filled with
+// scrambled zeros. "Write structure error, file %s.\n" under the conditions of
+// the read.
+bool writeIntoSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer,
+                      uint32_t length, bool padToBlockEnd);
+
+// Reads part of a subfile: through the block lists for a subfile of a
+// container, at plain positions for a stand-alone file (file.solo).
+bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offset, void* buffer, uint32_t length);
+
+// Writes the directory entries of a subfile of the given size back from
+// headerArea to the file, scrambled.
+bool writeBackDirectoryEntries(const ImgFile& file, uint32_t firstSlot, uint32_t size);
+
+}  // namespace vuk

@@ -1,0 +1,233 @@
+// The in-memory model of one input file: its header area and directory, its
+// live subfiles with what their headers say, the maps they form and the
+// records of its MPS subfile. The reader builds it once; commands read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "img/subfile_kind.h"
+#include "io/file_handle.h"
+
+namespace vuk {
+
+constexpr uint32_t sectorSize = 512;
+constexpr uint32_t directoryEntrySize = 512;
+constexpr uint32_t blocksPerEntry = 240;
+constexpr uint16_t blockListEnd = 0xffff;
+
+// Directory defect bits of a subfile.
+enum FatDefect : uint8_t {
+  defectTooFewEntries = 1,     // needs more entries than the directory has behind its first
+  defectBrokenChain = 2,       // a continuation entry is unused or has another name
+  defectBlockPastEnd = 4,      // a block number is not below fileBlocks
+  defectBlockInHeader = 8,     // a block number points into the header area
+  defectShortBlockList = 0x10, // the listed blocks hold less than the declared size
+};
+
+// One directory entry from fatStart on.
+struct FatSlot {
+  uint32_t dirOffset = 0;       // offset of the entry in headerArea
+  int32_t chain = -1;           // run of entries that belong together; -1 none
+  int32_t firstPartIndex = -1;  // index in firstParts for a live first entry; -1 other; -2 superseded
+  uint32_t chainHeadOffset = 0; // unused entries: first entry of their run; otherwise the entry itself
+};
+
+// The product records of a TRE or MMR header, unscrambled.
+struct ProductSection {
+  uint32_t key = 0;
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  uint32_t recordCount = 0;
+  uint16_t recordSize = 0;
+  std::vector<uint8_t> records;  // recordCount * recordSize bytes
+  bool present() const { return recordCount != 0; }
+};
+
+struct TreInfo {
+  uint32_t firstSlot = 0;
+  uint32_t subfileSize = 0;
+  uint32_t headerOffset = 0;     // 0 for a TRE; the TRE part's offset in a GMP
+  uint32_t headerBytesHeld = 0;
+  uint32_t textLimit = 0;        // the free text of the header ends here
+  uint32_t levelTableOffset = 0;
+  uint32_t levelTableSize = 0;
+  uint32_t mapId = 0;
+  std::vector<uint8_t> header;   // the header bytes held
+  std::vector<uint8_t> levelTable;  // up to 128 bytes, as stored
+  uint8_t firstDetailBits = 0;
+  ProductSection product;
+  bool demPresent = false;       // GMP only
+  bool routingPresent = false;   // GMP only
+};
+
+struct LblInfo {
+  uint32_t firstSlot = 0;
+  uint32_t subfileSize = 0;
+  uint32_t headerOffset = 0;
+  uint32_t headerBytesHeld = 0;
+  uint32_t sortOffset = 0;
+  uint32_t sortLength = 0;
+  std::string sortText;          // up to 198 bytes
+  bool hasExtraValues = false;   // the values below come from a header longer than 409 bytes
+  uint32_t value184 = 0;
+  uint32_t value188 = 0;
+  uint16_t value18c = 0;
+  uint32_t value192 = 0;
+  uint32_t value196 = 0;
+  uint32_t codePage = 0;
+  std::vector<uint8_t> header;
+};
+
+struct DemInfo {
+  uint32_t firstSlot = 0;
+  uint32_t subfileSize = 0;
+  uint32_t headerOffset = 0;
+  uint32_t headerBytesHeld = 0;
+  uint32_t recordsOffset = 0;
+  uint16_t recordSize = 0;
+  uint16_t recordCount = 0;
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> firstRecord;  // up to 100 bytes; empty when the records were not kept
+};
+
+struct AuxInfo {
+  uint32_t firstSlot = 0;
+  uint32_t subfileSize = 0;
+  uint32_t kind = 0;
+  uint32_t familyId = 0;
+  uint32_t productId = 0;
+  uint32_t storedValue = 0;      // MMR: the value its product key comes from
+  uint32_t codePage = 0;
+  bool hasJcvValues = false;
+  std::array<uint32_t, 2> jcvValues{};
+  ProductSection product;        // MMR
+  std::vector<uint8_t> header;   // first min(size, 512) bytes
+};
+
+// One live subfile.
+struct Subfile {
+  uint32_t kind = kindNone;
+  std::array<char, 8> name{};
+  std::array<char, 3> type{};
+  uint32_t size = 0;             // usable size, cut to the blocks listed
+  uint32_t declaredSize = 0;
+  uint32_t firstSlot = 0;        // its entries follow in part order
+  uint32_t dirOffset = 0;
+  int32_t map = -1;              // index in ImgFile::maps
+  std::unique_ptr<TreInfo> tre;
+  std::unique_ptr<LblInfo> lbl;
+  std::unique_ptr<DemInfo> dem;
+  std::unique_ptr<AuxInfo> aux;
+  uint8_t badData = 0;
+  uint8_t fatDefects = 0;
+
+  // Name and type as one 11-character text, such as 12345678TRE.
+  std::string nameType() const;
+};
+
+struct FirstPart {
+  uint32_t dirOffset = 0;
+  uint32_t sortedSlot = 0;
+  int32_t subfile = -1;          // index in ImgFile::subfiles
+};
+
+struct ImgMap {
+  uint32_t mapClass = classNone;
+  uint32_t mapNumber = 0;
+  uint32_t codePage = 0;
+  uint32_t sequence = 0;
+  std::array<char, 8> name{};
+  std::array<char, 3> typeName{};  // class 15 only
+  uint32_t firstSubfile = 0;
+  uint32_t subfileCount = 0;
+  uint32_t kindMask = 0;
+  uint32_t totalSize = 0;
+  int32_t mpsRecord = -1;        // index in ImgFile::mpsRecords
+  const TreInfo* tre = nullptr;
+  const LblInfo* lbl = nullptr;
+  const DemInfo* dem = nullptr;
+  const AuxInfo* aux = nullptr;
+  bool hasDem = false;
+  bool hasNod = false;
+  bool listed = false;
+  uint8_t badDataCount = 0;
+  uint8_t fatDefects = 0;
+
+  std::string nameText() const { return std::string(name.data(), name.size()); }
+};
+
+// One record of the loaded MPS subfile.
+struct MpsRecordRef {
+  uint8_t letter = 0;
+  bool linked = false;
+  uint32_t offset = 0;           // first byte of the record in mpsData
+  uint32_t length = 0;           // payload length + 3
+  uint32_t codePage = 0;
+};
+
+// Load stages recorded in loadStatus when they fail.
+enum LoadStage : uint32_t {
+  loadedOk = 0,
+  stageOpen = 1,
+  stageSize = 2,
+  stageHeader = 3,
+  stageDirectory = 4,
+  stageMaps = 5,
+  stageMpsData = 6,
+  stageMpsRecords = 7,
+};
+
+struct ImgFile {
+  FileHandle stream;             // open while the file is loaded or copied
+  uint32_t loadStatus = loadedOk;
+  uint32_t fatDefects = 0;
+  std::string path;
+  uint64_t fileSize = 0;
+  uint32_t xorMask = 0;          // scramble byte in all four bytes; 0 when plain
+  uint32_t blockSize = 0;
+  uint32_t headerAreaLength = 0;
+  std::vector<uint8_t> headerArea;  // unscrambled, from offset 0
+  uint32_t fileCodePage = 0;
+  uint32_t firstFatOffset = 0;
+  uint32_t fatStart = 0;
+  uint32_t fatEnd = 0;
+  uint32_t fatSlotCount = 0;
+  uint32_t headerBlocks = 0;
+  uint32_t fileBlocks = 0;
+  std::vector<FatSlot> fatSlots;
+  std::vector<FirstPart> firstParts;
+  std::vector<Subfile> subfiles;
+  std::vector<ImgMap> maps;
+  std::vector<uint32_t> mapOrder;  // map indexes in the order of their first directory entries
+
+  bool mpsIsBlueChart = false;
+  uint32_t mpsLength = 0;
+  uint32_t mpsMapIndex = 0;
+  uint32_t mpsReserve = 0;
+  uint32_t mpsSlackLength = 0;
+  std::vector<uint8_t> mpsData;
+  std::vector<MpsRecordRef> mpsRecords;
+
+  // A stand-alone subfile file (not a container).
+  uint64_t soloSize = 0;
+  uint32_t soloClass = 0;        // 0 for a container
+  uint32_t soloKind = 0;
+  uint32_t soloFamilyId = 0;
+  uint32_t soloProductId = 0;
+  uint32_t soloCodePage = 0;
+  std::unique_ptr<Subfile> solo; // describes the file as a one-subfile container
+
+  std::string baseName;          // output base name, work area of the split commands
+
+  explicit ImgFile(std::string filePath) : path(std::move(filePath)) {}
+
+  uint8_t scrambleByte() const { return static_cast<uint8_t>(xorMask); }
+  bool isStandalone() const { return soloClass != 0; }
+  const uint8_t* entry(uint32_t slot) const { return headerArea.data() + fatSlots[slot].dirOffset; }
+};
+
+}  // namespace vuk

@@ -1,0 +1,45 @@
+// The stages of the reader, each in a file of its own; loadImgFile runs
+// them in order. Each prints its own message when it fails.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/run_options.h"
+#include "img/img_file.h"
+
+namespace vuk {
+
+// Header sector and header area (header.cpp). A file that is no container is
+// handed to identifyStandalone.
+bool readHeader(ImgFile& file, const RunOptions& options);
+
+// Recognises a file that is no container by its name ending and its first
+// bytes (standalone.cpp). Sets soloClass, soloKind, soloSize and the values.
+bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, const RunOptions& options);
+
+// Builds the file's own Subfile and reads its header (standalone.cpp).
+bool describeStandalone(ImgFile& file);
+
+// Directory entries into subfiles, with the header readers called for each
+// subfile (directory.cpp).
+bool readDirectory(ImgFile& file);
+
+// The header readers of one subfile (subfile_headers.cpp and friends): TRE,
+// LBL and DEM, each acting only for its own kinds (and GMP), then the
+// auxiliary kinds.
+bool readTreHeader(ImgFile& file, Subfile& subfile);
+bool readLblHeader(ImgFile& file, Subfile& subfile);
+bool readDemHeader(ImgFile& file, Subfile& subfile);
+bool readAuxHeader(ImgFile& file, Subfile& subfile);
+
+// Groups subfiles into maps, fills mapOrder and map numbers (maps.cpp).
+bool buildMaps(ImgFile& file);
+
+// The MPS subfile (mps.cpp).
+bool loadMpsData(ImgFile& file);
+bool readMpsRecords(ImgFile& file, const RunOptions& options);
+
+// The code page most maps of the file use (maps.cpp).
+void chooseFileCodePage(ImgFile& file);
+
+}  // namespace vuk

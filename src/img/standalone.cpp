@@ -1,0 +1,156 @@
+// Input files that are no container: a subfile saved as a file of its own
+// (a .typ beside the maps, say), recognised by its name ending and content.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "img/reader.h"
+#include "io/bytes.h"
+#include "io/format.h"
+
+namespace vuk {
+
+namespace {
+
+struct EndingRule {
+  const char* ending;
+  uint32_t soloClass;
+  uint32_t soloKind;
+};
+
+constexpr EndingRule endingRules[] = {
+    {".typ", classTyp, kindTyp}, {".trf", classTrf, kindTrf}, {".mmr", classMmr, kindMmr},
+    {".md2", classMd2, kindMd2}, {".idx", classIsm, kindIdx}, {".qsi", classQsi, kindQsi},
+    {".sid", classSid, kindSid}, {".jcv", classJcv, kindJcv},
+};
+
+bool hasText(const uint8_t* bytes, uint32_t count, uint32_t at, const char* text) {
+  size_t length = std::strlen(text);
+  return at + length <= count && bytesEqual(bytes + at, text, length);
+}
+
+// The content test of the row for this ending, with the values it keeps.
+bool endingApplies(ImgFile& file, uint32_t kind, const uint8_t* bytes, uint32_t n) {
+  uint32_t headerLength = n >= 2 ? readU16(bytes) : 0;
+  switch (kind) {
+    case kindTyp:
+      if (n <= 17 || !hasText(bytes, n, 2, "GARMIN TYP")) return false;
+      if (n >= 51 && headerLength >= 51) {
+        file.soloCodePage = readU16(bytes + 0x15);
+        file.soloFamilyId = readU16(bytes + 0x2f);
+        file.soloProductId = readU16(bytes + 0x31);
+      }
+      return true;
+    case kindTrf:
+      if (n <= 17 || !hasText(bytes, n, 2, "GARMIN TRF")) return false;
+      if (n >= 41 && headerLength >= 41) file.soloCodePage = readU16(bytes + 0x27);
+      return true;
+    case kindMmr:
+      if (n <= 17 || !hasText(bytes, n, 2, "GARMIN MMR")) return false;
+      if (n >= 142 && headerLength >= 142) file.soloCodePage = readU16(bytes + 0x8c);
+      return true;
+    case kindMd2:
+      return n >= 4 && readU32(bytes) == 236;
+    case kindIdx:
+      return n > 52 && hasText(bytes, n, 4, "ISM.IDX");
+    case kindQsi:
+      return n > 16 && hasText(bytes, n, 0, "QSI");
+    case kindSid:
+      return n > 16 && hasText(bytes, n, 0, "GARMIN SID");
+    case kindJcv:
+      return n > 17 && hasText(bytes, n, 2, "GARMIN JCV");
+    default:
+      return false;
+  }
+}
+
+// Map subfile types that identify a file by content alone.
+uint32_t kindByContent(const uint8_t* bytes, uint32_t n) {
+  static const char* const types[] = {"TRE", "RGN", "LBL", "NET", "NOD", "DEM", "GMP", "MDR", "SRT", "MMR"};
+  if (n <= 31 || !bytesEqual(bytes + 2, "GARMIN ", 7)) return kindNone;
+  for (const char* type : types)
+    if (bytesEqual(bytes + 9, type, 3)) return kindFromType(type);
+  return kindNone;
+}
+
+bool endsWithIgnoringCase(const std::string& text, const char* ending) {
+  size_t length = std::strlen(ending);
+  if (text.size() < length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - length + i])) != ending[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, const RunOptions& options) {
+  if (file.path.size() <= 3) return false;
+  file.soloSize = file.fileSize;
+  for (const EndingRule& rule : endingRules) {
+    if (!endsWithIgnoringCase(file.path, rule.ending)) continue;
+    if (endingApplies(file, rule.soloKind, bytes, count)) {
+      file.soloClass = rule.soloClass;
+      file.soloKind = rule.soloKind;
+      return true;
+    }
+    break;
+  }
+  if (uint32_t kind = kindByContent(bytes, count); kind != kindNone) {
+    file.soloClass = classOther;
+    file.soloKind = kind;
+    return true;
+  }
+  if (options.useOtherData) {
+    file.soloClass = classOther;
+    file.soloKind = kindNone;
+    return true;
+  }
+  return false;
+}
+
+bool describeStandalone(ImgFile& file) {
+  auto solo = std::make_unique<Subfile>();
+  solo->kind = file.soloKind;
+  solo->name.fill(' ');
+  std::string base = baseName(file.path);
+  for (size_t i = 0; i < base.size() && i < solo->name.size(); ++i) {
+    auto c = static_cast<unsigned char>(base[i]);
+    if (c == '.' || c < 0x20) break;
+    solo->name[i] = static_cast<char>(c);
+  }
+  std::memcpy(solo->type.data(), kindName(file.soloKind), 3);
+  solo->size = static_cast<uint32_t>(std::min<uint64_t>(file.soloSize, UINT32_MAX));
+  solo->declaredSize = solo->size;
+  file.solo = std::move(solo);
+  Subfile& subfile = *file.solo;
+
+  bool ok = true;
+  switch (subfile.kind) {
+    case kindTyp:
+    case kindTrf:
+    case kindMmr:
+    case kindMd2:
+    case kindIdx:
+    case kindQsi:
+    case kindSid:
+    case kindJcv:
+      ok = readAuxHeader(file, subfile);
+      break;
+    case kindTre:
+    case kindLbl:
+    case kindDem:
+    case kindGmp:
+      ok = readTreHeader(file, subfile) && readLblHeader(file, subfile) && readDemHeader(file, subfile);
+      break;
+    default:
+      break;
+  }
+  if (subfile.tre && subfile.tre->product.records.size() >= 3) {
+    const uint8_t* record = subfile.tre->product.records.data();
+    file.soloFamilyId = readU16(record);
+    file.soloProductId = record[2];
+  }
+  return ok;
+}
+
+}  // namespace vuk

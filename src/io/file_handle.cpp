@@ -1,0 +1,171 @@
+#include "io/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "io/messages.h"
+#include "io/scramble.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint64_t maxPosition = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+bool positionFits(uint64_t position, uint64_t length) {
+  return position <= maxPosition && length <= maxPosition - position;
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() { close(); }
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void FileHandle::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool FileHandle::open(const std::string& path, int flags) {
+  close();
+  path_ = path;
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) {
+      fd_ = fd;
+      return true;
+    }
+    ::close(fd);
+  }
+  message("Open error, file %s.\n", path.c_str());
+  return false;
+}
+
+bool FileHandle::openForReading(const std::string& path) { return open(path, O_RDONLY); }
+
+bool FileHandle::openForUpdate(const std::string& path) { return open(path, O_RDWR); }
+
+bool FileHandle::create(const std::string& path) {
+  close();
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    message("Create output file error, file %s.\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool FileHandle::size(uint64_t& size) const {
+  off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    message("Seek error, file %s.\n", path_.c_str());
+    return false;
+  }
+  size = static_cast<uint64_t>(end);
+  return true;
+}
+
+bool FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
+  if (!positionFits(position, length)) {
+    message("Seek error, file %s.\n", path_.c_str());
+    return false;
+  }
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t got = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      message("Read error, file %s.\n", path_.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  scrambleBuffer(bytes, length, key);
+  return true;
+}
+
+namespace {
+
+bool writeAll(int fd, const uint8_t* bytes, size_t length, uint64_t position) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+constexpr size_t scratchSize = 65536;
+
+}  // namespace
+
+bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key) const {
+  if (!positionFits(position, length)) {
+    message("Seek error, file %s.\n", path_.c_str());
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  bool ok = true;
+  if (key == 0) {
+    ok = writeAll(fd_, bytes, length, position);
+  } else {
+    uint8_t scratch[scratchSize];
+    for (size_t done = 0; ok && done < length;) {
+      size_t piece = std::min(scratchSize, length - done);
+      std::memcpy(scratch, bytes + done, piece);
+      scrambleBuffer(scratch, piece, key);
+      ok = writeAll(fd_, scratch, piece, position + done);
+      done += piece;
+    }
+  }
+  if (!ok) message("Write error, file %s.\n", path_.c_str());
+  return ok;
+}
+
+bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const {
+  if (!positionFits(position, length)) {
+    message("Seek error, file %s.\n", path_.c_str());
+    return false;
+  }
+  uint8_t pattern[16384];
+  std::memset(pattern, value, sizeof pattern);
+  for (uint64_t done = 0; done < length;) {
+    size_t piece = static_cast<size_t>(std::min<uint64_t>(sizeof pattern, length - done));
+    if (!writeAll(fd_, pattern, piece, position + done)) {
+      message("Write error, file %s.\n", path_.c_str());
+      return false;
+    }
+    done += piece;
+  }
+  return true;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace vuk

@@ -1,0 +1,55 @@
+// An open file with the name it is reported by. Every transfer works at an
+// explicit 64-bit position and prints its own message when it fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vuk {
+
+class FileHandle {
+ public:
+  FileHandle() = default;
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // Opens an existing file; "Open error, file %s.\n" on failure. A directory
+  // is refused the same way: it holds no bytes to read.
+  bool openForReading(const std::string& path);
+  bool openForUpdate(const std::string& path);
+
+  // Creates or truncates a file for writing; "Create output file error, file %s.\n".
+  bool create(const std::string& path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  void close();
+
+  // Size of the file; "Seek error, file %s.\n" when it cannot be taken.
+  bool size(uint64_t& size) const;
+
+  // Reads exactly length bytes at position and unscrambles them with key.
+  // "Seek error, file %s.\n" or "Read error, file %s.\n" on failure.
+  bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
+
+  // Writes length bytes at position, scrambled with key; the caller's buffer
+  // is never changed. "Seek error, file %s.\n" or "Write error, file %s.\n".
+  bool writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
+
+  // Writes length copies of value at position.
+  bool fillAt(uint8_t value, uint64_t position, uint64_t length) const;
+
+ private:
+  bool open(const std::string& path, int flags);
+  int fd_ = -1;
+  std::string path_;
+};
+
+// True when an entry of that name exists.
+bool fileExists(const std::string& path);
+
+}  // namespace vuk

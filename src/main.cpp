@@ -1,0 +1,9 @@
+#include <string>
+#include <vector>
+
+#include "cli/driver.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return vuk::runVuk(args);
+}

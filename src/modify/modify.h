@@ -1,0 +1,14 @@
+// In-place changes of one input file (-w).
+#pragma once
+
+#include <vector>
+
+#include "cli/run_options.h"
+#include "img/img_file.h"
+
+namespace vuk {
+
+// files is the whole input list, for the edits that look at the other inputs.
+bool modifyFile(ImgFile& file, std::vector<ImgFile>& files, const RunOptions& options);
+
+}  // namespace vuk

@@ -1,0 +1,178 @@
+// The code page tables against glibc: iconv for the code pages, towupper,
+// towlower and iswalnum of the C.UTF-8 locale for the characters.
+#include "io/code_page.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+using vuk::isAlnumInCodePage;
+using vuk::resetCodePage;
+using vuk::selectCodePage;
+using vuk::selectedCodePage;
+using vuk::toLowerInCodePage;
+using vuk::toUpperInCodePage;
+
+const uint32_t kCodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
+// One glibc code page converter each way. CP1255 and CP1258 hold back a
+// character that a combining mark might follow, so every conversion flushes.
+class GlibcCodePage {
+ public:
+  explicit GlibcCodePage(uint32_t codePage) {
+    const std::string name = "CP" + std::to_string(codePage);
+    toWide_ = iconv_open("WCHAR_T", name.c_str());
+    fromWide_ = iconv_open(name.c_str(), "WCHAR_T");
+  }
+  ~GlibcCodePage() {
+    if (ok()) {
+      iconv_close(toWide_);
+      iconv_close(fromWide_);
+    }
+  }
+  GlibcCodePage(const GlibcCodePage&) = delete;
+  GlibcCodePage& operator=(const GlibcCodePage&) = delete;
+
+  bool ok() const { return toWide_ != kInvalid && fromWide_ != kInvalid; }
+
+  std::optional<wchar_t> decode(uint8_t byte) {
+    wchar_t out[4];
+    const size_t n = convert(toWide_, reinterpret_cast<char*>(&byte), 1, reinterpret_cast<char*>(out),
+                             sizeof out);
+    if (n != sizeof(wchar_t)) return std::nullopt;
+    return out[0];
+  }
+
+  // The byte encoding c on its own, if there is one.
+  std::optional<uint8_t> encode(wchar_t c) {
+    char out[8];
+    if (convert(fromWide_, reinterpret_cast<char*>(&c), sizeof c, out, sizeof out) != 1) return std::nullopt;
+    return static_cast<uint8_t>(out[0]);
+  }
+
+ private:
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+  // Bytes written, or 0 on failure.
+  static size_t convert(iconv_t cd, char* in, size_t inSize, char* out, size_t outSize) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    size_t outLeft = outSize;
+    if (iconv(cd, &in, &inSize, &out, &outLeft) == static_cast<size_t>(-1)) return 0;
+    if (iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1)) return 0;
+    return outSize - outLeft;
+  }
+
+  iconv_t toWide_ = kInvalid;
+  iconv_t fromWide_ = kInvalid;
+};
+
+class CodePage : public ::testing::Test {
+ protected:
+  void SetUp() override { resetCodePage(); }
+  void TearDown() override { resetCodePage(); }
+};
+
+// Every byte of every code page. The rules: bytes the code page leaves
+// undefined stay as they are and are not alphanumeric; case mappings are
+// Unicode's simple (one character) ones, which towupper/towlower give, and
+// count only when the mapped character is a byte of the same code page;
+// alphanumeric means a letter or a decimal digit. glibc's iswalnum follows
+// Unicode's Alphabetic property, which also takes in the vowel signs and
+// points of Thai, Hebrew and Arabic; those are combining marks, not letters,
+// so combining characters are left out here.
+TEST_F(CodePage, TablesAgreeWithGlibc) {
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  ASSERT_NE(utf8, static_cast<locale_t>(0));
+  const wctype_t combining = wctype_l("combining", utf8);
+  ASSERT_NE(combining, wctype_t{0});
+
+  for (uint32_t codePage : kCodePages) {
+    GlibcCodePage glibc(codePage);
+    ASSERT_TRUE(glibc.ok()) << "iconv lacks CP" << codePage;
+    ASSERT_TRUE(selectCodePage(codePage));
+    EXPECT_EQ(selectedCodePage(), codePage);
+
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<uint8_t>(b);
+      uint8_t upper = byte, lower = byte;
+      bool alnum = false;
+      if (std::optional<wchar_t> u = glibc.decode(byte)) {
+        const wchar_t up = static_cast<wchar_t>(towupper_l(*u, utf8));
+        const wchar_t low = static_cast<wchar_t>(towlower_l(*u, utf8));
+        if (up != *u) upper = glibc.encode(up).value_or(byte);
+        if (low != *u) lower = glibc.encode(low).value_or(byte);
+        alnum = iswalnum_l(*u, utf8) && !iswctype_l(*u, combining, utf8);
+      }
+      EXPECT_EQ(toUpperInCodePage(byte), upper) << "CP" << codePage << " byte " << b;
+      EXPECT_EQ(toLowerInCodePage(byte), lower) << "CP" << codePage << " byte " << b;
+      EXPECT_EQ(isAlnumInCodePage(byte), alnum) << "CP" << codePage << " byte " << b;
+    }
+  }
+  freelocale(utf8);
+}
+
+TEST_F(CodePage, KnownCharacters) {
+  struct Case {
+    uint32_t codePage;
+    uint8_t byte, upper, lower;
+    bool alnum;
+  };
+  const Case cases[] = {
+      {1250, 0x8A, 0x8A, 0x9A, true},   // Š
+      {1250, 0x9A, 0x8A, 0x9A, true},   // š
+      {1251, 0xC0, 0xC0, 0xE0, true},   // А (Cyrillic)
+      {1252, 0xE9, 0xC9, 0xE9, true},   // é
+      {1252, 0xFF, 0x9F, 0xFF, true},   // ÿ, whose capital is outside Latin-1
+      {1252, 0xDF, 0xDF, 0xDF, true},   // ß: no one-character capital
+      {1252, 0xB2, 0xB2, 0xB2, false},  // superscript two
+      {1252, 0x81, 0x81, 0x81, false},  // undefined
+      {1253, 0xB5, 0xCC, 0xB5, true},   // micro sign, whose capital is Greek Mu
+      {1254, 0xDD, 0xDD, 0x69, true},   // İ lowers to i
+      {874, 0xA1, 0xA1, 0xA1, true},    // Thai ko kai
+      {874, 0xD4, 0xD4, 0xD4, false},   // Thai vowel sign i, a combining mark
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(selectCodePage(c.codePage));
+    EXPECT_EQ(toUpperInCodePage(c.byte), c.upper) << "CP" << c.codePage << " byte " << int(c.byte);
+    EXPECT_EQ(toLowerInCodePage(c.byte), c.lower) << "CP" << c.codePage << " byte " << int(c.byte);
+    EXPECT_EQ(isAlnumInCodePage(c.byte), c.alnum) << "CP" << c.codePage << " byte " << int(c.byte);
+  }
+}
+
+TEST_F(CodePage, OnlyWindowsCodePagesCanBeSelected) {
+  EXPECT_EQ(selectedCodePage(), 0u);
+  for (uint32_t codePage : {0u, 437u, 850u, 1249u, 1259u, 65001u}) {
+    EXPECT_FALSE(selectCodePage(codePage)) << codePage;
+    EXPECT_EQ(selectedCodePage(), 0u);
+  }
+  ASSERT_TRUE(selectCodePage(1252));
+  EXPECT_FALSE(selectCodePage(437));
+  EXPECT_EQ(selectedCodePage(), 1252u);
+  EXPECT_EQ(toUpperInCodePage(0xE9), 0xC9);
+}
+
+// Before any selection and after a reset: the "C" locale, ASCII only.
+TEST_F(CodePage, ResetGivesCLocale) {
+  locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+  ASSERT_NE(c, static_cast<locale_t>(0));
+  ASSERT_TRUE(selectCodePage(1250));
+  resetCodePage();
+  EXPECT_EQ(selectedCodePage(), 0u);
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    EXPECT_EQ(toUpperInCodePage(byte), toupper_l(b, c)) << b;
+    EXPECT_EQ(toLowerInCodePage(byte), tolower_l(b, c)) << b;
+    EXPECT_EQ(isAlnumInCodePage(byte), isalnum_l(b, c) != 0) << b;
+  }
+  freelocale(c);
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+// Unit checks of the command line parser: the options it fills, its result
+// and everything it prints.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/run_options.h"
+#include "cli/usage.h"
+#include "test_support.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Parsed {
+  int result = -1;
+  vuk::RunOptions options;
+  std::vector<std::string> inputs;
+  std::string output;
+};
+
+Parsed parse(const Args& args) {
+  Parsed parsed;
+  testing::internal::CaptureStdout();
+  parsed.result = vuk::parseCommandLine(args, parsed.options, parsed.inputs);
+  std::fflush(stdout);
+  parsed.output = testing::internal::GetCapturedStdout();
+  return parsed;
+}
+
+// The usage texts are checked line by line against the hand-written texts in
+// usage_test.cpp; here they only frame the messages.
+std::string usageText(char usage) {
+  testing::internal::CaptureStdout();
+  if (usage == '*') {
+    vuk::printUsage(0);
+  } else if (usage == '?') {
+    vuk::printFullHelp();
+  } else if (usage != '-') {
+    vuk::printUsage(usage);
+  }
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+std::string productCode(const vuk::RunOptions& o) { return std::string(o.productCode.begin(), o.productCode.end()); }
+
+// Accepted command lines: result 0, nothing printed, the fields checked.
+struct AcceptedCase {
+  std::string name;
+  Args args;
+  std::function<void(const vuk::RunOptions&)> check;
+};
+
+std::vector<AcceptedCase> acceptedCases() {
+  using O = const vuk::RunOptions&;
+  return {
+      {"Defaults", {"a.img"},
+       [](O o) {
+         EXPECT_EQ(o.priority, 255);
+         EXPECT_EQ(o.mapsetFilesName, "mapset");
+         EXPECT_FALSE(o.mapsetFilesNameGiven);
+         EXPECT_EQ(o.inputCount, 1u);
+       }},
+      {"JoinSelected", {"-j"}, [](O o) { EXPECT_TRUE(o.joinCommand); EXPECT_EQ(o.splitMode, 0); }},
+      {"MapSourceSelected", {"-S"},
+       [](O o) { EXPECT_EQ(o.splitMode, 2); EXPECT_TRUE(o.mapSourceSplit); }},
+      {"SplitSelected", {"-is"}, [](O o) { EXPECT_EQ(o.splitMode, 1); EXPECT_TRUE(o.infoReport); }},
+      {"FamilySelected", {"-G"}, [](O o) { EXPECT_EQ(o.splitMode, 3); EXPECT_TRUE(o.splitByFid); }},
+      {"SubfilesSelected", {"-g", "-t"},
+       [](O o) { EXPECT_EQ(o.splitMode, 4); EXPECT_TRUE(o.splitSubfiles); EXPECT_TRUE(o.writeSplitList); }},
+      {"EmptyMapsSelected", {"-vk"},
+       [](O o) { EXPECT_EQ(o.splitMode, 5); EXPECT_TRUE(o.splitEmptyMaps); EXPECT_TRUE(o.verbose); }},
+      {"WriteSelected", {"-w"}, [](O o) { EXPECT_TRUE(o.writeCommand); }},
+      {"BlockSizeOne", {"-j", "-b", "1"}, [](O o) { EXPECT_EQ(o.blockSizeKb, 1u); }},
+      {"BlockSizeLargest", {"-j", "-b", "1024"}, [](O o) { EXPECT_EQ(o.blockSizeKb, 1024u); }},
+      {"MapIdAdd", {"-w", "-e", "+5"}, [](O o) { EXPECT_EQ(o.mapIdMode, 2); EXPECT_EQ(o.newMapId, 5u); }},
+      {"MapIdSubtract", {"-w", "-e", "-7"}, [](O o) { EXPECT_EQ(o.mapIdMode, 255); EXPECT_EQ(o.newMapId, 7u); }},
+      {"MapIdSet", {"-w", "-e", "99999999"},
+       [](O o) { EXPECT_EQ(o.mapIdMode, 1); EXPECT_EQ(o.newMapId, 99999999u); }},
+      {"VersionFlagAndCode", {"-j", "-c", "2.10,1,ABC"},
+       [](O o) {
+         EXPECT_EQ(o.versionMask, 15);
+         EXPECT_EQ(o.versionMajor, 2);
+         EXPECT_EQ(o.versionMinor, 10);
+         EXPECT_EQ(o.mapSourceFlag, 1);
+         EXPECT_EQ(productCode(o), "ABC         ");
+       }},
+      {"VersionCodeOnly", {"-w", "-c", ".,,XY"},
+       [](O o) {
+         EXPECT_EQ(o.versionMask, 8);
+         EXPECT_EQ(o.versionMajor, 0);
+         EXPECT_EQ(o.versionMinor, 0);
+         EXPECT_EQ(o.mapSourceFlag, 0);
+         EXPECT_EQ(productCode(o), "XY          ");
+       }},
+      {"VersionOnly", {"-j", "-c", "3.4"},
+       [](O o) {
+         EXPECT_EQ(o.versionMask, 3);
+         EXPECT_EQ(o.versionMajor, 3);
+         EXPECT_EQ(o.versionMinor, 4);
+         EXPECT_EQ(productCode(o), std::string(12, '\0'));
+       }},
+      {"VersionFlagOnly", {"-j", "-c", ".,7"},
+       [](O o) { EXPECT_EQ(o.versionMask, 4); EXPECT_EQ(o.mapSourceFlag, 7); }},
+      {"VersionFlagAndCodeNoVersion", {"-j", "-c", ".,255,Q"},
+       [](O o) { EXPECT_EQ(o.versionMask, 12); EXPECT_EQ(productCode(o), "Q           "); }},
+      {"VersionEmptyFlagWithCode", {"-w", "-c", "1.2,,P_Z"},
+       [](O o) { EXPECT_EQ(o.versionMask, 11); EXPECT_EQ(productCode(o), "P_Z         "); }},
+      {"VersionEmptyCodeIsBlank", {"-j", "-c", "1.2,3,"},
+       [](O o) { EXPECT_EQ(o.versionMask, 15); EXPECT_EQ(productCode(o), std::string(12, ' ')); }},
+      {"VersionLongCodeCut", {"-j", "-c", "1.2,3,ABCDEFGHIJKLMNOPQ"},
+       [](O o) { EXPECT_EQ(productCode(o), "ABCDEFGHIJKL"); }},
+      {"MapsetCodePage", {"-S", "-c", "65535"}, [](O o) { EXPECT_EQ(o.mapsetCodePage, 65535u); }},
+      {"FamilyIdAlone", {"-j", "-f", "5"},
+       [](O o) { EXPECT_EQ(o.familyId, 5u); EXPECT_EQ(o.productId, 1u); EXPECT_EQ(o.idMask, 1); }},
+      {"FamilyAndProductId", {"-S", "-f", "65535,0"},
+       [](O o) { EXPECT_EQ(o.familyId, 65535u); EXPECT_EQ(o.productId, 0u); EXPECT_EQ(o.idMask, 3); }},
+      {"MpsIds", {"-w", "-z", "7,2"},
+       [](O o) { EXPECT_EQ(o.mpsFamilyId, 7u); EXPECT_EQ(o.mpsProductId, 2u); EXPECT_EQ(o.mpsIdMask, 3); }},
+      {"MpsFamilyIdAlone", {"-w", "-z", "7"},
+       [](O o) { EXPECT_EQ(o.mpsFamilyId, 7u); EXPECT_EQ(o.mpsProductId, 1u); EXPECT_EQ(o.mpsIdMask, 1); }},
+      {"TreThreeValues", {"-w", "-q", "1,2,3"},
+       [](O o) {
+         EXPECT_EQ(o.treParamCount, 7);
+         EXPECT_EQ(o.treParams, (std::array<uint8_t, 4>{1, 2, 3, 0}));
+       }},
+      {"TreSecondReplacesFirst", {"-w", "-q", "9,8,7,255", "-q", "5,6,7"},
+       [](O o) {
+         EXPECT_EQ(o.treParamCount, 7);
+         EXPECT_EQ(o.treParams, (std::array<uint8_t, 4>{5, 6, 7, 0}));
+       }},
+      {"TreFourValues", {"-w", "-q", "0,1,2,3"},
+       [](O o) {
+         EXPECT_EQ(o.treParamCount, 15);
+         EXPECT_EQ(o.treParams, (std::array<uint8_t, 4>{0, 1, 2, 3}));
+       }},
+      {"TypCodePageOnly", {"-w", "-y", "0,0,1252"},
+       [](O o) { EXPECT_EQ(o.typFixMask, 4); EXPECT_EQ(o.typCodePage, 1252u); }},
+      {"TypFamilyIdAlone", {"-w", "-y", "5"},
+       [](O o) {
+         EXPECT_EQ(o.typFixMask, 1);
+         EXPECT_EQ(o.typFamilyId, 5u);
+         EXPECT_EQ(o.typProductId, 1u);
+         EXPECT_EQ(o.typCodePage, 0u);
+       }},
+      {"TypProductIdOnly", {"-w", "-y", "0,3"},
+       [](O o) { EXPECT_EQ(o.typFixMask, 2); EXPECT_EQ(o.typProductId, 3u); }},
+      {"TypAllThree", {"-w", "-y", "4,3,65535"},
+       [](O o) {
+         EXPECT_EQ(o.typFixMask, 7);
+         EXPECT_EQ(o.typFamilyId, 4u);
+         EXPECT_EQ(o.typProductId, 3u);
+         EXPECT_EQ(o.typCodePage, 65535u);
+       }},
+      {"Priority", {"-w", "-p", "0"}, [](O o) { EXPECT_EQ(o.priority, 0); }},
+      {"PreviewLimit", {"-S", "-l"},
+       [](O o) {
+         EXPECT_TRUE(o.limitPreviewLongitude);
+         EXPECT_FALSE(o.limitMapLongitude);
+         EXPECT_EQ(o.latMin, -4171002);
+         EXPECT_EQ(o.latMax, 4171002);
+         EXPECT_EQ(o.lonMin, -8318702);
+         EXPECT_EQ(o.lonMax, 8318702);
+       }},
+      {"MapLimit", {"-S", "-L"},
+       [](O o) {
+         EXPECT_TRUE(o.limitPreviewLongitude);
+         EXPECT_TRUE(o.limitMapLongitude);
+         EXPECT_EQ(o.lonMax, 8318702);
+       }},
+      {"MapSourceFlags", {"-S", "-3qrth"},
+       [](O o) {
+         EXPECT_TRUE(o.tdbVersion3);
+         EXPECT_TRUE(o.addEmptyDem);
+         EXPECT_TRUE(o.marineTdb);
+         EXPECT_TRUE(o.writeSplitList);
+         EXPECT_TRUE(o.shortHeader);
+       }},
+      {"JoinFlags", {"-j", "-qzx", "-a", "-h", "-n"},
+       [](O o) {
+         EXPECT_TRUE(o.noDem);
+         EXPECT_TRUE(o.noRouting);
+         EXPECT_TRUE(o.convertToNt);
+         EXPECT_TRUE(o.noMpsSubfile);
+         EXPECT_TRUE(o.useOtherData);
+         EXPECT_TRUE(o.shortHeader);
+         EXPECT_EQ(o.mpsFileName, 1);
+       }},
+      {"FamilySplitBluechart", {"-G", "-l"}, [](O o) { EXPECT_EQ(o.mpsFileName, 2); }},
+      {"SplitTypOnly", {"-s", "-x"}, [](O o) { EXPECT_TRUE(o.typOnly); EXPECT_FALSE(o.noMpsSubfile); }},
+      {"WriteFlags", {"-w", "-htx"},
+       [](O o) {
+         EXPECT_TRUE(o.refreshHeaderDate);
+         EXPECT_FALSE(o.shortHeader);
+         EXPECT_EQ(o.transparency, 1);
+         EXPECT_TRUE(o.replaceTyp);
+       }},
+      {"NonTransparent", {"-w", "-n"}, [](O o) { EXPECT_EQ(o.transparency, 255); }},
+      {"UpperCase", {"-w", "-L"}, [](O o) { EXPECT_EQ(o.labelCase, 1); EXPECT_FALSE(o.limitMapLongitude); }},
+      {"LowerCase", {"-w", "-l"}, [](O o) { EXPECT_EQ(o.labelCase, 2); }},
+      {"FirstUpper", {"-w", "-1"}, [](O o) { EXPECT_EQ(o.labelCase, 3); }},
+      {"ArgumentsInWordOrder", {"-s", "-mo", "a", "b", "c.img"},
+       [](O o) {
+         EXPECT_EQ(o.mapsetName, "a");
+         EXPECT_TRUE(o.mapsetNameGiven);
+         EXPECT_EQ(o.outputName, "b");
+         EXPECT_TRUE(o.outputNameGiven);
+         EXPECT_EQ(o.inputCount, 1u);
+       }},
+      {"MapName", {"-w", "-r", "Roads"}, [](O o) { EXPECT_EQ(o.newMapName, "Roads"); EXPECT_TRUE(o.newMapNameGiven); }},
+      {"MapsetFilesName", {"-S", "-n", "europe"},
+       [](O o) { EXPECT_EQ(o.mapsetFilesName, "europe"); EXPECT_TRUE(o.mapsetFilesNameGiven); }},
+      {"EmptyMapsetFilesName", {"-S", "-n", ""},
+       [](O o) { EXPECT_EQ(o.mapsetFilesName, "mapset"); EXPECT_TRUE(o.mapsetFilesNameGiven); }},
+      {"EmptyOutputName", {"-s", "-o", ""}, [](O o) { EXPECT_EQ(o.outputName, ""); EXPECT_TRUE(o.outputNameGiven); }},
+      {"ZeroCodePageNotGiven", {"-S", "-c", "0", "-c", "437"}, [](O o) { EXPECT_EQ(o.mapsetCodePage, 437u); }},
+      {"PriorityNoneNotGiven", {"-w", "-p", "255", "-p", "3"}, [](O o) { EXPECT_EQ(o.priority, 3); }},
+      {"ZeroIdsNotGiven", {"-j", "-f", "0,0", "-f", "9"},
+       [](O o) { EXPECT_EQ(o.familyId, 9u); EXPECT_EQ(o.idMask, 1); }},
+      {"ZeroTypValuesNotGiven", {"-w", "-y", "0,0", "-y", "6"},
+       [](O o) { EXPECT_EQ(o.typFamilyId, 6u); EXPECT_EQ(o.typFixMask, 1); }},
+  };
+}
+
+void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandLineAccepted : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(CommandLineAccepted, FillsOptions) {
+  const AcceptedCase& c = GetParam();
+  Parsed parsed = parse(c.args);
+  EXPECT_EQ(parsed.result, 0);
+  EXPECT_EQ(parsed.output, "");
+  c.check(parsed.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineAccepted, testing::ValuesIn(acceptedCases()),
+                         [](const testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
+
+// Refused command lines: the text before the usage, the usage ('-' none,
+// '*' general, '?' full help, else that command's), the text after it.
+struct RefusedCase {
+  std::string name;
+  Args args;
+  std::string before;
+  char usage;
+  std::string after;
+};
+
+std::vector<RefusedCase> refusedCases() {
+  return {
+      {"NoArguments", {}, "", '*', ""},
+      {"JoinHelp", {"-j?"}, "", 'j', ""},
+      {"HelpInsideCommand", {"-S", "-i?"}, "", 'S', ""},
+      {"InformationHelp", {"-i?"}, "", 'i', ""},
+      {"InformationHelpAfterVerbose", {"-vi?"}, "", 'i', ""},
+      {"FullHelp", {"-?"}, "", '?', ""},
+      {"FullHelpAfterVerbose", {"-iv?"}, "", '?', ""},
+      {"WrongCommand", {"-x"}, "Wrong command -x\n", '*', ""},
+      {"OutputBeforeCommand", {"-o", "x"}, "Wrong command -o\n", '*', ""},
+      {"OptionNotOfWrite", {"-w", "-o", "x"}, "Wrong option -o for command -w\n", 'w', ""},
+      {"SecondCommand", {"-j", "-s"}, "Wrong option -s for command -j\n", 'j', ""},
+      {"OptionNotOfSubfiles", {"-g", "-h"}, "Wrong option -h for command -g\n", 'g', ""},
+      {"OptionNotOfMapSource", {"a.img", "-S", "-x"}, "Wrong option -x for command -S\n", 'S', ""},
+      {"ListFileMissing", {"-@"}, "", '*', "File list missing, opion -@.\n"},
+      {"BlockSizeMissing", {"-j", "-b"}, "", '*', "Size missing, opion -b.\n"},
+      {"BlockSizeTwice", {"-j", "-b", "2", "-b", "4"}, "", '*', "Multiple option -b.\n"},
+      {"BlockSizeTooLarge", {"-j", "-b", "2048"}, "Wrong block size 2048.\n", '-', ""},
+      {"BlockSizeNotPower", {"-j", "-b", "3"}, "Wrong block size 3.\n", '-', ""},
+      {"BlockSizeZero", {"-j", "-b", "0"}, "Wrong block size 0.\n", '-', ""},
+      {"BlockSizeTrailing", {"-j", "-b", "4k"}, "Wrong block size 4k.\n", '-', ""},
+      {"BlockSizeSign", {"-j", "-b", "+4"}, "Wrong block size +4.\n", '-', ""},
+      {"BlockSizeWraps32", {"-j", "-b", "4294967297"}, "Wrong block size 4294967297.\n", '-', ""},
+      {"BlockSizeWraps64", {"-j", "-b", "18446744073709551617"}, "Wrong block size 18446744073709551617.\n", '-', ""},
+      {"BlockSizeHuge", {"-j", "-b", "100000000000000000000000000001"},
+       "Wrong block size 100000000000000000000000000001.\n", '-', ""},
+      {"VersionMissing", {"-j", "-c"}, "", '*', "Version number missing, opion -c.\n"},
+      {"VersionTwice", {"-w", "-c", "1.2", "-c", "1.3"}, "", '*', "Multiple option -c.\n"},
+      {"VersionEmptyFlag", {"-j", "-c", "2.10,"}, "Wrong version number.\n", '-', ""},
+      {"VersionEmpty", {"-j", "-c", ""}, "Wrong version number.\n", '-', ""},
+      {"VersionThreeParts", {"-j", "-c", "1.2.3"}, "Wrong version number.\n", '-', ""},
+      {"VersionByteTooLarge", {"-j", "-c", "256.1"}, "Wrong version number.\n", '-', ""},
+      {"VersionFlagTooLarge", {"-j", "-c", "1.1,256"}, "Wrong version number.\n", '-', ""},
+      {"VersionLowerCaseCode", {"-j", "-c", "1.2,3,abc"}, "Wrong version number.\n", '-', ""},
+      {"VersionTooLong", {"-j", "-c", "1.2,3,ABCDEFGHIJKLMNOPQRS"}, "Wrong version number.\n", '-', ""},
+      {"VersionNoCode", {"-j", "-c", ".,"}, "Wrong version number.\n", '-', ""},
+      {"VersionNoMinor", {"-j", "-c", "1"}, "Wrong version number.\n", '-', ""},
+      {"CodePageMissing", {"-S", "-c"}, "", '*', "CodePage missing, opion -c.\n"},
+      {"CodePageTwice", {"-S", "-c", "1250", "-c", "1252"}, "", '*', "Multiple option -c.\n"},
+      {"CodePageTooLarge", {"-S", "-c", "65536"}, "Wrong CodePage 65536.\n", '-', ""},
+      {"MapIdMissing", {"-w", "-e"}, "", '*', "ID number missing, opion -e.\n"},
+      {"MapIdTwice", {"-w", "-e", "5", "-e", "6"}, "", '*', "Multiple option -e.\n"},
+      {"MapIdZero", {"-w", "-e", "0"}, "Wrong map ID number 0.\n", '-', ""},
+      {"MapIdTooLarge", {"-w", "-e", "100000000"}, "Wrong map ID number 100000000.\n", '-', ""},
+      {"MapIdSignAlone", {"-w", "-e", "+"}, "Wrong map ID number .\n", '-', ""},
+      {"MapIdBehindSign", {"-w", "-e", "-x1"}, "Wrong map ID number x1.\n", '-', ""},
+      {"FamilyIdMissing", {"-j", "-f"}, "", '*', "ID missing, opion -f.\n"},
+      {"FamilyIdTwice", {"-j", "-f", "1", "-f", "2"}, "", '*', "Multiple option -f.\n"},
+      {"FamilyIdTooLarge", {"-j", "-f", "65536"}, "Wrong Family ID.\n", '-', ""},
+      {"FamilyIdHuge", {"-S", "-f", "99999999999999999999999999"}, "Wrong Family ID.\n", '-', ""},
+      {"ProductIdTooLarge", {"-j", "-f", "1,65536"}, "Wrong Family ID or Product ID.\n", '-', ""},
+      {"FamilyIdThreeNumbers", {"-w", "-f", "1,2,3"}, "Wrong Family ID or Product ID.\n", '-', ""},
+      {"FamilyIdNotNumber", {"-j", "-f", "x"}, "Wrong Family ID or Product ID.\n", '-', ""},
+      {"FamilyIdSeparator", {"-j", "-f", "1;2"}, "Wrong Family ID or Product ID.\n", '-', ""},
+      {"MpsIdsMissing", {"-w", "-z"}, "", '*', "Number missing, opion -z.\n"},
+      {"MpsIdsTwice", {"-w", "-z", "0,1", "-z", "2"}, "", '*', "Multiple option -z.\n"},
+      {"MpsFamilyIdTooLarge", {"-w", "-z", "70000"}, "Wrong Family ID.\n", '-', ""},
+      {"MpsIdsTrailingComma", {"-w", "-z", "1,"}, "Wrong Family ID or Product ID.\n", '-', ""},
+      {"TreMissing", {"-w", "-q"}, "", '*', "Missing parameters, opion -q.\n"},
+      {"TreTwoValues", {"-w", "-q", "1,2"}, "Wrong parameters TRE 1,2.\n", '-', ""},
+      {"TreTrailingComma", {"-w", "-q", "1,2,3,"}, "Wrong parameters TRE 1,2,3,.\n", '-', ""},
+      {"TreFiveValues", {"-w", "-q", "1,2,3,4,5"}, "Wrong parameters TRE 1,2,3,4,5.\n", '-', ""},
+      {"TreValueTooLarge", {"-w", "-q", "1,2,256"}, "Wrong parameters TRE 1,2,256.\n", '-', ""},
+      {"TypMissing", {"-w", "-y"}, "", '*', "ID missing, opion -y.\n"},
+      {"TypTwice", {"-w", "-y", "1", "-y", "2"}, "", '*', "Multiple option -y.\n"},
+      {"TypAfterReplace", {"-w", "-x", "-y", "1"}, "", '*', "Excluding options -x and -y.\n"},
+      {"ReplaceAfterTyp", {"-w", "-y", "1", "-x"}, "", '*', "Excluding options -x and -y.\n"},
+      {"TypFourNumbers", {"-w", "-y", "1,2,3,4"}, "Wrong parameters for TYP file.\n", '-', ""},
+      {"TypSeparator", {"-w", "-y", "1;2"}, "Wrong parameters for TYP file.\n", '-', ""},
+      {"TypFamilyIdTooLarge", {"-w", "-y", "65536"}, "Wrong Family ID.\n", '-', ""},
+      {"TypProductIdTooLarge", {"-w", "-y", "1,65536"}, "Wrong Family ID or Product ID.\n", '-', ""},
+      {"TypCodePageTooLarge", {"-w", "-y", "1,2,65536"}, "Wrong CodePage.\n", '-', ""},
+      {"PriorityMissing", {"-w", "-p"}, "", '*', "Priority missing, opion -p.\n"},
+      {"PriorityTwice", {"-w", "-p", "3", "-p", "4"}, "", '*', "Multiple option -p.\n"},
+      {"PriorityTooLarge", {"-w", "-p", "256"}, "Wrong priority 256.\n", '-', ""},
+      {"MapsetNameMissing", {"-j", "-m"}, "", '*', "Name missing, opion -m.\n"},
+      {"MapsetNameTwice", {"-s", "-m", "", "-m", "b"}, "", '*', "Multiple option -m.\n"},
+      {"MapNameMissing", {"-w", "-r"}, "", '*', "Name missing, opion -r.\n"},
+      {"MapNameTwice", {"-w", "-r", "a", "-r", "b"}, "", '*', "Multiple option -r.\n"},
+      {"FilesNameMissing", {"-S", "-n"}, "", '*', "Name missing, opion -n.\n"},
+      {"FilesNameTwice", {"-S", "-n", "", "-n", "b"}, "", '*', "Multiple option -n.\n"},
+      {"FilesNameAsterisk", {"-S", "-n", "a*b"}, "", '*', "Wrong charactes in file name: a*b\n"},
+      {"FilesNameTab", {"-S", "-n", "a\tb"}, "", '*', "Wrong charactes in file name: a\tb\n"},
+      {"FilesNameSlash", {"-S", "-n", "a/b"}, "", '*', "Wrong charactes in file name: a/b\n"},
+      {"OutputNameMissing", {"-j", "-o"}, "", 'j', "Name missing, opion -o.\n"},
+      {"OutputNameTwice", {"-k", "-o", "a", "-o", "b"}, "", 'k', "Multiple option -o.\n"},
+  };
+}
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandLineRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(CommandLineRefused, PrintsMessages) {
+  const RefusedCase& c = GetParam();
+  const std::string expected = c.before + usageText(c.usage) + c.after;
+  Parsed parsed = parse(c.args);
+  EXPECT_EQ(parsed.result, 1);
+  EXPECT_EQ(parsed.output, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, CommandLineRefused, testing::ValuesIn(refusedCases()),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST(CommandLine, NamesAndOptionsMixed) {
+  Parsed parsed = parse({"a.img", "-", "-v", "b.img", "-i", "c.img"});
+  EXPECT_EQ(parsed.result, 0);
+  EXPECT_EQ(parsed.inputs, (std::vector<std::string>{"a.img", "b.img", "c.img"}));
+  EXPECT_EQ(parsed.options.inputCount, 3u);
+  EXPECT_EQ(parsed.output, "Input file: b.img.\nInput file: c.img.\n");
+}
+
+TEST(CommandLine, ListFileNamesJoinAtTheirPlace) {
+  vuktest::TempDir dir;
+  const std::string list = dir.file("list.txt");
+  vuktest::writeText(list, "\n\ta.img\n   \n\t b.img \r\n\n  \xC3\xA9.img\t\n\x01\x02\n\t\tlast.img");
+  Parsed parsed = parse({"first.img", "-v", "-@", list, "after.img"});
+  EXPECT_EQ(parsed.result, 0);
+  EXPECT_EQ(parsed.inputs,
+            (std::vector<std::string>{"first.img", "a.img", "b.img", "\xC3\xA9.img", "last.img", "after.img"}));
+  EXPECT_EQ(parsed.options.inputCount, 6u);
+  EXPECT_EQ(parsed.output,
+            "Input file: a.img.\n"
+            "Input file: b.img.\n"
+            "Input file: \xC3\xA9.img.\n"
+            "Input file: last.img.\n"
+            "Input file: after.img.\n");
+}
+
+TEST(CommandLine, LongListLineGivesSeveralNames) {
+  vuktest::TempDir dir;
+  const std::string list = dir.file("list.txt");
+  vuktest::writeText(list, std::string(5000, 'A') + "\nb.img\n");
+  Parsed parsed = parse({"-@", list});
+  EXPECT_EQ(parsed.result, 0);
+  EXPECT_EQ(parsed.output, "");
+  ASSERT_EQ(parsed.inputs.size(), 6u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(parsed.inputs[i], std::string(1199, 'A'));
+  EXPECT_EQ(parsed.inputs[4], std::string(5000 - 4 * 1199, 'A'));
+  EXPECT_EQ(parsed.inputs[5], "b.img");
+  EXPECT_EQ(parsed.options.inputCount, 6u);
+}
+
+TEST(CommandLine, UnreadableListFiles) {
+  vuktest::TempDir dir;
+  struct Case {
+    std::string path;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {dir.file("none.txt"), "File list open error, file: " + dir.file("none.txt") + ".\n"},
+      {dir.path(), "File list read error, file: " + dir.path() + ".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Parsed parsed = parse({"-j", "-@", c.path, "a.img"});
+    EXPECT_EQ(parsed.result, 1);
+    EXPECT_EQ(parsed.output, c.output);
+    EXPECT_TRUE(parsed.inputs.empty());
+    EXPECT_EQ(parsed.options.inputCount, 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Helpers shared by the tests: running the built tool, temporary folders,
+// reading and writing whole files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vuktest {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error, interleaved
+};
+
+// Runs the built vuk with exactly these arguments (no shell), in workDir
+// when it is not empty.
+RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir = "");
+
+// Path of a file in tests/data.
+std::string dataPath(const std::string& name);
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void writeText(const std::string& path, const std::string& text);
+
+// What action prints on standard output.
+std::string captureOutput(const std::function<void()>& action);
+
+// The banner every run starts with.
+std::string banner();
+
+}  // namespace vuktest
