@@ -1,0 +1,68 @@
+// The run as a whole: what is printed and which exit code ends it when
+// inputs are missing, cannot be loaded, or no command was given.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+using vuktest::banner;
+using vuktest::dataPath;
+using vuktest::runVuk;
+
+const std::string nothingToDo = "Nothing to do, use command -j, -s, -S, -g, -G, -w.\n";
+
+// The general usage ends with these lines.
+const std::string usageTail =
+    "Use command with -? to get dscription of its options, example:\n"
+    "  vuk -j?\n"
+    "\n"
+    "You can provide input file list using option -@ list.txt.\n"
+    "\n";
+
+TEST(Driver, OptionsWithoutInputs) {
+  auto run = runVuk({"-j", "-o", "out.img"});
+  EXPECT_EQ(run.exitCode, 3);
+  ASSERT_GT(run.output.size(), usageTail.size());
+  EXPECT_EQ(run.output.substr(0, banner().size() + 7), banner() + "usage:\n");
+  EXPECT_TRUE(run.output.ends_with(usageTail + "Input files missing.\n")) << run.output;
+}
+
+TEST(Driver, ValidInputWithoutCommand) {
+  std::string map = dataPath("gmapsupp2.img");
+  auto run = runVuk({map, map});
+  EXPECT_EQ(run.output, banner() + nothingToDo);
+  EXPECT_EQ(run.exitCode, 0);
+  // -v names each input seen after it.
+  auto verbose = runVuk({map, "-v", map});
+  EXPECT_EQ(verbose.output, banner() + "Input file: " + map + ".\n" + nothingToDo);
+}
+
+TEST(Driver, InputsAreLoadedBeforeTheCommandChecksItsOptions) {
+  vuktest::TempDir dir;
+  std::string map = dataPath("gmapsupp2.img");
+  vuktest::writeText(dir.file("bad.img"), std::string(4096, 'x'));
+  // Join without an output name: inputs load first, then the refusal.
+  auto join = runVuk({"-j", map});
+  EXPECT_EQ(join.output, banner() + "Output file name missing.\n");
+  EXPECT_EQ(join.exitCode, 3);
+  auto joinBad = runVuk({"-j", map, dir.file("bad.img")});
+  EXPECT_EQ(joinBad.output, banner() + "Wrong header (DSKIMG GARMIN), file " + dir.file("bad.img") + ".\n");
+  EXPECT_EQ(joinBad.exitCode, 2);
+  // -f only selects maps for -w; it changes nothing.
+  auto write = runVuk({"-w", "-f", "4321", map});
+  EXPECT_EQ(write.output, banner() + "No changes for option -w.\n");
+  EXPECT_EQ(write.exitCode, 3);
+}
+
+TEST(Driver, ListFileNamesJoinTheInputs) {
+  vuktest::TempDir dir;
+  std::string map = dataPath("gmapsupp2.img");
+  vuktest::writeText(dir.file("list.txt"), "\n\t" + map + "  \r\n\n" + dir.file("missing.img") + "\n");
+  auto run = runVuk({"-v", "-@", dir.file("list.txt")});
+  EXPECT_EQ(run.output, banner() + "Input file: " + map + ".\nInput file: " + dir.file("missing.img") +
+                            ".\nOpen error, file " + dir.file("missing.img") + ".\n");
+  EXPECT_EQ(run.exitCode, 2);
+}
+
+}  // namespace
