@@ -1,9 +1,168 @@
-// Placeholder until map assembly lands.
+// Groups the subfiles of a container into maps: the subfiles of one map are
+// consecutive in the sorted subfile list and share one name; an SRT joins the
+// index, classic or NT map of its name.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "img/map_numbers.h"
 #include "img/reader.h"
+#include "io/messages.h"
 
 namespace vuk {
 
-bool buildMaps(ImgFile&) { return true; }
-void chooseFileCodePage(ImgFile&) {}
+namespace {
+
+constexpr size_t mostCodePagesCounted = 20;
+
+uint32_t kindBit(uint32_t kind) { return kind < 32 ? 1u << kind : 0; }
+
+// An SRT belongs to the index, classic or NT map of the same name.
+bool classesJoin(uint32_t mapClass, uint32_t subfileClass) {
+  if (mapClass == subfileClass) return true;
+  auto sortsWith = [](uint32_t a, uint32_t b) {
+    return a == classSrt && (b == classIndex || b == classMpc || b == classNt);
+  };
+  return sortsWith(mapClass, subfileClass) || sortsWith(subfileClass, mapClass);
+}
+
+bool joinsMap(const ImgMap& map, const Subfile& subfile) {
+  if (map.kindMask & kindBit(subfile.kind)) return false;
+  if (!classesJoin(map.mapClass, classOfKind(subfile.kind))) return false;
+  if (map.mapClass == classOther && std::memcmp(subfile.type.data(), map.typeName.data(), 3) != 0) return false;
+  return std::memcmp(subfile.name.data(), map.name.data(), 8) == 0;
+}
+
+ImgMap startMap(const Subfile& subfile, uint32_t index, const ImgMap* previous) {
+  ImgMap map;
+  map.mapClass = classOfKind(subfile.kind);
+  map.name = subfile.name;
+  if (map.mapClass == classOther) map.typeName = subfile.type;
+  map.kindMask = kindBit(subfile.kind);
+  map.totalSize = subfile.size;
+  map.subfileCount = 1;
+  map.firstSubfile = index;
+  map.fatDefects = subfile.fatDefects;
+  // Two maps of one name and class that the grouping had to keep apart.
+  if (previous != nullptr && previous->name == map.name && previous->mapClass == map.mapClass)
+    map.sequence = previous->sequence + 1;
+  return map;
+}
+
+void joinMap(ImgMap& map, const Subfile& subfile) {
+  map.totalSize += subfile.size;
+  ++map.subfileCount;
+  map.kindMask |= kindBit(subfile.kind);
+  map.fatDefects |= subfile.fatDefects;
+  // A map that began with its SRT becomes the map the SRT sorts for.
+  if (map.mapClass == classSrt) map.mapClass = classOfKind(subfile.kind);
+}
+
+// What the map learns from each of its subfiles: the first TRE, LBL, DEM and
+// auxiliary information, the map number and code page they carry.
+void takeSubfileInfo(ImgMap& map, const Subfile& subfile) {
+  if (map.tre == nullptr && subfile.tre) {
+    map.tre = subfile.tre.get();
+    map.mapNumber = map.tre->mapId;
+    if (map.tre->demPresent) map.hasDem = true;
+    if (map.tre->routingPresent) map.hasNod = true;
+  }
+  if (map.lbl == nullptr && subfile.lbl) {
+    map.lbl = subfile.lbl.get();
+    map.codePage = map.lbl->codePage;
+  }
+  if (map.dem == nullptr && subfile.dem) map.dem = subfile.dem.get();
+  if (map.aux == nullptr && subfile.aux) {
+    map.aux = subfile.aux.get();
+    map.codePage = map.aux->codePage;
+  }
+  if (subfile.kind == kindDem) map.hasDem = true;
+  if (subfile.kind == kindNod) map.hasNod = true;
+  if (subfile.badData && map.badDataCount < 0xff) ++map.badDataCount;
+}
+
+// Maps in the order of the first directory entries of their subfiles.
+bool fillMapOrder(ImgFile& file) {
+  file.mapOrder.reserve(file.maps.size());
+  for (const FirstPart& part : file.firstParts) {
+    if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) continue;
+    int32_t mapIndex = file.subfiles[static_cast<size_t>(part.subfile)].map;
+    if (mapIndex < 0 || static_cast<size_t>(mapIndex) >= file.maps.size()) continue;
+    ImgMap& map = file.maps[static_cast<size_t>(mapIndex)];
+    if (map.listed) continue;
+    map.listed = true;
+    file.mapOrder.push_back(static_cast<uint32_t>(mapIndex));
+  }
+  if (file.mapOrder.size() != file.maps.size()) {
+    line("Map analyse error.");
+    return false;
+  }
+  return true;
+}
+
+// Classic and NT maps without a map ID in their TRE take it from a name such
+// as I0012345 or 00074565.
+void mapNumbersFromNames(ImgFile& file) {
+  for (ImgMap& map : file.maps) {
+    if (map.mapClass != classMpc && map.mapClass != classNt) continue;
+    if (map.mapNumber != 0 || static_cast<unsigned char>(map.name[7]) <= ' ') continue;
+    map.mapNumber = mapNumberFromName(map.name);
+  }
+}
+
+}  // namespace
+
+bool buildMaps(ImgFile& file) {
+  file.maps.clear();
+  file.mapOrder.clear();
+  if (file.subfiles.empty()) return true;
+  try {
+    for (size_t i = 0; i < file.subfiles.size(); ++i) {
+      Subfile& subfile = file.subfiles[i];
+      if (file.maps.empty() || !joinsMap(file.maps.back(), subfile)) {
+        const ImgMap* previous = file.maps.empty() ? nullptr : &file.maps.back();
+        ImgMap map = startMap(subfile, static_cast<uint32_t>(i), previous);
+        file.maps.push_back(std::move(map));
+      } else {
+        joinMap(file.maps.back(), subfile);
+      }
+      takeSubfileInfo(file.maps.back(), subfile);
+      subfile.map = static_cast<int32_t>(file.maps.size() - 1);
+    }
+    if (!fillMapOrder(file)) return false;
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+    return false;
+  }
+  mapNumbersFromNames(file);
+  return true;
+}
+
+void chooseFileCodePage(ImgFile& file) {
+  std::vector<std::pair<uint32_t, uint32_t>> counts;  // code page, maps using it; in order first met
+  counts.reserve(mostCodePagesCounted);
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size()) continue;
+    uint32_t codePage = file.maps[index].codePage;
+    if (codePage == 0) continue;
+    auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == codePage; });
+    if (known != counts.end()) {
+      ++known->second;
+    } else if (counts.size() < mostCodePagesCounted) {
+      counts.emplace_back(codePage, 1);
+    }
+  }
+  uint32_t best = 0;
+  uint32_t bestCount = 0;
+  for (const auto& [codePage, count] : counts) {
+    if (count > bestCount) {
+      best = codePage;
+      bestCount = count;
+    }
+  }
+  file.fileCodePage = best;
+}
 
 }  // namespace vuk

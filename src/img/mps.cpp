@@ -1,9 +1,252 @@
-// Placeholder until the MPS reader lands.
+// The MPS subfile of a container: its bytes kept in memory with room to grow,
+// its records, and the link between each map and its 'L' record.
+//
+// A record is a letter, a 16-bit payload length n and n bytes of payload. In
+// an 'L' record the Product ID lies at 3, the Family ID at 5, the map number
+// at 7, then three texts, the map number again at n - 5 and a 32-bit value at
+// n - 1. An 'F' record holds Product ID and Family ID at the same places.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "img/block_io.h"
+#include "img/directory_entry.h"
 #include "img/reader.h"
+#include "io/messages.h"
 
 namespace vuk {
 
-bool loadMpsData(ImgFile&) { return true; }
-bool readMpsRecords(ImgFile&, const RunOptions&) { return true; }
+namespace {
+
+constexpr uint32_t mpsRoom = 1024;        // zeroed room behind the data the MPS may grow into
+constexpr uint32_t mpsAllocExtra = 1280;  // room plus spare bytes behind it
+constexpr uint32_t recordHeaderLength = 3;
+constexpr uint32_t familyIdOffset = 5;
+// The copy of the map number at n - 5 counts only when it lies behind the
+// Product and Family IDs, at 7 or later: an 'L' record with a shorter payload
+// carries no map number.
+constexpr uint32_t shortestNumberedPayload = 12;
+
+// File position of the byte behind the last data byte of a subfile of the
+// given size, which lies inside its last block; false when the block lists do
+// not reach that block.
+bool lastBlockPosition(const ImgFile& file, uint32_t firstSlot, uint32_t size, uint64_t& position) {
+  if (size == 0 || file.blockSize == 0) return false;
+  uint64_t block = (static_cast<uint64_t>(size) - 1) / file.blockSize;
+  uint64_t slot = firstSlot + block / blocksPerEntry;
+  if (slot >= file.fatSlotCount || slot >= file.fatSlots.size()) return false;
+  uint64_t entryOffset = file.fatSlots[static_cast<size_t>(slot)].dirOffset;
+  if (entryOffset + directoryEntrySize > file.headerArea.size()) return false;
+  uint16_t number = dirent::blockAt(file.headerArea.data() + entryOffset, static_cast<uint32_t>(block % blocksPerEntry));
+  if (number == blockListEnd) return false;
+  position = static_cast<uint64_t>(number) * file.blockSize + size % file.blockSize;
+  return true;
+}
+
+uint32_t payloadLength(const MpsRecordRef& record) { return record.length - recordHeaderLength; }
+
+const uint8_t* recordBytes(const ImgFile& file, const MpsRecordRef& record) {
+  return file.mpsData.data() + record.offset;
+}
+
+// Map number of an 'L' record: the copy at n - 5; false when the record is
+// too short to carry one.
+bool mapNumberOfRecord(const ImgFile& file, const MpsRecordRef& record, uint32_t& number) {
+  uint32_t n = payloadLength(record);
+  if (n < shortestNumberedPayload) return false;
+  number = readU32(recordBytes(file, record) + n - 5);
+  return true;
+}
+
+bool hasFamilyId(const MpsRecordRef& record) { return record.length > familyIdOffset + 1; }
+
+uint32_t familyIdOfRecord(const ImgFile& file, const MpsRecordRef& record) {
+  return readU16(recordBytes(file, record) + familyIdOffset);
+}
+
+void link(ImgFile& file, ImgMap& map, uint32_t recordIndex) {
+  MpsRecordRef& record = file.mpsRecords[recordIndex];
+  map.mpsRecord = static_cast<int32_t>(recordIndex);
+  record.linked = true;
+  record.codePage = map.codePage;
+}
+
+// The first map in mapOrder without an MPS record that the test accepts.
+template <typename Test>
+ImgMap* firstUnlinkedMap(ImgFile& file, Test test) {
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size()) continue;
+    ImgMap& map = file.maps[index];
+    if (map.mpsRecord < 0 && test(map)) return &map;
+  }
+  return nullptr;
+}
+
+void linkByNumber(ImgFile& file) {
+  for (uint32_t i = 0; i < file.mpsRecords.size(); ++i) {
+    const MpsRecordRef& record = file.mpsRecords[i];
+    uint32_t number = 0;
+    if (record.letter != 'L' || !mapNumberOfRecord(file, record, number) || number == 0) continue;
+    if (ImgMap* map = firstUnlinkedMap(file, [&](const ImgMap& m) { return m.mapNumber == number; }))
+      link(file, *map, i);
+  }
+}
+
+bool nameIs(const ImgMap& map, const char* text) {
+  return std::strlen(text) == map.name.size() && std::memcmp(map.name.data(), text, map.name.size()) == 0;
+}
+
+// Maps named I0012345 or 00074565 after the number of their record.
+void linkByName(ImgFile& file) {
+  for (uint32_t i = 0; i < file.mpsRecords.size(); ++i) {
+    const MpsRecordRef& record = file.mpsRecords[i];
+    uint32_t number = 0;
+    if (record.letter != 'L' || record.linked || !mapNumberOfRecord(file, record, number)) continue;
+    char hexName[16];
+    char decimalName[16] = "";
+    std::snprintf(hexName, sizeof hexName, "I%07X", number);
+    if (number <= 99999999) std::snprintf(decimalName, sizeof decimalName, "%08u", number);
+    ImgMap* map = firstUnlinkedMap(file, [&](const ImgMap& m) { return nameIs(m, hexName) || nameIs(m, decimalName); });
+    if (map == nullptr) continue;
+    link(file, *map, i);
+    if (map->mapNumber == 0) map->mapNumber = number;
+  }
+}
+
+// The n-th 'L' record belongs to the map of the n-th TRE subfile.
+void linkByPosition(ImgFile& file) {
+  size_t cursor = 0;
+  for (const FirstPart& part : file.firstParts) {
+    if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) continue;
+    const Subfile& subfile = file.subfiles[static_cast<size_t>(part.subfile)];
+    if (subfile.kind != kindTre) continue;
+    while (cursor < file.mpsRecords.size() && file.mpsRecords[cursor].letter != 'L') ++cursor;
+    if (cursor == file.mpsRecords.size()) return;
+    const MpsRecordRef& record = file.mpsRecords[cursor];
+    if (subfile.map >= 0 && static_cast<size_t>(subfile.map) < file.maps.size()) {
+      ImgMap& map = file.maps[static_cast<size_t>(subfile.map)];
+      if (map.mpsRecord < 0 && !record.linked) {
+        link(file, map, static_cast<uint32_t>(cursor));
+        uint32_t number = 0;
+        if (map.mapNumber == 0 && mapNumberOfRecord(file, record, number)) map.mapNumber = number;
+      }
+    }
+    ++cursor;
+  }
+}
+
+// Family of a classic or NT map: from its 'L' record, else from the first
+// product record of its TRE header; 0 when neither tells.
+uint32_t familyOfMap(const ImgFile& file, const ImgMap& map) {
+  if (map.mpsRecord >= 0 && static_cast<size_t>(map.mpsRecord) < file.mpsRecords.size()) {
+    const MpsRecordRef& record = file.mpsRecords[static_cast<size_t>(map.mpsRecord)];
+    if (hasFamilyId(record)) return familyIdOfRecord(file, record);
+  }
+  if (map.tre != nullptr && map.tre->product.present() && map.tre->product.recordSize >= 2 &&
+      map.tre->product.records.size() >= 2)
+    return readU16(map.tre->product.records.data());
+  return 0;
+}
+
+// Each product record takes the code page of the first map of its family.
+void productCodePages(ImgFile& file) {
+  for (MpsRecordRef& record : file.mpsRecords) {
+    if (record.letter != 'F' || !hasFamilyId(record)) continue;
+    uint32_t family = familyIdOfRecord(file, record);
+    if (family == 0) continue;
+    for (uint32_t index : file.mapOrder) {
+      if (index >= file.maps.size()) continue;
+      const ImgMap& map = file.maps[index];
+      if (map.codePage == 0 || (map.mapClass != classMpc && map.mapClass != classNt)) continue;
+      if (familyOfMap(file, map) != family) continue;
+      record.codePage = map.codePage;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool loadMpsData(ImgFile& file) {
+  const ImgMap* mps = nullptr;
+  uint32_t place = 0;
+  for (uint32_t i = 0; i < file.mapOrder.size(); ++i) {
+    uint32_t index = file.mapOrder[i];
+    if (index >= file.maps.size() || file.maps[index].mapClass != classMps) continue;
+    if (mps == nullptr) {
+      mps = &file.maps[index];
+      place = i;
+    } else {
+      line("Multiple data MPS, ignored.");
+    }
+  }
+  if (mps == nullptr || mps->totalSize == 0 || mps->firstSubfile >= file.subfiles.size()) return true;
+  const Subfile& subfile = file.subfiles[mps->firstSubfile];
+
+  file.mpsIsBlueChart = std::memcmp(mps->name.data(), "BLUCHART", 8) == 0;
+  try {
+    file.mpsData.assign(static_cast<size_t>(mps->totalSize) + mpsAllocExtra, 0);
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+    return false;
+  }
+  file.mpsMapIndex = place;
+  file.mpsLength = mps->totalSize;
+  if (!readFromSubfile(file, subfile.firstSlot, 0, file.mpsData.data(), file.mpsLength)) return false;
+  // The room behind the data is zero (assign above) except for its first
+  // bytes: the slack, what follows the data inside its last block in the file.
+  // A last block that the lists do not name leaves no slack (the read above
+  // has passed through that block, so this does not happen).
+  file.mpsReserve = mpsRoom;
+
+  if (file.blockSize == 0) return true;
+  const uint32_t rest = file.mpsLength % file.blockSize;
+  const uint32_t slack = std::min((file.blockSize - rest) % file.blockSize, mpsRoom);
+  uint64_t position = 0;
+  if (slack == 0 || !lastBlockPosition(file, subfile.firstSlot, file.mpsLength, position)) return true;
+  file.mpsSlackLength = slack;
+  return file.stream.readAt(file.mpsData.data() + file.mpsLength, position, slack, file.scrambleByte());
+}
+
+bool readMpsRecords(ImgFile& file, const RunOptions& options) {
+  if (file.mpsLength <= 2 || file.mpsData.size() < file.mpsLength) return true;
+
+  const uint8_t* data = file.mpsData.data();
+  uint32_t count = 0;
+  uint64_t end = 0;  // behind the last record counted
+  while (end + recordHeaderLength <= file.mpsLength) {
+    uint64_t next = end + recordHeaderLength + readU16(data + end + 1);
+    if (next > file.mpsLength) break;
+    end = next;
+    ++count;
+  }
+  if (count == 0) {
+    if (options.verbose) message("No MPS records, file %s.\n", file.path.c_str());
+    return true;
+  }
+  if (end != file.mpsLength && options.verbose) message("Wrong MPS records size, file %s.\n", file.path.c_str());
+
+  try {
+    file.mpsRecords.reserve(count);
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+    return false;
+  }
+  for (uint32_t offset = 0, i = 0; i < count; ++i) {
+    MpsRecordRef record;
+    record.letter = data[offset];
+    record.offset = offset;
+    record.length = recordHeaderLength + readU16(data + offset + 1);
+    file.mpsRecords.push_back(record);
+    offset += record.length;
+  }
+
+  linkByNumber(file);
+  linkByName(file);
+  linkByPosition(file);
+  productCodePages(file);
+  return true;
+}
 
 }  // namespace vuk

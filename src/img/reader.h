@@ -24,9 +24,9 @@ bool describeStandalone(ImgFile& file);
 // subfile (directory.cpp).
 bool readDirectory(ImgFile& file);
 
-// The header readers of one subfile (subfile_headers.cpp and friends): TRE,
-// LBL and DEM, each acting only for its own kinds (and GMP), then the
-// auxiliary kinds.
+// The header readers of one subfile (tre_header.cpp, lbl_header.cpp,
+// dem_header.cpp, aux_header.cpp): TRE, LBL and DEM, each acting only for
+// its own kinds (and GMP), then the auxiliary kinds.
 bool readTreHeader(ImgFile& file, Subfile& subfile);
 bool readLblHeader(ImgFile& file, Subfile& subfile);
 bool readDemHeader(ImgFile& file, Subfile& subfile);

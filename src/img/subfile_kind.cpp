@@ -43,7 +43,7 @@ const char* kindName(uint32_t kind) {
     case kindOther:
       return " ? ";
     default:
-      return *typeOfKind(kind) ? typeOfKind(kind) : " ? ";
+      return *typeOfKind(kind) ? typeOfKind(kind) : " ??";
   }
 }
 

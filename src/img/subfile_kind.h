@@ -53,8 +53,8 @@ uint32_t kindFromType(const char type[3]);
 // kinds without one.
 const char* typeOfKind(uint32_t kind);
 
-// The name the report prints for a kind: the type, " ??" for IDX, QSI and
-// SID, " - " for none and " ? " for other.
+// The name the report prints for a kind: the type, " - " for none, " ? "
+// for other, and " ??" for IDX, QSI, SID and any unknown code.
 const char* kindName(uint32_t kind);
 
 // The class a subfile of this kind gives its map.

@@ -1,0 +1,64 @@
+// The DEM header of a map, or the DEM part of a GMP: the zoom-level records
+// and the first of them.
+#include <algorithm>
+#include <memory>
+
+#include "img/block_io.h"
+#include "img/gmp_parts.h"
+#include "img/reader.h"
+#include "io/bytes.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t demHeaderLimit = 64;
+constexpr uint32_t gmpHeaderBytes = 49;
+constexpr uint32_t firstRecordLimit = 100;
+
+}  // namespace
+
+bool readDemHeader(ImgFile& file, Subfile& subfile) {
+  if (subfile.kind != kindDem && subfile.kind != kindGmp) return true;
+  const uint32_t subfileSize = subfile.size;
+
+  uint32_t headerOffset = 0;
+  if (subfile.kind == kindGmp) {
+    if (subfileSize < gmpHeaderBytes) return true;
+    uint8_t gmpHeader[gmpHeaderBytes];
+    if (!readSubfileBytes(file, subfile, 0, gmpHeader, gmpHeaderBytes)) return false;
+    headerOffset = readU32(gmpHeader + gmp::demField);
+    if (headerOffset == 0) return true;  // the GMP has no DEM part
+  }
+  if (headerOffset >= subfileSize) return true;
+  const uint32_t held = std::min(demHeaderLimit, subfileSize - headerOffset);
+  if (held <= 36) return true;
+
+  auto info = std::make_unique<DemInfo>();
+  info->header.resize(held);
+  if (!readSubfileBytes(file, subfile, headerOffset, info->header.data(), held)) return false;
+  info->firstSlot = subfile.firstSlot;
+  info->subfileSize = subfileSize;
+  info->headerOffset = headerOffset;
+  info->headerBytesHeld = held;
+
+  const uint8_t* header = info->header.data();
+  const uint16_t recordCount = readU16(header + 0x19);
+  const uint16_t recordSize = readU16(header + 0x1f);
+  const uint32_t recordsOffset = readU32(header + 0x21);
+  if (recordCount != 0 && recordSize != 0 &&
+      static_cast<uint64_t>(recordsOffset) + static_cast<uint64_t>(recordSize) * recordCount <= subfileSize) {
+    info->recordsOffset = recordsOffset;
+    info->recordSize = recordSize;
+    info->recordCount = recordCount;
+    info->firstRecord.resize(std::min<uint32_t>(recordSize, firstRecordLimit));
+    if (!readSubfileBytes(file, subfile, recordsOffset, info->firstRecord.data(),
+                          static_cast<uint32_t>(info->firstRecord.size())))
+      return false;
+  }
+
+  subfile.dem = std::move(info);
+  return true;
+}
+
+}  // namespace vuk

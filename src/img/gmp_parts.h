@@ -1,0 +1,37 @@
+// The parts of a GMP subfile: a GMP header of its own, then the TRE, RGN,
+// LBL, NET, NOD and DEM headers at the offsets it lists (0 for a part that
+// is absent). Offsets count from the start of the GMP.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "io/bytes.h"
+
+namespace vuk::gmp {
+
+constexpr uint32_t treField = 0x19;
+constexpr uint32_t rgnField = 0x1d;
+constexpr uint32_t lblField = 0x21;
+constexpr uint32_t netField = 0x25;
+constexpr uint32_t nodField = 0x29;
+constexpr uint32_t demField = 0x2d;
+constexpr uint32_t marField = 0x31;
+constexpr uint32_t firstField = treField;
+// Header bytes that hold every part offset.
+constexpr uint32_t partFieldsEnd = marField + 4;
+
+// Length of the part whose offset stands at field: up to the nearest part
+// that begins behind it, among the offsets held in the first count header
+// bytes, and at most limit.
+inline uint32_t partLength(const uint8_t* header, uint32_t count, uint32_t field, uint32_t limit) {
+  uint32_t start = readU32(header + field);
+  uint32_t length = limit;
+  for (uint32_t at = firstField; at + 4 <= count; at += 4) {
+    uint32_t other = readU32(header + at);
+    if (other > start) length = std::min(length, other - start);
+  }
+  return length;
+}
+
+}  // namespace vuk::gmp

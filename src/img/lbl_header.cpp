@@ -1,0 +1,83 @@
+// The LBL header of a map, or the LBL part of a GMP: code page, sort
+// description and the picture section values.
+#include <algorithm>
+#include <memory>
+
+#include "img/block_io.h"
+#include "img/gmp_parts.h"
+#include "img/reader.h"
+#include "io/bytes.h"
+#include "io/messages.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t lblHeaderLimit = 640;
+constexpr uint32_t gmpBytesNeeded = 41;
+constexpr uint32_t sortTextLimit = 198;
+
+}  // namespace
+
+bool readLblHeader(ImgFile& file, Subfile& subfile) {
+  if (subfile.kind != kindLbl && subfile.kind != kindGmp) return true;
+  const uint32_t subfileSize = subfile.size;
+
+  uint32_t headerOffset = 0;
+  uint32_t wanted = lblHeaderLimit;
+  if (subfile.kind == kindGmp) {
+    if (subfileSize < gmpBytesNeeded) return true;
+    // The part offsets behind the ones needed tell where the part ends.
+    uint8_t gmpHeader[gmp::partFieldsEnd];
+    const uint32_t gmpBytes = std::min(subfileSize, gmp::partFieldsEnd);
+    if (!readSubfileBytes(file, subfile, 0, gmpHeader, gmpBytes)) return false;
+    headerOffset = readU32(gmpHeader + gmp::lblField);
+    if (headerOffset == 0) return true;  // the GMP has no LBL part
+    wanted = gmp::partLength(gmpHeader, gmpBytes, gmp::lblField, lblHeaderLimit);
+  }
+  if (headerOffset >= subfileSize) return true;
+  const uint32_t held = std::min(wanted, subfileSize - headerOffset);
+  if (held <= 183) return true;
+
+  std::vector<uint8_t> header(held);
+  if (!readSubfileBytes(file, subfile, headerOffset, header.data(), held)) return false;
+  if (!bytesEqual(header.data() + 2, "GARMIN LBL", 10)) {
+    message("Bad data in LBL subfile, file %s.\n", file.path.c_str());
+    return false;
+  }
+
+  auto info = std::make_unique<LblInfo>();
+  info->firstSlot = subfile.firstSlot;
+  info->subfileSize = subfileSize;
+  info->headerOffset = headerOffset;
+  info->headerBytesHeld = held;
+  info->sortOffset = readU32(header.data() + 0xb0);
+  info->sortLength = readU32(header.data() + 0xb4);
+  if (static_cast<uint64_t>(info->sortOffset) + info->sortLength > subfileSize || info->sortLength > sortTextLimit)
+    return true;
+  if (info->sortLength != 0) {
+    char text[sortTextLimit];
+    if (!readSubfileBytes(file, subfile, info->sortOffset, text, info->sortLength)) return false;
+    // The text ends at its first zero byte, or at its stated length.
+    info->sortText.assign(text, std::find(text, text + info->sortLength, '\0'));
+  }
+
+  info->codePage = readU16(header.data() + 0xaa);
+  if (info->codePage == 0) info->codePage = readU16(header.data() + 0xac);
+
+  const uint32_t headerLength = readU16(header.data());
+  if (headerLength > 409 && held > 409) {
+    info->hasExtraValues = true;
+    info->value184 = readU32(header.data() + 0x184);
+    info->value188 = readU32(header.data() + 0x188);
+    info->value18c = readU16(header.data() + 0x18c);
+    info->value192 = readU32(header.data() + 0x192);
+    info->value196 = readU32(header.data() + 0x196);
+  }
+
+  info->header = std::move(header);
+  subfile.lbl = std::move(info);
+  return true;
+}
+
+}  // namespace vuk

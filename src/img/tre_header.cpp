@@ -1,0 +1,108 @@
+// The TRE header of a map, or the TRE part of a GMP: map ID, zoom levels,
+// the end of the free text and the product records.
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "img/block_io.h"
+#include "img/gmp_parts.h"
+#include "img/product_section.h"
+#include "img/reader.h"
+#include "io/bytes.h"
+#include "io/messages.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t treHeaderLimit = 1024;
+constexpr uint32_t gmpBytesNeeded = 49;
+constexpr uint32_t levelTableLimit = 128;
+
+// Offsets of the sections that may follow the free text of a TRE header.
+constexpr uint32_t sectionOffsetFields[] = {0x21, 0x29, 0x31, 0x4a, 0x58, 0x66};
+
+bool badTre(const ImgFile& file) {
+  message("Bad data in TRE subfile, file %s.\n", file.path.c_str());
+  return false;
+}
+
+// Bits per coordinate of the first level that is not inherited.
+uint8_t firstDetailBits(const std::vector<uint8_t>& table) {
+  for (size_t at = 0; at + 1 < table.size(); at += 4)
+    if (table[at] < 0x80) return table[at + 1];
+  return 0;
+}
+
+}  // namespace
+
+bool readTreHeader(ImgFile& file, Subfile& subfile) {
+  if (subfile.kind != kindTre && subfile.kind != kindGmp) return true;
+  const uint32_t subfileSize = subfile.size;
+  const bool inGmp = subfile.kind == kindGmp;
+
+  uint32_t headerOffset = 0;
+  uint32_t wanted = treHeaderLimit;
+  bool demPresent = false;
+  bool routingPresent = false;
+  if (inGmp) {
+    if (subfileSize < gmpBytesNeeded) return true;
+    // The part offsets behind the ones needed tell where the part ends.
+    uint8_t gmpHeader[gmp::partFieldsEnd];
+    const uint32_t gmpBytes = std::min(subfileSize, gmp::partFieldsEnd);
+    if (!readSubfileBytes(file, subfile, 0, gmpHeader, gmpBytes)) return false;
+    headerOffset = readU32(gmpHeader + gmp::treField);
+    if (headerOffset == 0) return true;  // the GMP has no TRE part
+    wanted = gmp::partLength(gmpHeader, gmpBytes, gmp::treField, treHeaderLimit);
+    routingPresent = readU32(gmpHeader + gmp::nodField) != 0;
+    demPresent = readU32(gmpHeader + gmp::demField) != 0;
+  }
+  if (headerOffset >= subfileSize) return true;
+  const uint32_t held = std::min(wanted, subfileSize - headerOffset);
+  if (held <= 119) return true;
+
+  std::vector<uint8_t> header(held);
+  if (!readSubfileBytes(file, subfile, headerOffset, header.data(), held)) return false;
+  if (!bytesEqual(header.data() + 2, "GARMIN TRE", 10)) return badTre(file);
+  const uint32_t headerLength = readU16(header.data());
+  if (headerLength <= 115) return true;
+
+  auto info = std::make_unique<TreInfo>();
+  info->firstSlot = subfile.firstSlot;
+  info->subfileSize = subfileSize;
+  info->headerOffset = headerOffset;
+  info->headerBytesHeld = held;
+  info->mapId = headerLength > 119 ? readU32(header.data() + 0x74) : 0;
+  info->demPresent = demPresent;
+  info->routingPresent = routingPresent;
+
+  info->levelTableOffset = readU32(header.data() + 0x21);
+  info->levelTableSize = readU32(header.data() + 0x25);
+  if (static_cast<uint64_t>(info->levelTableOffset) + info->levelTableSize > subfileSize ||
+      info->levelTableSize > levelTableLimit)
+    return true;
+  info->levelTable.resize(info->levelTableSize);
+  if (info->levelTableSize != 0 &&
+      !readSubfileBytes(file, subfile, info->levelTableOffset, info->levelTable.data(), info->levelTableSize))
+    return false;
+
+  // In a TRE the free text ends where its first section begins.
+  info->textLimit = held;
+  if (!inGmp)
+    for (uint32_t field : sectionOffsetFields) info->textLimit = std::min(info->textLimit, readU32(header.data() + field));
+
+  if (headerLength > 183 && held >= 0xb8) {
+    const uint32_t offset = readU32(header.data() + 0xae);
+    if (offset != 0 &&
+        !readProductSection(file, subfile, readU32(header.data() + 0xa6), offset, readU32(header.data() + 0xb2),
+                            readU16(header.data() + 0xb6), info->product))
+      return false;
+  }
+
+  info->firstDetailBits = firstDetailBits(info->levelTable);
+  info->header = std::move(header);
+  subfile.tre = std::move(info);
+  return true;
+}
+
+}  // namespace vuk
