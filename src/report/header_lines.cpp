@@ -1,0 +1,64 @@
+// The first lines of a report: the file itself and the container header.
+#include "img/header_sector.h"
+#include "io/messages.h"
+#include "report/report_sections.h"
+
+namespace vuk::report {
+
+namespace {
+
+// The product code: 12 characters of 6 bits each (plus 32), four to each
+// group of 3 bytes; the group at 0x36 holds the first four, the one at 0x30
+// the last four. Trailing blanks are dropped.
+std::string productCode(const KeptBytes& header) {
+  std::string code;
+  for (uint32_t group : {6u, 3u, 0u}) {
+    uint32_t v = header.u24(headersector::productCode + group);
+    for (int shift : {18, 12, 6, 0}) code.push_back(static_cast<char>(((v >> shift) & 63) + 32));
+  }
+  while (!code.empty() && code.back() == ' ') code.pop_back();
+  return code;
+}
+
+// The mapset description: 20 characters at 0x49 and 30 at 0x65 as one text,
+// without the blanks and control bytes at its end (the first character
+// always stays).
+std::string mapsetDescription(const KeptBytes& header) {
+  std::string text;
+  for (uint32_t i = 0; i < 20; ++i) text.push_back(static_cast<char>(header.u8(headersector::descriptionFirst + i)));
+  for (uint32_t i = 0; i < 30; ++i) text.push_back(static_cast<char>(header.u8(headersector::descriptionSecond + i)));
+  while (text.size() > 1 && static_cast<uint8_t>(text.back()) <= 0x20) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void printFileLines(const ImgFile& file) {
+  message("File:\t\t%s, length %llu\n", file.path.c_str(), static_cast<unsigned long long>(file.fileSize));
+  if (file.loadStatus != 0 || file.fatDefects != 0) message("File format errors (%i)\n", static_cast<int>(file.loadStatus));
+}
+
+void printHeaderLines(const ImgFile& file, const RunOptions& options) {
+  if (file.headerAreaLength == 0 || file.headerArea.empty()) return;
+  KeptBytes header(file.headerArea);
+
+  std::string signature;
+  for (uint32_t i = 0; i < 6; ++i) signature.push_back(static_cast<char>(header.u8(headersector::signatureDisk + i)));
+  message("%-10s\t%s, %s, XOR %02X, V %u.%02u, Ms %u", "Header:  ",
+          headerDate(header, headersector::creationDate).c_str(), signature.c_str(),
+          static_cast<unsigned>(file.scrambleByte()), static_cast<unsigned>(header.u8(headersector::versionMajor)),
+          static_cast<unsigned>(header.u8(headersector::versionMinor)),
+          static_cast<unsigned>(header.u8(headersector::mapSourceFlag)));
+  if (std::string code = productCode(header); !code.empty()) message(", %s", code.c_str());
+  message("\n");
+  message("%-10s\t%s\n", "Mapset:  ", mapsetDescription(header).c_str());
+
+  if (options.verbose) {
+    message("fat:\t\t%Xh - %Xh - %Xh, block %u\n", file.firstFatOffset, file.fatStart, file.headerAreaLength,
+            file.blockSize);
+    message("maps:\t\t%u, sub-files %u\n", static_cast<unsigned>(file.maps.size()),
+            static_cast<unsigned>(file.subfiles.size()));
+  }
+}
+
+}  // namespace vuk::report

@@ -1,0 +1,50 @@
+// The texts of an MPS map record, shared by the map list and the record
+// listing.
+#include "io/messages.h"
+#include "report/report_sections.h"
+
+namespace vuk::report {
+
+namespace {
+
+constexpr uint32_t firstTextOffset = 11;
+
+// The text that starts at start and must end (with its zero byte) before end.
+// found tells whether that zero byte was met; next is the offset behind it.
+bool boundedText(const KeptBytes& record, uint32_t start, uint32_t end, MapTexts::Text& text, uint32_t& next) {
+  for (uint32_t at = start; at < end && record.holds(at, 1); ++at) {
+    uint8_t c = record.u8(at);
+    if (c == 0) {
+      text.counts = at > start;
+      next = at + 1;
+      return true;
+    }
+    text.text.push_back(static_cast<char>(c));
+  }
+  text.text.clear();
+  return false;
+}
+
+}  // namespace
+
+KeptBytes mpsRecordBytes(const ImgFile& file, const MpsRecordRef& record) {
+  KeptBytes data(file.mpsData);
+  if (!data.holds(record.offset, record.length)) return {};
+  return data.from(record.offset, record.length);
+}
+
+MapTexts mapTexts(const KeptBytes& record, uint32_t end) {
+  MapTexts texts;
+  uint32_t next = firstTextOffset;
+  if (boundedText(record, next, end, texts.first, next) && boundedText(record, next, end, texts.second, next))
+    boundedText(record, next, end, texts.third, next);
+  return texts;
+}
+
+void printThirdAndFirst(const MapTexts& texts) {
+  message("  >%s", texts.third.counts ? texts.third.text.c_str() : "-");
+  if (texts.first.counts && texts.third.counts && texts.first.text == texts.third.text) return;
+  message("  >%s", texts.first.counts ? texts.first.text.c_str() : "-");
+}
+
+}  // namespace vuk::report

@@ -1,0 +1,61 @@
+// The sections of the information report, each in a file of its own, and
+// what they share.
+#pragma once
+
+#include <string>
+
+#include "cli/run_options.h"
+#include "img/img_file.h"
+#include "report/kept_bytes.h"
+
+namespace vuk::report {
+
+// File name and length, and the note on format errors (header_lines.cpp).
+void printFileLines(const ImgFile& file);
+
+// Date, signature, version and product code of the container header, the
+// mapset description and, verbose, the directory geometry (header_lines.cpp).
+void printHeaderLines(const ImgFile& file, const RunOptions& options);
+
+// One row per directory entry with the details of its subfile (verbose;
+// subfile_list.cpp).
+void printSubfileList(const ImgFile& file);
+
+// One row per map (map_lines.cpp).
+void printMapList(const ImgFile& file, const RunOptions& options);
+
+// The line of an input that is a single subfile (standalone_lines.cpp).
+void printStandaloneBlock(const ImgFile& file, const RunOptions& options);
+
+// The records of the MPS subfile (mps_lines.cpp).
+void printMpsRecords(const ImgFile& file, const RunOptions& options);
+
+// The header details of one subfile, each on a line of its own that begins
+// with a line feed and a tab (subfile_details.cpp).
+void printSubfileDetails(const Subfile& subfile);
+
+// The bytes of an MPS record, its type letter at 0; empty when the record
+// does not lie within the MPS data.
+KeptBytes mpsRecordBytes(const ImgFile& file, const MpsRecordRef& record);
+
+// The three texts of an 'L' record: from offset 11 one behind the other, each
+// ended by a zero byte that lies before end. A text counts when it is found
+// and not empty; behind a text that is not found none is found
+// (record_texts.cpp).
+struct MapTexts {
+  struct Text {
+    bool counts = false;
+    std::string text;
+  };
+  Text first;   // the mapset name as written
+  Text second;  // the map's description
+  Text third;
+};
+MapTexts mapTexts(const KeptBytes& record, uint32_t end);
+
+// Verbose ending of a map row and of an 'L' record: "  >third  >first",
+// each "-" when it does not count, the first left out when both count and
+// are equal.
+void printThirdAndFirst(const MapTexts& texts);
+
+}  // namespace vuk::report
