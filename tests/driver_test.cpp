@@ -38,6 +38,16 @@ TEST(Driver, ValidInputWithoutCommand) {
   EXPECT_EQ(verbose.output, banner() + "Input file: " + map + ".\n" + nothingToDo);
 }
 
+TEST(Driver, EveryRealFileLoads) {
+  for (const char* name : {"map1252.img", "map1252b.img", "map6bit.img", "mapdem.img", "mapbigdem.img",
+                           "mapblock2k.img", "gmapsupp2.img", "gmapsupp2-xor5a.img", "gmapsupp-typ.img",
+                           "fixidx.img", "index/fixidx_mdr.img", "fixstyle.typ"}) {
+    auto run = runVuk({dataPath(name)});
+    EXPECT_EQ(run.output, banner() + nothingToDo) << name;
+    EXPECT_EQ(run.exitCode, 0) << name;
+  }
+}
+
 TEST(Driver, InputsAreLoadedBeforeTheCommandChecksItsOptions) {
   vuktest::TempDir dir;
   std::string map = dataPath("gmapsupp2.img");

@@ -1,0 +1,113 @@
+#!/bin/sh
+# Join benchmark: builds a large input set by joining random data files and
+# the test fixtures into containers, then joins those containers again and
+# compares the join's wall time with `cat` of the same inputs into one file,
+# and reports the join's peak memory.
+#
+#   bench/join_bench.sh [--big] [--runs N] [WORKDIR]
+#
+# Default set: 3 containers of 6 x 32 MiB data files plus fixtures (about
+# 580 MiB joined). --big: 5 containers of 18 x 64 MiB (about 5.8 GB joined,
+# more than 4 GB), one run. Needs about 3x the joined size free on WORKDIR's
+# file system. VUK names the binary to measure; by default a Release build is
+# made in build-bench. Targets: time ratio at most 1.25, peak memory under
+# 64 MiB.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+big=0
+runs=5
+work=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --big) big=1; runs=1 ;;
+    --runs) runs=$2; shift ;;
+    *) work=$1 ;;
+  esac
+  shift
+done
+
+if [ $big -eq 1 ]; then parts=5; blobs=18; blob_mb=64; else parts=3; blobs=6; blob_mb=32; fi
+
+if [ -z "${VUK:-}" ]; then
+  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
+  cmake --build "$root/build-bench" -j2 --target vuk >/dev/null
+  VUK="$root/build-bench/vuk"
+fi
+timer=/usr/bin/time
+[ -x "$timer" ] || { echo "needs GNU time (apt-get install -y time)"; exit 1; }
+
+made_work=0
+if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-join-bench.XXXXXX); made_work=1; fi
+mkdir -p "$work"
+cleanup() {
+  (cd "$work" && rm -f blob*.dat part*.img joined.img cat.img time.out map1252.img map1252b.img mapdem.img \
+    mapbigdem.img fixstyle.typ)
+  [ $made_work -eq 1 ] && rm -rf "$work"
+  return 0
+}
+trap cleanup EXIT INT TERM
+
+cd "$work"
+echo "Building the input set in $work ..."
+head -c $((blob_mb * 1048576)) /dev/urandom > blob.dat
+i=1
+names=""
+while [ $i -le $blobs ]; do
+  n=$(printf 'blob%02d.dat' $i)
+  [ -e "$n" ] || ln -s blob.dat "$n"
+  names="$names $n"
+  i=$((i + 1))
+done
+data="$root/tests/data"
+cp "$data/map1252.img" "$data/map1252b.img" "$data/mapdem.img" "$data/mapbigdem.img" "$data/fixstyle.typ" .
+# One container of the data files and the maps; the set is that container
+# under several names (distinct subfile names inside do not matter here).
+"$VUK" -j -a -o part1.img $names map1252.img map1252b.img mapdem.img mapbigdem.img fixstyle.typ >/dev/null
+i=2
+inputs="part1.img"
+while [ $i -le $parts ]; do
+  ln -sf part1.img part$i.img
+  inputs="$inputs part$i.img"
+  i=$((i + 1))
+done
+rm -f blob*.dat
+total=$(( $(stat -L -c %s part1.img) * parts ))
+echo "Inputs: $parts containers, $total bytes in all"
+
+# Seconds and peak memory (KiB) of one run, after the previous output has
+# gone and the disk has settled.
+measure() {
+  rm -f joined.img cat.img
+  sync
+  "$timer" -f "%e %M" -o time.out sh -c "$1" >/dev/null
+  cat time.out
+}
+
+join_times=""
+cat_times=""
+peak=0
+r=1
+while [ $r -le $runs ]; do
+  set -- $(measure "cat $inputs > cat.img")
+  cat_times="$cat_times $1"
+  set -- $(measure "'$VUK' -j -o joined.img $inputs")
+  join_times="$join_times $1"
+  [ "$2" -gt "$peak" ] && peak=$2
+  [ -s joined.img ] || { echo "join failed"; exit 1; }
+  r=$((r + 1))
+done
+joined=$(stat -c %s joined.img)
+rm -f joined.img cat.img
+
+median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+jm=$(median "$join_times")
+cm=$(median "$cat_times")
+echo "Joined file: $joined bytes"
+echo "cat  seconds:$cat_times (median $cm)"
+echo "join seconds:$join_times (median $jm)"
+awk -v j="$jm" -v c="$cm" -v p="$peak" 'BEGIN {
+  ratio = c > 0 ? j / c : 0
+  printf "Ratio join / cat: %.2f (target <= 1.25)\n", ratio
+  printf "Peak memory of the join: %.1f MiB (target < 64)\n", p / 1024
+}'

@@ -1,0 +1,219 @@
+// A GMP holds a 63-byte header, then the header parts of TRE, RGN, LBL, NET,
+// NOD and DEM one after another, then their data in the same order. Every
+// part keeps exactly its own bytes, so the GMP is 63 bytes longer than the
+// parts taken.
+#include "nt/nt_map.h"
+
+#include <cstdint>
+#include <new>
+#include <span>
+
+#include "img/block_io.h"
+#include "io/bytes.h"
+#include "io/messages.h"
+#include "nt/gmp_header.h"
+#include "nt/header_relocation.h"
+
+namespace vuk {
+
+namespace {
+
+// Spare bytes behind every loaded subfile.
+constexpr uint32_t spareBytes = 256;
+constexpr uint32_t rgnDataField = 21;
+
+// One part of the map as loaded from its subfile.
+struct LoadedPart {
+  const Subfile* subfile = nullptr;
+  std::vector<uint8_t> bytes;  // the whole subfile, then spareBytes zeros
+  uint32_t size = 0;
+  uint32_t headerLength = 0;   // as the header states it (NET: cut to the subfile)
+  uint32_t headerPart = 0;     // bytes that go with the header: header, free text, extra area
+  uint32_t headerStart = 0;    // where the header part starts in the GMP
+};
+
+using Parts = std::array<LoadedPart, ntPartCount>;
+
+bool partOfKind(uint32_t kind, NtPart& part) {
+  switch (kind) {
+    case kindTre: part = partTre; return true;
+    case kindRgn: part = partRgn; return true;
+    case kindLbl: part = partLbl; return true;
+    case kindNet: part = partNet; return true;
+    case kindNod: part = partNod; return true;
+    case kindDem: part = partDem; return true;
+    default: return false;
+  }
+}
+
+uint32_t kindBit(uint32_t kind) { return kind < 32 ? 1u << kind : 0; }
+
+bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part) {
+  try {
+    part.bytes.assign(static_cast<size_t>(subfile.size) + spareBytes, 0);
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+    return false;
+  }
+  if (!readSubfileBytes(file, subfile, 0, part.bytes.data(), subfile.size)) {
+    message("Read error, file %s.\n", file.path.c_str());
+    return false;
+  }
+  part.subfile = &subfile;
+  part.size = subfile.size;
+  return true;
+}
+
+// Every selected subfile of a part kind, in subfile order; a second subfile
+// of one kind refuses the map.
+bool loadParts(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, Parts& parts) {
+  for (uint32_t i = 0; i < map.subfileCount; ++i) {
+    const size_t at = static_cast<size_t>(map.firstSubfile) + i;
+    if (at >= file.subfiles.size()) break;
+    const Subfile& subfile = file.subfiles[at];
+    NtPart kind;
+    if ((selectedKinds & kindBit(subfile.kind)) == 0 || !partOfKind(subfile.kind, kind)) continue;
+    if (parts[kind].subfile != nullptr) return false;
+    if (!loadPart(file, subfile, parts[kind])) return false;
+  }
+  return true;
+}
+
+// How many bytes go with the header of a part. A header claiming
+// more bytes than its subfile holds is refused (a NET header is cut instead).
+bool measureHeaderPart(NtPart kind, LoadedPart& part, const TreInfo& tre) {
+  uint8_t* bytes = part.bytes.data();
+  part.headerLength = readU16(bytes);
+  if (kind == partNet && part.headerLength > part.size) {
+    part.headerLength = part.size;
+    writeU16(bytes, static_cast<uint16_t>(part.size));
+  }
+  part.headerPart = part.headerLength;
+  if (kind == partTre) {
+    // The free text behind the header reaches up to the first section.
+    if (tre.textLimit > part.headerPart) part.headerPart = tre.textLimit;
+  } else if (kind == partRgn) {
+    // The bytes between the header and the RGN data are its extra area.
+    const uint32_t dataOffset = readU32(bytes + rgnDataField);
+    if (dataOffset > part.headerPart) part.headerPart = dataOffset;
+  }
+  // The header part holds the header itself, so this also refuses a header
+  // longer than its subfile.
+  return part.headerPart <= part.size;
+}
+
+// The extra RGN area starts with its own u16 length; an area too short to
+// hold that length holds no offset. A length the kind accepts but the area
+// does not hold is refused like a header longer than its subfile.
+bool relocateRgnExtra(std::span<uint8_t> area, uint32_t displacement) {
+  if (area.size() < 2) return true;
+  const uint32_t length = readU16(area.data());
+  if (length <= headerRule(HeaderKind::rgnExt).longest && length > area.size()) return false;
+  return relocateHeader(HeaderKind::rgnExt, area, displacement);
+}
+
+// Relocates what lies in the header part of a part (and, for DEM, its level
+// records) by where its data lands, then appends the data: a section at
+// offset X of the subfile lands at X + displacement in the GMP.
+bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp) {
+  const uint32_t displacement = static_cast<uint32_t>(gmp.size() - part.headerPart);
+  std::span<uint8_t> headerPart(gmp.data() + part.headerStart, part.headerPart);
+  std::span<uint8_t> header = headerPart.first(part.headerLength);
+  switch (kind) {
+    case partTre:
+      if (!relocateHeader(HeaderKind::tre, headerPart, displacement)) return false;
+      break;
+    case partRgn:
+      if (!relocateRgnExtra(headerPart.subspan(part.headerLength), displacement)) return false;
+      if (!relocateHeader(HeaderKind::rgn, header, displacement)) return false;
+      break;
+    case partLbl:
+      if (!relocateHeader(HeaderKind::lbl, header, displacement)) return false;
+      break;
+    case partNet:
+      if (!relocateHeader(HeaderKind::net, header, displacement)) return false;
+      break;
+    case partNod:
+      if (!relocateHeader(HeaderKind::nod, header, displacement)) return false;
+      break;
+    case partDem: {
+      DemLevels levels;
+      if (!demLevelsUsable(header, part.size, levels)) return false;
+      // The level records must lie in the data part, which is taken from the
+      // subfile's own bytes below.
+      if (levels.bytes() != 0) {
+        if (levels.offset < part.headerPart) return false;
+        relocateDemLevels(std::span<uint8_t>(part.bytes.data() + levels.offset, static_cast<size_t>(levels.bytes())),
+                          levels.recordSize, levels.count, displacement);
+      }
+      if (!relocateHeader(HeaderKind::dem, header, displacement)) return false;
+      break;
+    }
+    default:
+      return false;
+  }
+  gmp.insert(gmp.end(), part.bytes.begin() + part.headerPart, part.bytes.begin() + part.size);
+  return true;
+}
+
+// The whole GMP; gmp may hold a part of it when this fails.
+bool assembleGmp(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, std::vector<uint8_t>& gmp,
+                 std::array<char, 8>& name) {
+  Parts parts;
+  if (!loadParts(file, map, selectedKinds, parts)) return false;
+
+  // The TRE part is the one every GMP has.
+  if (parts[partTre].subfile == nullptr || map.tre == nullptr) return false;
+  name = parts[partTre].subfile->name;
+
+  // Room for the whole result; a subfile size has 32 bits.
+  uint64_t total = gmpHeaderSize;
+  for (const LoadedPart& part : parts) total += part.size;
+  if (total > UINT32_MAX) {
+    outOfMemory();
+    return false;
+  }
+  try {
+    gmp.reserve(static_cast<size_t>(total));
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+    return false;
+  }
+
+  // The date comes from the TRE header; a TRE with TRE information holds
+  // more than 119 bytes.
+  gmp.resize(gmpHeaderSize);
+  writeGmpHeader(gmp.data(), parts[partTre].bytes.data() + dateField);
+
+  // The header parts one after another, each start noted in the GMP header.
+  for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
+    LoadedPart& part = parts[kind];
+    if (part.subfile == nullptr) continue;
+    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *map.tre)) return false;
+    part.headerStart = static_cast<uint32_t>(gmp.size());
+    setGmpPartOffset(gmp.data(), static_cast<NtPart>(kind), part.headerStart);
+    gmp.insert(gmp.end(), part.bytes.begin(), part.bytes.begin() + part.headerPart);
+  }
+
+  // The data in the same order.
+  for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
+    LoadedPart& part = parts[kind];
+    if (part.subfile == nullptr) continue;
+    if (!appendPartData(static_cast<NtPart>(kind), part, gmp)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool buildNtMap(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, std::vector<uint8_t>& gmp,
+                std::array<char, 8>& name) {
+  gmp.clear();
+  if (assembleGmp(file, map, selectedKinds, gmp, name)) return true;
+  // Nothing of a failed conversion is kept.
+  gmp.clear();
+  gmp.shrink_to_fit();
+  return false;
+}
+
+}  // namespace vuk

@@ -1,0 +1,340 @@
+#include "writer/image_layout.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "io/format.h"
+#include "io/messages.h"
+#include "nt/gmp_header.h"
+#include "writer/mps_writer.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t mpsGuessPerNtMap = 180;  // an NT map without a record of its own
+constexpr uint32_t bitNone = 1u << classNone;
+constexpr uint64_t sectorLimit = 1ull << 27;
+constexpr uint32_t blockLimitForStart = 65520;
+constexpr uint32_t largestStepBlock = 32767;
+
+uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+uint32_t bit(uint32_t n) { return n < 32 ? 1u << n : 0; }
+
+const ImgMap* mapOf(const ImgFile& file, const Subfile& subfile) {
+  if (subfile.map < 0 || static_cast<size_t>(subfile.map) >= file.maps.size()) return nullptr;
+  return &file.maps[static_cast<size_t>(subfile.map)];
+}
+
+// The kinds a classic map's GMP merges under -z: DEM, LBL, NET, NOD, RGN, TRE.
+constexpr uint32_t ntPartKinds = 0x1f800;
+
+// Hands the units of a classic map to unit(size): each subfile whose kind is
+// not excluded, except that under -z the parts of the NT layout go together
+// into one unit of their sizes plus the GMP header.
+template <typename Unit>
+void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const ImgMap& map, Unit unit) {
+  uint64_t merged = 0;
+  for (uint32_t i = 0; i < map.subfileCount; ++i) {
+    size_t at = static_cast<size_t>(map.firstSubfile) + i;
+    if (at >= file.subfiles.size()) break;
+    const Subfile& subfile = file.subfiles[at];
+    if ((layout.excludedKinds & bit(subfile.kind)) != 0) continue;
+    if (layout.convertToNt && (ntPartKinds & bit(subfile.kind)) != 0)
+      merged += subfile.size;
+    else
+      unit(subfile.size);
+  }
+  if (merged > 0) unit(merged + gmpHeaderSize);
+}
+
+// Hands every unit of one input to unit(size): a stand-alone file; the
+// subfiles of other maps except MPS subfiles (the new MPS replaces them); the
+// units of classic maps.
+template <typename Unit>
+void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection selection, Unit unit) {
+  if (file.isStandalone()) {
+    unit(file.soloSize);
+    return;
+  }
+  for (const Subfile& subfile : file.subfiles) {
+    const ImgMap* map = mapOf(file, subfile);
+    if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
+    if (map->mapClass != classMpc && subfile.kind != kindMps) unit(subfile.size);
+  }
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
+    const ImgMap& map = file.maps[index];
+    if (map.mapClass == classMpc) forEachClassicUnit(layout, file, map, unit);
+  }
+}
+
+void addUnit(ImageLayout& layout, uint64_t size) {
+  ++layout.unitCount;
+  layout.totalBytes += size;
+  layout.sectorCount += ceilDiv(size, sectorSize);
+  layout.largestUnit = std::max(layout.largestUnit, size);
+  if (size > std::numeric_limits<uint32_t>::max()) layout.unitTooLarge = true;
+}
+
+// Blocks a file of block size b needs by the estimate of the image planner:
+// the data with half a block of slack per unit, the MPS, and the header with
+// half a directory entry per unit plus one entry per 240 data blocks.
+uint64_t estimatedBlocks(const ImageLayout& layout, uint64_t b) {
+  const uint64_t t = layout.totalBytes;
+  const uint64_t n = layout.unitCount;
+  const uint32_t halfSlack = static_cast<uint32_t>(b) * static_cast<uint32_t>(n) / 2;  // 32 bits, as planned
+  uint64_t data = (t - 1 + b + halfSlack) / b;
+  uint64_t mps = (b + layout.mpsEstimate - 1) / b;
+  uint64_t entries = (120 * n + 239 + t / b) / 240;
+  uint64_t header = (b + layout.headerBase - 1 + 512 * entries) / b;
+  return data + mps + header;
+}
+
+uint64_t estimatedCost(const ImageLayout& layout, uint64_t b) { return estimatedBlocks(layout, b) * (b / 512); }
+
+uint64_t smallestPowerOfTwoAtLeast(uint64_t k) {
+  uint64_t p = 1;
+  while (p < k) p <<= 1;
+  return p;
+}
+
+// Blocks of the header and directory area with e unit entries.
+uint64_t headerBlocksFor(uint64_t headerBase, uint64_t x, uint64_t e) {
+  uint64_t blocks = (headerBase + x + 512 * e + 511) / x;
+  if (blocks > blocksPerEntry)
+    blocks = (512 * ceilDiv(blocks, blocksPerEntry) + headerBase + x + 512 * e + 511) / x;
+  return blocks;
+}
+
+}  // namespace
+
+void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection) {
+  if (file.isStandalone()) {
+    ++layout.mpsEntryCount;
+    layout.presentClasses |= bit(file.soloClass);
+    addUnit(layout, file.soloSize);
+    return;
+  }
+  layout.mpsEntryCount += static_cast<uint32_t>(file.maps.size());
+  uint32_t generated = 0;  // map records the MPS writer will make
+
+  for (const Subfile& subfile : file.subfiles) {
+    const ImgMap* map = mapOf(file, subfile);
+    if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
+    if (map->mapClass == classMpc) continue;
+    if (subfile.kind == kindMps) {
+      layout.largestUnit = std::max<uint64_t>(layout.largestUnit, subfile.size);
+      layout.mpsEstimate += subfile.size;
+    } else {
+      addUnit(layout, subfile.size);
+    }
+    if (map->mapClass == classNt && map->mpsRecord < 0) ++generated;
+  }
+
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
+    const ImgMap& map = file.maps[index];
+    layout.presentClasses |= bit(map.mapClass);
+    if (map.mapClass == classNt && map.mpsRecord < 0) layout.mpsEstimate += mpsGuessPerNtMap;
+    if (map.mapClass != classMpc) continue;
+    if (map.mpsRecord < 0) ++generated;
+    forEachClassicUnit(layout, file, map, [&](uint64_t size) { addUnit(layout, size); });
+  }
+
+  if (generated > 0) {
+    uint64_t record = generatedMapRecordSize(headerDescription(file).size(), layout.mapsetNameLength);
+    layout.mpsEstimate += static_cast<uint32_t>(generated * record);
+  }
+}
+
+uint32_t chooseBlockSize(const ImageLayout& layout, bool shortHeader) {
+  uint64_t k = ceilDiv(layout.sectorCount, 65535);
+  uint64_t start = 1024;
+  if (k > 2) {
+    start = 512 * smallestPowerOfTwoAtLeast(k);
+    shortHeader = false;
+  }
+  if (estimatedBlocks(layout, start) > blockLimitForStart) start *= 2;
+  if (start > largestStepBlock || shortHeader) return static_cast<uint32_t>(std::min<uint64_t>(start, UINT32_MAX));
+
+  uint64_t previous = start;
+  for (int i = 1; i <= 5; ++i) {
+    uint64_t candidate = start << i;
+    // A tie moves on to the larger block.
+    if (estimatedCost(layout, previous) < estimatedCost(layout, candidate)) return static_cast<uint32_t>(previous);
+    if (candidate > largestStepBlock || i == 5) return static_cast<uint32_t>(candidate);
+    previous = candidate;
+  }
+  return static_cast<uint32_t>(previous);
+}
+
+bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb) {
+  if (chosen > maxBlockSize) {
+    line("Total file length too big (blocks).");
+    return false;
+  }
+  if (blockSizeKb != 0) {
+    layout.blockA = layout.blockB = blockSizeKb * 1024;
+  } else if (chosen == maxBlockSize) {
+    layout.blockA = maxBlockSize / 2;
+    layout.blockB = maxBlockSize;
+  } else {
+    layout.blockA = chosen;
+    layout.blockB = chosen * 2;
+  }
+  // The MPS always has at least one block reserved.
+  layout.blocksA = static_cast<uint32_t>(std::max<uint64_t>(1, ceilDiv(layout.mpsEstimate, layout.blockA)));
+  layout.fatEntriesA = static_cast<uint32_t>(ceilDiv(layout.blocksA, blocksPerEntry));
+  layout.blocksB = static_cast<uint32_t>(std::max<uint64_t>(1, ceilDiv(layout.mpsEstimate, layout.blockB)));
+  layout.fatEntriesB = static_cast<uint32_t>(ceilDiv(layout.blocksB, blocksPerEntry));
+  return true;
+}
+
+void countBlocks(ImageLayout& layout, const ImgFile& file, MapSelection selection) {
+  forEachUnit(layout, file, selection, [&](uint64_t size) {
+    uint64_t a = ceilDiv(size, layout.blockA);
+    uint64_t b = ceilDiv(size, layout.blockB);
+    layout.blocksA = static_cast<uint32_t>(std::min<uint64_t>(layout.blocksA + a, UINT32_MAX));
+    layout.fatEntriesA = static_cast<uint32_t>(std::min<uint64_t>(layout.fatEntriesA + ceilDiv(a, blocksPerEntry), UINT32_MAX));
+    layout.blocksB = static_cast<uint32_t>(std::min<uint64_t>(layout.blocksB + b, UINT32_MAX));
+    layout.fatEntriesB = static_cast<uint32_t>(std::min<uint64_t>(layout.fatEntriesB + ceilDiv(b, blocksPerEntry), UINT32_MAX));
+  });
+}
+
+bool chooseLayout(ImageLayout& layout) {
+  const uint64_t headerA = headerBlocksFor(layout.headerBase, layout.blockA, layout.fatEntriesA);
+  const uint64_t headerB = headerBlocksFor(layout.headerBase, layout.blockB, layout.fatEntriesB);
+  const uint64_t totalA = headerA + layout.blocksA;
+  const uint64_t totalB = headerB + layout.blocksB;
+  const bool takeB = totalA > maxImageBlocks || totalB * (layout.blockB / 512) < totalA * (layout.blockA / 512);
+  const uint64_t x = takeB ? layout.blockB : layout.blockA;
+  const uint64_t header = takeB ? headerB : headerA;
+  const uint64_t total = takeB ? totalB : totalA;
+  layout.blockSize = static_cast<uint32_t>(x);
+  layout.headerBytes = static_cast<uint32_t>(std::min<uint64_t>(x * header, UINT32_MAX));
+  layout.fileBytes = x * total;
+  return total <= maxImageBlocks;
+}
+
+bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
+               MapSelection selection) {
+  layout = ImageLayout{};
+  layout.headerBase = settings.headerBase;
+  layout.excludedKinds = settings.excludedKinds;
+  layout.convertToNt = settings.convertToNt;
+  layout.mapsetNameLength = settings.mapsetNameLength;
+  for (const ImgFile& file : inputs) measureInput(layout, file, selection);
+  if (layout.sectorCount >= sectorLimit) {
+    message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
+            static_cast<uint32_t>(layout.totalBytes / 1024));
+    return false;
+  }
+  if (!setCandidates(layout, chooseBlockSize(layout, settings.shortHeader), settings.blockSizeKb)) return false;
+  for (const ImgFile& file : inputs) countBlocks(layout, file, selection);
+  // A directory entry holds a 32-bit size: a larger unit cannot be described.
+  if (!chooseLayout(layout) || layout.unitTooLarge) {
+    line("Total file length too big.");
+    return false;
+  }
+  if (settings.verbose)
+    message("Size: block %u, header %u, file %s\n", layout.blockSize, layout.headerBytes,
+            formatDecimal(layout.fileBytes).c_str());
+  return true;
+}
+
+// Per-map planner.
+
+namespace {
+
+struct MapUnits {
+  uint64_t total = 0;  // a
+  uint64_t count = 0;  // n
+};
+
+template <typename Each>
+void forEachMapSubfile(const ImgFile& file, const ImgMap& map, uint32_t addedDemSize, Each each) {
+  for (uint32_t i = 0; i < map.subfileCount; ++i) {
+    size_t at = static_cast<size_t>(map.firstSubfile) + i;
+    if (at >= file.subfiles.size()) break;
+    each(static_cast<uint64_t>(file.subfiles[at].size));
+  }
+  if (addedDemSize != 0) each(static_cast<uint64_t>(addedDemSize));
+}
+
+uint64_t mapBlocks(const MapUnits& units, uint64_t b) {
+  const uint64_t a = units.total;
+  const uint64_t n = units.count;
+  return (a - 1 + b + b * n / 2) / b + (b + 4095 + 2 * (144 * n + a / b)) / b;
+}
+
+uint64_t mapCost(const MapUnits& units, uint64_t b) { return mapBlocks(units, b) * (b / 512); }
+
+}  // namespace
+
+uint32_t chooseMapBlockSize(const ImgFile& file, const ImgMap& map, uint32_t addedDemSize, bool shortHeader) {
+  MapUnits units;
+  forEachMapSubfile(file, map, addedDemSize, [&](uint64_t size) {
+    units.total += size;
+    ++units.count;
+  });
+  uint64_t k = ceilDiv(ceilDiv(units.total, 512), 65535);
+  uint64_t start = k <= 1 ? 512 : 512 * smallestPowerOfTwoAtLeast(k);
+  if (mapBlocks(units, start) > blockLimitForStart) start *= 2;
+  if (shortHeader && start >= 1024) return static_cast<uint32_t>(start);
+  uint64_t previous = start;
+  for (int i = 1; i <= 5; ++i) {
+    uint64_t candidate = start << i;
+    // A tie keeps the smaller block.
+    if (mapCost(units, previous) <= mapCost(units, candidate)) return static_cast<uint32_t>(previous);
+    if (shortHeader) return static_cast<uint32_t>(candidate);
+    previous = candidate;
+  }
+  return static_cast<uint32_t>(previous);
+}
+
+uint32_t mapHeaderBase(bool shortHeader, uint32_t largestMapBlockSize) {
+  return shortHeader && largestMapBlockSize <= 1024 ? 1024 : 4096;
+}
+
+MapLayout chooseMapLayout(const ImgFile& file, const ImgMap& map, uint32_t blockSize, uint32_t addedDemSize,
+                          uint32_t headerBase) {
+  struct Candidate {
+    uint64_t x = 0;
+    uint64_t total = 0;
+    uint64_t header = 0;
+    uint32_t bytes = 0;  // 32 bits, as planned
+  };
+  auto measure = [&](uint64_t x) {
+    Candidate c;
+    c.x = x;
+    uint64_t blocks = 0;
+    uint64_t entries = 0;
+    forEachMapSubfile(file, map, addedDemSize, [&](uint64_t size) {
+      uint64_t n = ceilDiv(size, x);
+      blocks += n;
+      entries += ceilDiv(n, blocksPerEntry);
+    });
+    c.header = headerBlocksFor(headerBase, x, entries);
+    c.total = blocks + c.header;
+    c.bytes = static_cast<uint32_t>(x * c.total);
+    return c;
+  };
+  const Candidate one = measure(blockSize);
+  const Candidate two = measure(2ull * blockSize);
+  const Candidate four = measure(4ull * blockSize);
+  const Candidate* chosen = &one;
+  if (one.total > maxImageBlocks || one.bytes >= two.bytes) {
+    chosen = (two.total > maxImageBlocks || two.bytes >= four.bytes) ? &four : &two;
+  } else if (one.bytes >= four.bytes) {
+    chosen = &four;
+  }
+  MapLayout result;
+  result.blockSize = static_cast<uint32_t>(chosen->x);
+  result.headerBytes = static_cast<uint32_t>(chosen->x * chosen->header);
+  result.imageBytes = chosen->bytes;
+  return result;
+}
+
+}  // namespace vuk

@@ -1,0 +1,93 @@
+// Planning a new IMG file before its first byte is written: block size,
+// header and directory area, total size. The image planner plans a file that
+// takes the content of many inputs (the join, the family files of -G); the
+// per-map planner plans a file that holds exactly one map (-s, -S).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "img/img_file.h"
+
+namespace vuk {
+
+// Every file keeps its blocks within what 16-bit block numbers address.
+constexpr uint32_t maxImageBlocks = 65528;
+constexpr uint32_t maxBlockSize = 1048576;
+
+// Maps of an input that take part in the file being planned or written, one
+// flag per map index; none takes every map (the join marks none, -G does).
+using MapSelection = const std::vector<bool>*;
+
+inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
+  return selection == nullptr || (mapIndex < selection->size() && (*selection)[mapIndex]);
+}
+
+// The plan of one image. A unit is one subfile that gets its own directory
+// entries in the new file.
+struct ImageLayout {
+  uint32_t unitCount = 0;
+  uint32_t mpsEntryCount = 0;    // maps of the containers plus stand-alone files
+  bool convertToNt = false;      // -z: classic maps become one NT unit each
+  uint32_t mapsetNameLength = 0; // of the name generated map records carry
+  uint32_t headerBase = 0;       // bytes before the first directory entry
+  uint32_t mpsEstimate = 0;
+  uint32_t presentClasses = 0;   // bit 1 << class of every map taking part
+  uint32_t excludedKinds = 0;    // kinds left out of classic maps (-q)
+  uint64_t totalBytes = 0;
+  uint64_t largestUnit = 0;
+  uint64_t sectorCount = 0;      // sum over the units of ceil(size / 512)
+  bool unitTooLarge = false;     // a unit beyond what a directory entry describes
+
+  uint32_t blockA = 0, fatEntriesA = 0, blocksA = 0;
+  uint32_t blockB = 0, fatEntriesB = 0, blocksB = 0;
+
+  uint32_t blockSize = 0;
+  uint32_t headerBytes = 0;
+  uint64_t fileBytes = 0;
+};
+
+// What the driver of the image planner asks for.
+struct PlanSettings {
+  uint32_t headerBase = 4096;    // 1024 with -h for the join; 4096 for -G
+  uint32_t excludedKinds = 0;
+  bool convertToNt = false;
+  uint32_t mapsetNameLength = 0;
+  bool shortHeader = false;      // prefer the smallest block size
+  uint32_t blockSizeKb = 0;      // -b of the join; 0 lets the planner choose
+  bool verbose = false;
+};
+
+// Image planner, in the order its driver calls the steps.
+void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection = nullptr);
+uint32_t chooseBlockSize(const ImageLayout& layout, bool shortHeader);
+// Sets both candidates and reserves the MPS blocks; fails with "Total file
+// length too big (blocks)." when the chosen size is above 1 MiB.
+bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb);
+void countBlocks(ImageLayout& layout, const ImgFile& file, MapSelection selection = nullptr);
+// True when the chosen candidate fits the block limit.
+bool chooseLayout(ImageLayout& layout);
+
+// The whole plan over the inputs, with the failure messages; with verbose
+// "Size: block %u, header %u, file %s\n" follows a successful plan.
+bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
+               MapSelection selection = nullptr);
+
+// Result of the per-map planner.
+struct MapLayout {
+  uint32_t blockSize = 0;
+  uint32_t headerBytes = 0;
+  uint32_t imageBytes = 0;
+};
+
+// Per-map planner. addedDemSize is the size of the empty DEM that -S -q adds
+// to a map without one (0 when none is added).
+uint32_t chooseMapBlockSize(const ImgFile& file, const ImgMap& map, uint32_t addedDemSize, bool shortHeader);
+// Header base of the one-map files of one input: 1024 when the short header
+// is preferred and no classic or NT map needs blocks above 1024.
+uint32_t mapHeaderBase(bool shortHeader, uint32_t largestMapBlockSize);
+MapLayout chooseMapLayout(const ImgFile& file, const ImgMap& map, uint32_t blockSize, uint32_t addedDemSize,
+                          uint32_t headerBase);
+
+}  // namespace vuk

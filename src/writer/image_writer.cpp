@@ -1,0 +1,335 @@
+#include "writer/image_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "cli/run_state.h"
+#include "img/directory_entry.h"
+#include "img/header_sector.h"
+#include "io/bytes.h"
+#include "io/messages.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t descriptionFirstLength = 20;
+constexpr uint32_t descriptionSecondLength = 30;
+constexpr uint32_t headerSpare = 4096;
+constexpr uint32_t headerEntryMark = 3;
+// Classes " - " and MPS count as written from the start: no category pass
+// writes them.
+constexpr uint32_t classesNeverPassed = (1u << classNone) | (1u << classMps);
+
+// Sum of the bytes. With SSE2, sixteen at a time: each step adds the bytes
+// of a 16-byte piece into two 64-bit lanes. Otherwise eight at a time: the
+// even and the odd bytes of each 64-bit word add into four 16-bit lanes,
+// which are emptied before they can overflow (128 words add at most
+// 128 x 510 to a lane).
+uint32_t sumBytes(const uint8_t* data, size_t length) {
+  uint32_t sum = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  for (; length - i >= 64; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 48));
+    lanes = _mm_add_epi64(lanes, _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
+                                               _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero))));
+  }
+  uint64_t halves[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), lanes);
+  sum += static_cast<uint32_t>(halves[0] + halves[1]);
+#endif
+  constexpr uint64_t lowBytes = 0x00ff00ff00ff00ffull;
+  while (length - i >= 8) {
+    uint64_t lanes16 = 0;
+    for (size_t words = 0; words < 128 && length - i >= 8; ++words, i += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      lanes16 += (word & lowBytes) + ((word >> 8) & lowBytes);
+    }
+    sum += static_cast<uint32_t>((lanes16 & 0xffff) + ((lanes16 >> 16) & 0xffff) + ((lanes16 >> 32) & 0xffff) +
+                                 (lanes16 >> 48));
+  }
+  for (; i < length; ++i) sum += data[i];
+  return sum;
+}
+
+uint8_t blockExponent(uint32_t blockSize) {
+  for (uint8_t e = 0; e <= 11; ++e)
+    if ((512u << e) == blockSize) return e;
+  return 0;
+}
+
+}  // namespace
+
+DirectoryName directoryName(const std::array<char, 8>& name, const std::array<char, 3>& type) {
+  DirectoryName result;
+  std::copy(name.begin(), name.end(), result.begin());
+  std::copy(type.begin(), type.end(), result.begin() + 8);
+  return result;
+}
+
+DiskGeometry diskGeometry(uint64_t fileBytes) {
+  DiskGeometry g;
+  if (fileBytes >= 64ull * 1024 * 1024) {
+    g.heads = 256;
+    g.sectorsPerTrack = 32;
+  } else if (fileBytes >= 16ull * 1024 * 1024) {
+    g.heads = 16;
+    g.sectorsPerTrack = 32;
+  } else {
+    g.heads = 16;
+    g.sectorsPerTrack = 8;
+  }
+  const uint64_t sectors = (fileBytes + 511) / 512;
+  const uint64_t perCylinder = static_cast<uint64_t>(g.heads) * g.sectorsPerTrack;
+  const uint64_t cylinders = sectors / perCylinder + 1;
+  g.cylinders = static_cast<uint32_t>(cylinders);
+  g.totalSectors = static_cast<uint32_t>(cylinders * perCylinder);
+  return g;
+}
+
+void packProductCode(uint8_t* at, const std::array<char, 12>& code) {
+  // Three groups of four 6-bit characters, each a little-endian 24-bit
+  // number; the last four characters come first.
+  for (int group = 0; group < 3; ++group) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      uint8_t c = static_cast<uint8_t>(code[static_cast<size_t>((2 - group) * 4 + i)]);
+      value = (value << 6) | ((c - 0x20u) & 0x3fu);
+    }
+    writeU24(at + 3 * group, value);
+  }
+}
+
+bool ImageWriter::prepare(const ImageLayout& layout) {
+  blockSize = layout.blockSize;
+  fileBytes = layout.fileBytes;
+  headerBase = layout.headerBase;
+  excludedKinds = layout.excludedKinds;
+  headerBytes = layout.headerBytes;
+  mpsEstimate = layout.mpsEstimate;
+  return allocate();
+}
+
+bool ImageWriter::allocate() {
+  try {
+    headerBuffer.assign(static_cast<size_t>(headerBytes) + headerSpare, 0);
+    mpsBuffer.clear();
+    mpsBuffer.reserve(static_cast<size_t>(blockSize) + mpsEstimate + 256);
+    staging_.assign(copyChunk, 0);
+    copyBuffer.assign(copyChunk, 0);
+  } catch (const std::bad_alloc&) {
+    release();
+    outOfMemory();
+    return false;
+  }
+  return true;
+}
+
+void ImageWriter::release() {
+  std::vector<uint8_t>().swap(headerBuffer);
+  std::vector<uint8_t>().swap(mpsBuffer);
+  std::vector<uint8_t>().swap(staging_);
+  std::vector<uint8_t>().swap(copyBuffer);
+}
+
+bool ImageWriter::beginImage() {
+  namespace hs = headersector;
+  if (headerBuffer.size() < static_cast<size_t>(headerBytes) + headerSpare || headerBytes < headerBase + 512 ||
+      headerBase < 1024 || blockSize == 0) {
+    message("Write structure error, file %s.\n", fileName.c_str());
+    return false;
+  }
+  writtenClasses = classesNeverPassed;
+  uint8_t* h = headerBuffer.data();
+  std::memset(h, 0, headerBase);
+  std::memset(h + headerBase, 0xff, headerBytes - headerBase);
+
+  h[hs::directorySector] = static_cast<uint8_t>(headerBase / 512);
+  std::memcpy(h + hs::signatureDisk, "DSKIMG", 6);
+  std::memcpy(h + hs::signatureGarmin, "GARMIN", 6);
+  std::memset(h + hs::descriptionFirst, ' ', descriptionFirstLength);
+  std::memset(h + hs::descriptionSecond, ' ', descriptionSecondLength);
+
+  if (versionMask & 1) h[hs::versionMajor] = versionMajor;
+  if (versionMask & 2) h[hs::versionMinor] = versionMinor;
+  if (versionMask & 4) h[hs::mapSourceFlag] = mapSourceFlag;
+  if (versionMask & 8) packProductCode(h + hs::productCode, productCode);
+
+  const RunTime& t = runTime();
+  writeU16(h + hs::creationDate, t.year);
+  h[hs::creationDate + 2] = t.month;
+  h[hs::creationDate + 3] = t.day;
+  h[hs::creationDate + 4] = t.hour;
+  h[hs::creationDate + 5] = t.minute;
+  h[hs::creationDate + 6] = t.second;
+  h[hs::updateMonth] = t.month;
+  h[hs::updateYear] = static_cast<uint8_t>(t.year - 1900);
+
+  h[hs::blockExponent1] = 9;
+  h[hs::blockExponent2] = blockExponent(blockSize);
+
+  nextBlock = 0;
+  directoryPosition = headerBase;
+  DirectoryName blank;
+  blank.fill(' ');
+  if (!addDirectoryEntries(headerBytes, blank)) {
+    message("Write structure error, file %s.\n", fileName.c_str());
+    return false;
+  }
+  h[headerBase + dirent::headerMark] = headerEntryMark;
+  h[headerBase + dirent::part] = 0;
+
+  mpsBuffer.clear();
+  byteSum = 0;
+  position = static_cast<uint64_t>(nextBlock) * blockSize;
+  stagingStart_ = position;
+  stagingUsed_ = 0;
+  pending_ = 0;
+  return true;
+}
+
+bool ImageWriter::flush() {
+  if (stagingUsed_ == 0) return true;
+  if (!stream.writeAt(staging_.data(), stagingStart_, stagingUsed_)) return false;
+  stagingStart_ += stagingUsed_;
+  stagingUsed_ = 0;
+  return true;
+}
+
+bool ImageWriter::appendFromFile(const FileHandle& source, uint64_t sourcePosition, const uint8_t* data,
+                                 uint32_t length) {
+  if (length < directCopyMinimum) return append(data, length);
+  if (!flush()) return false;
+  const uint64_t copied = stream.copyFrom(source, sourcePosition, stagingStart_, length);
+  if (copied < length && !stream.writeAt(data + copied, stagingStart_ + copied, length - copied)) return false;
+  byteSum += sumBytes(data, length);
+  stagingStart_ += length;
+  pending_ += length;
+  return true;
+}
+
+uint8_t* ImageWriter::reserve(uint32_t length) {
+  if (length > staging_.size()) return nullptr;
+  if (stagingUsed_ + length > staging_.size() && !flush()) return nullptr;
+  return staging_.data() + stagingUsed_;
+}
+
+void ImageWriter::commit(uint32_t length) {
+  byteSum += sumBytes(staging_.data() + stagingUsed_, length);
+  stagingUsed_ += length;
+  pending_ += length;
+}
+
+bool ImageWriter::append(const void* data, size_t length) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (length >= staging_.size()) {
+    // Large pieces go straight to the file.
+    if (!flush() || !stream.writeAt(bytes, stagingStart_, length)) return false;
+    byteSum += sumBytes(bytes, length);
+    stagingStart_ += length;
+    pending_ += length;
+    return true;
+  }
+  uint8_t* room = reserve(static_cast<uint32_t>(length));
+  if (room == nullptr) return false;
+  if (length != 0) std::memcpy(room, bytes, length);
+  commit(static_cast<uint32_t>(length));
+  return true;
+}
+
+bool ImageWriter::padToBlock() {
+  uint64_t padding = (blockSize - pending_ % blockSize) % blockSize;
+  while (padding > 0) {
+    uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(padding, staging_.size()));
+    uint8_t* room = reserve(piece);
+    if (room == nullptr) return false;
+    std::memset(room, 0, piece);
+    stagingUsed_ += piece;  // zeros add nothing to the sum
+    padding -= piece;
+    pending_ += piece;
+  }
+  position += pending_;
+  pending_ = 0;
+  return true;
+}
+
+bool ImageWriter::addDirectoryEntries(uint32_t size, const DirectoryName& name) {
+  const uint64_t blocks = (static_cast<uint64_t>(size) + blockSize - 1) / blockSize;
+  if (blocks == 0) return true;
+  const uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
+  if (directoryPosition + directoryEntrySize * entries > headerBytes || nextBlock + blocks > maxBlocks) return false;
+  uint64_t left = blocks;
+  for (uint64_t part = 0; left > 0; ++part) {
+    uint8_t* entry = headerBuffer.data() + directoryPosition;
+    std::memset(entry, 0, dirent::blocks);
+    entry[dirent::usedFlag] = 1;
+    std::memcpy(entry + dirent::name, name.data(), name.size());
+    writeU32(entry + dirent::size, part == 0 ? size : 0);
+    entry[dirent::part] = static_cast<uint8_t>(part);
+    std::memset(entry + dirent::blocks, 0xff, directoryEntrySize - dirent::blocks);
+    const uint32_t here = static_cast<uint32_t>(std::min<uint64_t>(left, blocksPerEntry));
+    for (uint32_t i = 0; i < here; ++i) writeU16(entry + dirent::blocks + 2 * i, static_cast<uint16_t>(nextBlock++));
+    left -= here;
+    directoryPosition += directoryEntrySize;
+  }
+  return true;
+}
+
+void ImageWriter::setDescription(const std::string& text) {
+  namespace hs = headersector;
+  if (headerBuffer.size() < 512) return;
+  char description[descriptionFirstLength + descriptionSecondLength];
+  std::memset(description, ' ', sizeof description);
+  std::memcpy(description, text.data(), std::min(text.size(), sizeof description));
+  std::memcpy(headerBuffer.data() + hs::descriptionFirst, description, descriptionFirstLength);
+  std::memcpy(headerBuffer.data() + hs::descriptionSecond, description + descriptionFirstLength,
+              descriptionSecondLength);
+}
+
+bool ImageWriter::finishImage() {
+  namespace hs = headersector;
+  if (!flush()) return false;
+  uint8_t* h = headerBuffer.data();
+  std::memset(h + directoryPosition, 0, headerBytes - directoryPosition);
+
+  // The geometry describes the file as written: a plan that counted fewer
+  // MPS bytes than were written still gives a consistent header.
+  const uint64_t written = std::max<uint64_t>(position, headerBytes);
+  fileBytes = written;
+  const DiskGeometry g = diskGeometry(written);
+  const uint8_t exponent = h[hs::blockExponent2];
+  h[hs::geometryMarker] = 2;
+  writeU16(h + hs::sectorsPerTrack, static_cast<uint16_t>(g.sectorsPerTrack));
+  writeU16(h + hs::sectorsCopy, static_cast<uint16_t>(g.sectorsPerTrack));
+  writeU16(h + hs::heads, static_cast<uint16_t>(g.heads));
+  writeU16(h + hs::headsCopy, static_cast<uint16_t>(g.heads));
+  writeU16(h + hs::cylinders, static_cast<uint16_t>(g.cylinders));
+  const uint16_t shifted = static_cast<uint16_t>(g.totalSectors >> exponent);
+  writeU16(h + hs::totalSectorsShifted, shifted == 0 ? 0xffff : shifted);
+  h[hs::partitionStartSector] = 1;
+  h[hs::partitionEndHead] = static_cast<uint8_t>(g.heads - 1);
+  h[hs::partitionEndSector] = static_cast<uint8_t>(g.sectorsPerTrack | (((g.cylinders - 1) & 0x300) >> 2));
+  h[hs::partitionEndCylinder] = static_cast<uint8_t>((g.cylinders - 1) & 0xff);
+  writeU32(h + hs::totalSectors, g.totalSectors);
+  h[hs::bootSignature] = 0x55;
+  h[hs::bootSignature + 1] = 0xaa;
+
+  h[hs::checksum] = 0;
+  byteSum += sumBytes(h, headerBytes);
+  h[hs::checksum] = static_cast<uint8_t>(0u - byteSum);
+  return stream.writeAt(h, 0, headerBytes);
+}
+
+}  // namespace vuk

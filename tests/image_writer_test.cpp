@@ -1,0 +1,261 @@
+// The image writer on its own: header sector, directory entries handed out in
+// block order, padding, the checksum byte, geometry. Every check reads the
+// bytes of the finished file.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "cli/run_state.h"
+#include "image_builder.h"
+#include "test_support.h"
+#include "writer/image_writer.h"
+
+namespace {
+
+uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
+
+vuk::DirectoryName name11(const std::string& text) {
+  vuk::DirectoryName name;
+  name.fill(' ');
+  std::copy(text.begin(), text.end(), name.begin());
+  return name;
+}
+
+// A writer on a file in dir with 512-byte blocks, header base 1024 and a
+// header area of seven blocks (room for six directory entries).
+struct WriterOnFile {
+  vuktest::TempDir dir;
+  vuk::ImageWriter writer;
+  std::string path = dir.file("out.img");
+
+  explicit WriterOnFile(uint32_t headerBlocks = 7, uint64_t plannedBytes = 512) {
+    vuk::startRun();
+    writer.blockSize = 512;
+    writer.headerBase = 1024;
+    writer.headerBytes = headerBlocks * 512;
+    writer.fileBytes = plannedBytes;  // the header follows what is written, not this
+    writer.fileName = path;
+    EXPECT_TRUE(writer.allocate());
+    EXPECT_TRUE(writer.stream.create(path));
+  }
+  bool subfile(const std::string& name, const std::vector<uint8_t>& data) {
+    return writer.append(data.data(), data.size()) && writer.padToBlock() &&
+           writer.addDirectoryEntries(static_cast<uint32_t>(data.size()), name11(name));
+  }
+  std::vector<uint8_t> finish() {
+    EXPECT_TRUE(writer.finishImage());
+    writer.stream.close();
+    return vuktest::readFile(path);
+  }
+};
+
+uint32_t byteSum(const std::vector<uint8_t>& bytes) { return std::accumulate(bytes.begin(), bytes.end(), 0u); }
+
+TEST(ImageWriter, HeaderDirectoryDataAndChecksum) {
+  WriterOnFile w;
+  ASSERT_TRUE(w.writer.beginImage());
+  const auto small = vuktest::patternBytes(1000, 3);
+  const uint32_t bigSize = 241 * 512 - 100;  // 241 blocks: two entries
+  const auto big = vuktest::patternBytes(bigSize, 5);
+  ASSERT_TRUE(w.subfile("SMALL   TRE", small));
+  ASSERT_TRUE(w.subfile("EMPTY   LBL", {}));  // no block, no entry
+  ASSERT_TRUE(w.subfile("BIG     DEM", big));
+  const auto bytes = w.finish();
+
+  // 7 header blocks, 2 + 241 data blocks.
+  ASSERT_EQ(bytes.size(), 250u * 512);
+  EXPECT_EQ(byteSum(bytes) % 256, 0u);
+
+  // Header sector.
+  EXPECT_EQ(bytes[0x40], 2);
+  EXPECT_EQ(std::string(bytes.begin() + 0x10, bytes.begin() + 0x16), "DSKIMG");
+  EXPECT_EQ(std::string(bytes.begin() + 0x41, bytes.begin() + 0x47), "GARMIN");
+  EXPECT_EQ(std::string(bytes.begin() + 0x49, bytes.begin() + 0x5d), std::string(20, ' '));
+  EXPECT_EQ(std::string(bytes.begin() + 0x65, bytes.begin() + 0x83), std::string(30, ' '));
+  EXPECT_EQ(bytes[0x61], 9);
+  EXPECT_EQ(bytes[0x62], 0);
+  EXPECT_EQ(bytes[0x08], 0);  // no -c
+  EXPECT_EQ(bytes[0x09], 0);
+  EXPECT_EQ(bytes[0x0e], 0);
+  const vuk::RunTime& t = vuk::runTime();
+  EXPECT_EQ(u16(bytes, 0x39), t.year);
+  EXPECT_EQ(bytes[0x3b], t.month);
+  EXPECT_EQ(bytes[0x3c], t.day);
+  EXPECT_EQ(bytes[0x3d], t.hour);
+  EXPECT_EQ(bytes[0x3e], t.minute);
+  EXPECT_EQ(bytes[0x3f], t.second);
+  EXPECT_EQ(bytes[0x0a], t.month);
+  EXPECT_EQ(bytes[0x0b], static_cast<uint8_t>(t.year - 1900));
+
+  // Geometry of the 250 sectors written (the plan said 1): 16 heads, 8
+  // sectors per track, 2 cylinders, 256 sectors in all.
+  EXPECT_EQ(bytes[0x17], 2);
+  EXPECT_EQ(u16(bytes, 0x18), 8);
+  EXPECT_EQ(u16(bytes, 0x5f), 8);
+  EXPECT_EQ(u16(bytes, 0x1a), 16);
+  EXPECT_EQ(u16(bytes, 0x5d), 16);
+  EXPECT_EQ(u16(bytes, 0x1c), 2);
+  EXPECT_EQ(u16(bytes, 0x63), 256);
+  EXPECT_EQ(bytes[0x1c0], 1);
+  EXPECT_EQ(bytes[0x1c3], 15);
+  EXPECT_EQ(bytes[0x1c4], 8);
+  EXPECT_EQ(bytes[0x1c5], 1);
+  EXPECT_EQ(u32(bytes, 0x1ca), 256u);
+  EXPECT_EQ(bytes[0x1fe], 0x55);
+  EXPECT_EQ(bytes[0x1ff], 0xaa);
+  // Everything else between the sector and the directory is zero.
+  for (size_t i = 0x200; i < 1024; ++i) ASSERT_EQ(bytes[i], 0) << i;
+
+  // The header's own entry: blank name, size of the header area, mark 3,
+  // blocks 0 to 6.
+  const size_t e0 = 1024;
+  EXPECT_EQ(bytes[e0], 1);
+  EXPECT_EQ(std::string(bytes.begin() + e0 + 1, bytes.begin() + e0 + 12), std::string(11, ' '));
+  EXPECT_EQ(u32(bytes, e0 + 0x0c), 7u * 512);
+  EXPECT_EQ(bytes[e0 + 0x10], 3);
+  EXPECT_EQ(bytes[e0 + 0x11], 0);
+  for (uint32_t i = 0; i < 240; ++i) ASSERT_EQ(u16(bytes, e0 + 0x20 + 2 * i), i < 7 ? i : 0xffff) << i;
+
+  // SMALL.TRE: blocks 7 and 8.
+  const size_t e1 = e0 + 512;
+  EXPECT_EQ(std::string(bytes.begin() + e1 + 1, bytes.begin() + e1 + 12), "SMALL   TRE");
+  EXPECT_EQ(u32(bytes, e1 + 0x0c), 1000u);
+  EXPECT_EQ(bytes[e1 + 0x10], 0);
+  EXPECT_EQ(bytes[e1 + 0x11], 0);
+  for (size_t i = 0x12; i < 0x20; ++i) ASSERT_EQ(bytes[e1 + i], 0);
+  EXPECT_EQ(u16(bytes, e1 + 0x20), 7);
+  EXPECT_EQ(u16(bytes, e1 + 0x22), 8);
+  EXPECT_EQ(u16(bytes, e1 + 0x24), 0xffff);
+
+  // BIG.DEM: 240 blocks from 9 in part 0, then part 1 with size 0 and one
+  // block, 239 places of 0xffff.
+  const size_t e2 = e1 + 512;
+  EXPECT_EQ(std::string(bytes.begin() + e2 + 1, bytes.begin() + e2 + 12), "BIG     DEM");
+  EXPECT_EQ(u32(bytes, e2 + 0x0c), bigSize);
+  EXPECT_EQ(bytes[e2 + 0x11], 0);
+  for (uint32_t i = 0; i < 240; ++i) ASSERT_EQ(u16(bytes, e2 + 0x20 + 2 * i), 9 + i);
+  const size_t e3 = e2 + 512;
+  EXPECT_EQ(bytes[e3], 1);
+  EXPECT_EQ(std::string(bytes.begin() + e3 + 1, bytes.begin() + e3 + 12), "BIG     DEM");
+  EXPECT_EQ(u32(bytes, e3 + 0x0c), 0u);
+  EXPECT_EQ(bytes[e3 + 0x11], 1);
+  EXPECT_EQ(u16(bytes, e3 + 0x20), 249);
+  for (uint32_t i = 1; i < 240; ++i) ASSERT_EQ(u16(bytes, e3 + 0x20 + 2 * i), 0xffff);
+
+  // Unused directory space behind the last entry is zero.
+  for (size_t i = e3 + 512; i < 7 * 512; ++i) ASSERT_EQ(bytes[i], 0) << i;
+
+  // The data, padded with zeros to the block boundary.
+  EXPECT_TRUE(std::equal(small.begin(), small.end(), bytes.begin() + 7 * 512));
+  for (size_t i = 7 * 512 + 1000; i < 9 * 512; ++i) ASSERT_EQ(bytes[i], 0);
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), bytes.begin() + 9 * 512));
+  for (size_t i = 9 * 512 + bigSize; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0);
+}
+
+TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
+  // More than the staging buffer in one piece, and bytes that sum to a
+  // value far beyond 8 bits.
+  WriterOnFile w;
+  w.writer.blockSize = 1024;
+  w.writer.headerBytes = 5 * 1024;
+  ASSERT_TRUE(w.writer.allocate());
+  ASSERT_TRUE(w.writer.beginImage());
+  const auto large = vuktest::patternBytes(vuk::ImageWriter::copyChunk + 4321, 0xff);
+  ASSERT_TRUE(w.subfile("LARGE   RGN", {1, 2, 3}));
+  ASSERT_TRUE(w.subfile("LARGE   DAT", large));
+  const auto bytes = w.finish();
+  const uint32_t largeBlocks = (static_cast<uint32_t>(large.size()) + 1023) / 1024;
+  ASSERT_EQ(bytes.size(), (5u + 1 + largeBlocks) * 1024);
+  EXPECT_EQ(byteSum(bytes) % 256, 0u);
+  EXPECT_EQ(bytes[0x62], 1);
+  EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 6 * 1024));
+  // 1035 blocks of 1024 bytes are 2070 sectors: 17 cylinders of 128 sectors,
+  // 2176 in all; 0x63 holds that shifted by the block exponent 1.
+  EXPECT_EQ(u16(bytes, 0x1c), 17);
+  EXPECT_EQ(u32(bytes, 0x1ca), 2176u);
+  EXPECT_EQ(u16(bytes, 0x63), 1088);
+}
+
+TEST(ImageWriter, VersionFlagAndProductCodeOnlyWhereAsked) {
+  struct Case {
+    uint8_t mask;
+    const char* code;
+    uint8_t major, minor, flag;
+    std::vector<uint8_t> packed;  // bytes 0x30 to 0x38
+  } cases[] = {
+      {3, "", 2, 5, 0, std::vector<uint8_t>(9, 0)},
+      {4, "", 0, 0, 1, std::vector<uint8_t>(9, 0)},
+      // "IJKL" are the 9th to 12th characters: the first group, 41, 42, 43
+      // and 44 in 6 bits each = 0xa6aaec.
+      {8, "        IJKL", 0, 0, 0, {0xec, 0xaa, 0xa6, 0, 0, 0, 0, 0, 0}},
+      // "ABCD" are the first four: the third group, 33, 34, 35, 36 = 0x8628e4.
+      {8, "ABCD        ", 0, 0, 0, {0, 0, 0, 0, 0, 0, 0xe4, 0x28, 0x86}},
+  };
+  for (const auto& c : cases) {
+    WriterOnFile w;
+    w.writer.versionMask = c.mask;
+    w.writer.versionMajor = 2;
+    w.writer.versionMinor = 5;
+    w.writer.mapSourceFlag = 1;
+    std::string code = std::string(c.code) + std::string(12, ' ');
+    std::copy_n(code.begin(), 12, w.writer.productCode.begin());
+    ASSERT_TRUE(w.writer.beginImage());
+    const auto bytes = w.finish();
+    EXPECT_EQ(bytes[0x08], c.major) << int(c.mask);
+    EXPECT_EQ(bytes[0x09], c.minor) << int(c.mask);
+    EXPECT_EQ(bytes[0x0e], c.flag) << int(c.mask);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 0x30, bytes.begin() + 0x39), c.packed) << c.code;
+    EXPECT_EQ(byteSum(bytes) % 256, 0u);
+  }
+}
+
+TEST(ImageWriter, DescriptionCutAndPadded) {
+  WriterOnFile w;
+  ASSERT_TRUE(w.writer.beginImage());
+  w.writer.setDescription("A mapset name that is longer than fifty characters in all");
+  const auto bytes = w.finish();
+  EXPECT_EQ(std::string(bytes.begin() + 0x49, bytes.begin() + 0x5d), "A mapset name that i");
+  EXPECT_EQ(std::string(bytes.begin() + 0x65, bytes.begin() + 0x83), "s longer than fifty characters");
+}
+
+TEST(ImageWriter, RefusesEntriesBeyondTheDirectoryOrTheBlockLimit) {
+  // Five blocks of header: the header entry and two more fit.
+  WriterOnFile w(5);
+  ASSERT_TRUE(w.writer.beginImage());
+  const uint32_t before = w.writer.directoryPosition;
+  // 481 blocks need three entries: refused, nothing written.
+  EXPECT_FALSE(w.writer.addDirectoryEntries(481 * 512, name11("TOOBIG  DEM")));
+  EXPECT_EQ(w.writer.directoryPosition, before);
+  EXPECT_EQ(w.writer.nextBlock, 5u);
+  EXPECT_TRUE(w.writer.addDirectoryEntries(480 * 512, name11("FITS    DEM")));
+  EXPECT_FALSE(w.writer.addDirectoryEntries(1, name11("FULL    DEM")));
+
+  // 300 header blocks leave room for the entries of every block up to the
+  // limit of 65520.
+  WriterOnFile limit(300);
+  ASSERT_TRUE(limit.writer.beginImage());
+  EXPECT_FALSE(limit.writer.addDirectoryEntries((vuk::ImageWriter::maxBlocks - 299) * 512, name11("OVER    DEM")));
+  EXPECT_TRUE(limit.writer.addDirectoryEntries((vuk::ImageWriter::maxBlocks - 300) * 512, name11("EXACT   DEM")));
+}
+
+TEST(ImageWriter, GeometryBySizeClass) {
+  struct Case {
+    uint64_t bytes;
+    uint32_t heads, sectors, cylinders, total;
+  } cases[] = {
+      {16ull * 1024 * 1024 - 1, 16, 8, 257, 257 * 128},
+      {16ull * 1024 * 1024, 16, 32, 65, 65 * 512},
+      {64ull * 1024 * 1024 - 512, 16, 32, 256, 256 * 512},
+      {64ull * 1024 * 1024, 256, 32, 17, 17 * 8192},
+  };
+  for (const auto& c : cases) {
+    vuk::DiskGeometry g = vuk::diskGeometry(c.bytes);
+    EXPECT_EQ(g.heads, c.heads) << c.bytes;
+    EXPECT_EQ(g.sectorsPerTrack, c.sectors) << c.bytes;
+    EXPECT_EQ(g.cylinders, c.cylinders) << c.bytes;
+    EXPECT_EQ(g.totalSectors, c.total) << c.bytes;
+  }
+}
+
+}  // namespace

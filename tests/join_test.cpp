@@ -1,0 +1,856 @@
+// The join end to end: real fixtures joined through the built tool, the
+// result checked from its bytes (header, directory, block lists, checksum,
+// subfile data, MPS records) and loaded again by the reader; the options,
+// the warnings and the failures with their exact messages.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+#include "image_builder.h"
+#include "img/load.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
+
+Bytes readWhole(const std::string& path) {
+  Bytes bytes(fs::file_size(path));
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(in.good()) << path;
+  return bytes;
+}
+
+// Offset of the first byte in [from, to) that is not zero; to when none is.
+size_t firstNonZero(const Bytes& b, size_t from, size_t to) {
+  return static_cast<size_t>(std::find_if(b.begin() + from, b.begin() + to, [](uint8_t c) { return c != 0; }) - b.begin());
+}
+
+// A container read straight from its bytes: the directory entries in order
+// and the data of each subfile through its block lists.
+struct Entry {
+  size_t offset = 0;
+  std::string nameType;
+  uint32_t size = 0;
+  uint8_t mark = 0;
+  uint8_t part = 0;
+  std::vector<uint16_t> blocks;
+};
+
+struct Subfile {
+  std::string nameType;
+  Bytes data;
+  bool operator==(const Subfile&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Subfile& s) { return out << s.nameType << " (" << s.data.size() << ")"; }
+
+struct Image {
+  Bytes raw;
+  Bytes bytes;  // unscrambled
+  uint32_t blockSize = 0;
+  uint32_t directoryStart = 0;
+  uint32_t headerLength = 0;
+  std::vector<Entry> entries;  // used entries, the header's own first
+
+  static Image read(const std::string& path) {
+    Image image;
+    image.raw = readWhole(path);
+    image.bytes = image.raw;
+    if (const uint8_t key = image.raw.at(0); key != 0)
+      for (auto& b : image.bytes) b ^= key;
+    const Bytes& b = image.bytes;
+    image.blockSize = 512u << b.at(0x62);
+    image.directoryStart = b.at(0x40) * 512u;
+    image.headerLength = u32(b, image.directoryStart + 0x0c);
+    for (size_t at = image.directoryStart; at + 512 <= image.headerLength; at += 512) {
+      if (b.at(at) != 1) continue;
+      Entry e;
+      e.offset = at;
+      e.nameType.assign(b.begin() + at + 1, b.begin() + at + 12);
+      e.size = u32(b, at + 0x0c);
+      e.mark = b.at(at + 0x10);
+      e.part = b.at(at + 0x11);
+      for (size_t i = 0; i < 240 && u16(b, at + 0x20 + 2 * i) != 0xffff; ++i) e.blocks.push_back(u16(b, at + 0x20 + 2 * i));
+      image.entries.push_back(e);
+    }
+    return image;
+  }
+
+  // Subfiles in directory order; continuation entries follow their first.
+  std::vector<Subfile> subfiles() const {
+    std::vector<Subfile> result;
+    for (size_t i = 1; i < entries.size(); ++i) {
+      const Entry& first = entries[i];
+      if (first.part != 0) continue;
+      Subfile s{first.nameType, {}};
+      std::vector<uint16_t> blocks = first.blocks;
+      for (size_t j = i + 1; j < entries.size() && entries[j].nameType == first.nameType && entries[j].part != 0; ++j)
+        blocks.insert(blocks.end(), entries[j].blocks.begin(), entries[j].blocks.end());
+      for (uint16_t block : blocks) {
+        size_t from = static_cast<size_t>(block) * blockSize;
+        size_t take = std::min<size_t>(blockSize, first.size - s.data.size());
+        s.data.insert(s.data.end(), bytes.begin() + from, bytes.begin() + from + take);
+        if (s.data.size() == first.size) break;
+      }
+      result.push_back(s);
+    }
+    return result;
+  }
+
+  Subfile subfile(const std::string& nameType) const {
+    for (const auto& s : subfiles())
+      if (s.nameType == nameType) return s;
+    ADD_FAILURE() << "no subfile " << nameType;
+    return {};
+  }
+
+  // The subfiles whose type is among the given ones, in directory order.
+  std::vector<Subfile> ofTypes(std::initializer_list<const char*> types) const {
+    std::vector<Subfile> result;
+    for (const auto& s : subfiles())
+      for (const char* type : types)
+        if (s.nameType.substr(8) == type) result.push_back(s);
+    return result;
+  }
+};
+
+std::vector<Subfile> operator+(std::vector<Subfile> a, const std::vector<Subfile>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<Subfile> classic(const Image& image) { return image.ofTypes({"RGN", "TRE", "LBL", "NET", "NOD", "DEM"}); }
+
+// Checks what every written file must satisfy: the header sector, the
+// header's own entry, block numbers handed out in order without gaps, the
+// entries of long subfiles, zeros behind the last entry, the geometry of the
+// size written and a byte sum of 0 modulo 256.
+void expectWellFormed(const Image& image, uint32_t headerBase) {
+  const Bytes& b = image.raw;
+  EXPECT_EQ(b[0], 0);
+  uint32_t sum = 0;
+  for (const uint8_t* p = b.data(), *end = p + b.size(); p != end; ++p) sum += *p;
+  EXPECT_EQ(sum % 256, 0u) << "checksum";
+  EXPECT_EQ(image.directoryStart, headerBase);
+  EXPECT_EQ(firstNonZero(b, 0x200, headerBase), headerBase);
+  EXPECT_EQ(std::string(b.begin() + 0x10, b.begin() + 0x16), "DSKIMG");
+  EXPECT_EQ(std::string(b.begin() + 0x41, b.begin() + 0x47), "GARMIN");
+  EXPECT_EQ(b[0x61], 9);
+  EXPECT_EQ(image.headerLength % image.blockSize, 0u);
+  EXPECT_EQ(b.size() % image.blockSize, 0u);
+
+  // Geometry of the file as written.
+  const uint64_t size = b.size();
+  const uint32_t heads = size >= (64u << 20) ? 256 : 16;
+  const uint32_t sectorsPerTrack = size >= (16u << 20) ? 32 : 8;
+  const uint32_t cylinders = static_cast<uint32_t>((size + 511) / 512 / (heads * sectorsPerTrack) + 1);
+  const uint32_t total = cylinders * heads * sectorsPerTrack;
+  EXPECT_EQ(b[0x17], 2);
+  EXPECT_EQ(u16(b, 0x18), sectorsPerTrack);
+  EXPECT_EQ(u16(b, 0x5f), sectorsPerTrack);
+  EXPECT_EQ(u16(b, 0x1a), heads);
+  EXPECT_EQ(u16(b, 0x5d), heads);
+  EXPECT_EQ(u16(b, 0x1c), cylinders);
+  EXPECT_EQ(u16(b, 0x63), (total >> b[0x62]) & 0xffff);
+  EXPECT_EQ(u32(b, 0x1ca), total);
+  EXPECT_EQ(b[0x1c0], 1);
+  EXPECT_EQ(b[0x1c3], heads - 1);
+  EXPECT_EQ(b[0x1c4], sectorsPerTrack | (((cylinders - 1) & 0x300) >> 2));
+  EXPECT_EQ(b[0x1c5], (cylinders - 1) & 0xff);
+  EXPECT_EQ(b[0x1fe], 0x55);
+  EXPECT_EQ(b[0x1ff], 0xaa);
+
+  ASSERT_FALSE(image.entries.empty());
+  const Entry& header = image.entries[0];
+  EXPECT_EQ(header.offset, headerBase);
+  EXPECT_EQ(header.nameType, std::string(11, ' '));
+  EXPECT_EQ(header.mark, 3);
+  uint32_t next = 0;
+  uint32_t remaining = 0;  // blocks the current subfile still lists
+  for (const Entry& e : image.entries) {
+    if (e.part == 0) {
+      EXPECT_EQ(remaining, 0u) << e.nameType;
+      remaining = (e.size + image.blockSize - 1) / image.blockSize;
+      EXPECT_GT(e.size, 0u);
+    } else {
+      EXPECT_EQ(e.size, 0u);
+    }
+    EXPECT_EQ(e.blocks.size(), std::min<uint32_t>(remaining, 240)) << e.nameType;
+    for (uint16_t block : e.blocks) EXPECT_EQ(block, next++) << e.nameType;
+    remaining -= static_cast<uint32_t>(e.blocks.size());
+  }
+  EXPECT_EQ(remaining, 0u);
+  EXPECT_EQ(static_cast<uint64_t>(next) * image.blockSize, b.size());
+  const size_t end = image.entries.back().offset + 512;
+  EXPECT_EQ(firstNonZero(b, end, image.headerLength), image.headerLength);
+}
+
+// MPS records as the writer makes them.
+struct Record {
+  Bytes bytes;
+  explicit Record(char letter) { bytes = {static_cast<uint8_t>(letter), 0, 0}; }
+  Record& u16(uint32_t v) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+    return *this;
+  }
+  Record& u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
+  Record& text(const std::string& s) {
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    bytes.push_back(0);
+    return *this;
+  }
+  Bytes done() {
+    bytes[1] = static_cast<uint8_t>(bytes.size() - 3);
+    bytes[2] = static_cast<uint8_t>((bytes.size() - 3) >> 8);
+    return bytes;
+  }
+};
+
+Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
+                const std::string& description) {
+  return Record('L').u16(product).u16(family).u32(number).text(mapset).text(description).text(mapset).u32(number).u32(0).done();
+}
+Bytes mapsetRecord(const std::string& name) {
+  Record r('V');
+  r.text(name).bytes.push_back(0);
+  return r.done();
+}
+Bytes pairRecord(uint32_t product, uint32_t family) { return Record('P').u16(product).u16(family).u16(0).u16(0).u16(0).done(); }
+Bytes productRecord(uint32_t product, uint32_t family, const std::string& name) {
+  return Record('F').u16(product).u16(family).text(name).done();
+}
+
+// The records of an MPS subfile, each as its bytes.
+std::vector<Bytes> records(const Bytes& mps) {
+  std::vector<Bytes> result;
+  for (size_t at = 0; at + 3 <= mps.size();) {
+    size_t length = 3 + u16(mps, at + 1);
+    result.emplace_back(mps.begin() + at, mps.begin() + at + length);
+    at += length;
+  }
+  return result;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const char* const allFixtures[] = {"map1252.img", "map1252b.img", "gmapsupp2.img", "fixstyle.typ",
+                                   "index/fixidx_mdr.img", "gmapsupp2-xor5a.img", "mapdem.img"};
+
+// A folder with copies of the fixtures, so paths in messages stay short.
+class Join : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir.file("index"));
+    for (const char* name : allFixtures) fs::copy_file(vuktest::dataPath(name), dir.file(name));
+  }
+  vuktest::RunResult join(std::vector<std::string> args) { return vuktest::runVuk(args, dir.path()); }
+  Image output(const std::string& name = "out.img") { return Image::read(dir.file(name)); }
+  Image input(const std::string& name) { return Image::read(dir.file(name)); }
+  Subfile standalone(const std::string& name, const std::string& nameType) {
+    return {nameType, vuktest::readFile(dir.file(name))};
+  }
+
+  vuktest::TempDir dir;
+};
+
+const std::string writingAll =
+    "Writing: indexes\nWriting: data MD2\nWriting: data TRF\nWriting: data TYP\nWriting: data MMR\n"
+    "Writing: maps NT\nWriting: maps MPC\n";
+const std::string warningsLine = "\nThere were warnings, result can be faulty.\n";
+
+std::string repeated(uint32_t number, const std::string& first, const std::string& second = "") {
+  char head[96];
+  std::snprintf(head, sizeof head, "\n== Warning: repeated map ID number.\n== Map ID %u (%X)", number, number);
+  return std::string(head) + ", file " + first + (second.empty() ? "" : ", file " + second) + ".\n\n";
+}
+
+TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
+  auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252b.img", "gmapsupp2.img", "fixstyle.typ",
+                 "index/fixidx_mdr.img", "gmapsupp2-xor5a.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + repeated(43210001, "map1252.img", "gmapsupp2.img") +
+                          repeated(43210001, "gmapsupp2.img", "gmapsupp2-xor5a.img") +
+                          repeated(43210002, "map1252b.img", "gmapsupp2.img") +
+                          repeated(43210002, "gmapsupp2.img", "gmapsupp2-xor5a.img") + writingAll +
+                          "Writing: other\nWriting: data MPS\nWriting: header\n" + warningsLine);
+  EXPECT_EQ(r.exitCode, 0);
+
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  const Image a = input("map1252.img"), b = input("map1252b.img"), g = input("gmapsupp2.img"),
+              x = input("gmapsupp2-xor5a.img"), index = input("index/fixidx_mdr.img");
+  const auto expected = index.subfiles() + std::vector<Subfile>{standalone("fixstyle.typ", "I00010E1TYP")} +
+                        classic(a) + classic(b) + classic(g) + classic(x) + g.ofTypes({"SRT"}) + x.ofTypes({"SRT"});
+  auto written = out.subfiles();
+  ASSERT_EQ(written.size(), expected.size() + 1);
+  EXPECT_EQ(written.back().nameType, "MAPSOURCMPS");
+  written.pop_back();
+  EXPECT_EQ(written, expected);
+  // The scrambled copy is written plain, equal to the original.
+  EXPECT_EQ(classic(x), classic(g));
+
+  // Generated records for the two single maps, the records of the two
+  // gmapsupp files unchanged, 'V', and one of the two equal 'F' records.
+  const auto inputRecords = records(g.subfile("MAKEGMAPMPS").data);
+  ASSERT_EQ(inputRecords.size(), 4u);
+  const Bytes mps = concat({mapRecord(0, 0, 43210001, "VukForge All", "FIXTURE MAP ONE"),
+                            mapRecord(0, 0, 43210002, "VukForge All", "FIXTURE MAP TWO"), inputRecords[0],
+                            inputRecords[1], inputRecords[0], inputRecords[1], mapsetRecord("VukForge All"),
+                            inputRecords[2]});
+  EXPECT_EQ(out.subfile("MAPSOURCMPS").data, mps);
+  EXPECT_EQ(std::string(out.raw.begin() + 0x49, out.raw.begin() + 0x5d), "VukForge All        ");
+  EXPECT_EQ(std::string(out.raw.begin() + 0x65, out.raw.begin() + 0x83), std::string(30, ' '));
+}
+
+TEST_F(Join, ReaderLoadsTheSameMaps) {
+  auto r = join({"-j", "-o", "out.img", "map1252.img", "index/fixidx_mdr.img", "fixstyle.typ", "map1252b.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  vuk::ImgFile loaded(dir.file("out.img"));
+  ASSERT_TRUE(vuk::loadImgFile(loaded, vuk::RunOptions{}));
+  struct Expected {
+    std::string name;
+    uint32_t mapClass;
+    uint32_t number;
+    uint32_t subfiles;
+  } expected[] = {
+      {"00FIXIDX", vuk::classIndex, 0, 2},      {"I00010E1", vuk::classTyp, 0, 1},
+      {"43210001", vuk::classMpc, 43210001, 5}, {"43210002", vuk::classMpc, 43210002, 5},
+      {"MAPSOURC", vuk::classMps, 0, 1},
+  };
+  ASSERT_EQ(loaded.mapOrder.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const vuk::ImgMap& map = loaded.maps[loaded.mapOrder[i]];
+    EXPECT_EQ(map.nameText(), expected[i].name);
+    EXPECT_EQ(map.mapClass, expected[i].mapClass) << expected[i].name;
+    EXPECT_EQ(map.mapNumber, expected[i].number) << expected[i].name;
+    EXPECT_EQ(map.subfileCount, expected[i].subfiles) << expected[i].name;
+  }
+  // Both maps find their generated record in the new MPS.
+  ASSERT_EQ(loaded.mpsRecords.size(), 3u);
+  EXPECT_GE(loaded.maps[loaded.mapOrder[2]].mpsRecord, 0);
+  EXPECT_GE(loaded.maps[loaded.mapOrder[3]].mpsRecord, 0);
+  EXPECT_EQ(loaded.fileCodePage, 1252u);
+}
+
+TEST_F(Join, ExactPlanAndVerboseProgress) {
+  auto r = join({"-j", "-v", "-o", "out.img", "map1252.img", "fixstyle.typ"});
+  // 1024-byte blocks: 12 data blocks (the MPS included) and 7 directory
+  // entries; (4096 + 1024 + 7 x 512 + 511) / 1024 = 8 header blocks, the TYP
+  // at 0x2000, the map behind it.
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "Input file: map1252.img.\nInput file: fixstyle.typ.\n"
+                          "Size: block 1024, header 8192, file 20480\n"
+                          "Writing: indexes\nfile map1252.img\n"
+                          "Writing: data MD2\nfile map1252.img\n"
+                          "Writing: data TRF\nfile map1252.img\n"
+                          "Writing: data TYP\nfile map1252.img\n"
+                          "data I00010E1TYP,  file      2000h,  fat  1200h\n"
+                          "Writing: data MMR\nfile map1252.img\n"
+                          "Writing: maps NT\nfile map1252.img\n"
+                          "Writing: maps MPC\nfile map1252.img\n"
+                          "map  43210001,  file      2400h,  fat  1400h,  sub-files  5\n"
+                          "Writing: data MPS\nWriting: header\n");
+  EXPECT_EQ(r.exitCode, 0);
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  EXPECT_EQ(out.blockSize, 1024u);
+  EXPECT_EQ(out.headerLength, 8192u);
+  EXPECT_EQ(out.raw.size(), 20480u);
+  EXPECT_EQ(out.subfile("MAPSOURCMPS").data,
+            concat({mapRecord(0, 0, 43210001, "VukForge All", "FIXTURE MAP ONE"), mapsetRecord("VukForge All")}));
+}
+
+TEST_F(Join, BlockSizeAndShortHeader) {
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t blockSize;
+    uint32_t headerBase;
+    uint32_t headerLength;
+    uint64_t fileSize;
+  } cases[] = {
+      {{}, 1024, 4096, 11264, 33792},
+      {{"-b", "1"}, 1024, 4096, 11264, 33792},
+      {{"-b", "1024"}, 1048576, 4096, 1048576, 13ull * 1048576},
+      {{"-h"}, 1024, 1024, 8192, 30720},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-j", "-o", "out.img"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"map1252.img", "map1252b.img", "fixstyle.typ"});
+    auto r = join(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Image out = output();
+    SCOPED_TRACE(c.blockSize);
+    expectWellFormed(out, c.headerBase);
+    EXPECT_EQ(out.blockSize, c.blockSize);
+    EXPECT_EQ(out.headerLength, c.headerLength);
+    EXPECT_EQ(out.raw.size(), c.fileSize);
+    EXPECT_EQ(out.subfiles().size(), 12u);
+    EXPECT_EQ(out.subfile("43210002NOD"), input("map1252b.img").subfile("43210002NOD"));
+  }
+}
+
+TEST_F(Join, ProductFamilyMpsNameAndVersion) {
+  auto r = join({"-j", "-f", "4321,1", "-l", "-m", "My Maps", "-c", "2.5,1,ABCD", "-o", "out.img", "map1252.img",
+                 "gmapsupp2.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  const auto inputRecords = records(input("gmapsupp2.img").subfile("MAKEGMAPMPS").data);
+  // The 'F' record of gmapsupp2 has the same family and product as the one
+  // of -f and is removed; the first one stays.
+  EXPECT_EQ(out.subfile("BLUCHARTMPS").data,
+            concat({mapRecord(1, 4321, 43210001, "My Maps", "FIXTURE MAP ONE"), inputRecords[0], inputRecords[1],
+                    mapsetRecord("My Maps"), pairRecord(1, 4321), productRecord(1, 4321, "My Maps")}));
+  EXPECT_EQ(std::string(out.raw.begin() + 0x49, out.raw.begin() + 0x5d), "My Maps             ");
+  EXPECT_EQ(out.raw[0x08], 2);
+  EXPECT_EQ(out.raw[0x09], 5);
+  EXPECT_EQ(out.raw[0x0e], 1);
+  // "ABCD" and eight blanks: only the group of the first four characters.
+  EXPECT_EQ(Bytes(out.raw.begin() + 0x30, out.raw.begin() + 0x39), (Bytes{0, 0, 0, 0, 0, 0, 0xe4, 0x28, 0x86}));
+}
+
+TEST_F(Join, MpsNamedAfterAnInputNamedBluchartUnlessN) {
+  Bytes renamed = vuktest::readFile(dir.file("gmapsupp2.img"));
+  ASSERT_EQ(std::string(renamed.begin() + 0x601, renamed.begin() + 0x60c), "MAKEGMAPMPS");
+  std::memcpy(&renamed[0x601], "BLUCHART", 8);
+  vuktest::writeFile(dir.file("blue.img"), renamed);
+  struct Case {
+    std::vector<std::string> options;
+    const char* name;
+  } cases[] = {{{}, "BLUCHARTMPS"}, {{"-n"}, "MAPSOURCMPS"}, {{"-l"}, "BLUCHARTMPS"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-j", "-o", "out.img"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"map1252.img", "blue.img"});
+    auto r = join(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(output().subfiles().back().nameType, c.name);
+  }
+}
+
+TEST_F(Join, HeaderFollowsTheSizeWrittenWhenTheMpsOutgrowsThePlan) {
+  // Seven generated records of 15 + 2 x 50 + 22 = 137 bytes: 959 bytes
+  // planned, one block of 1024. The 'V', 'P' and 'F' records add 126 more
+  // bytes, so the MPS takes two blocks. With 33 blocks of other data the
+  // plan comes to 127 blocks (254 sectors, 2 cylinders of 128) and the file
+  // to 128 blocks (256 sectors, 3 cylinders): the header must describe the
+  // file written.
+  const std::string name(50, 'M');
+  vuktest::writeFile(dir.file("pad.dat"), vuktest::patternBytes(33 * 1024));
+  std::vector<std::string> args = {"-j", "-v", "-a", "-m", name, "-f", "1,1", "-o", "out.img", "pad.dat"};
+  for (int i = 0; i < 7; ++i) args.push_back("map1252.img");
+  auto r = join(args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Size: block 1024, header 23552, file 130048\n"), std::string::npos) << r.output;
+  const Image out = output();
+  EXPECT_EQ(out.raw.size(), 131072u);
+  expectWellFormed(out, 4096);
+  EXPECT_EQ(u16(out.raw, 0x1c), 3);
+  EXPECT_EQ(u32(out.raw, 0x1ca), 384u);
+  EXPECT_EQ(out.subfile("MAPSOURCMPS").data.size(), 959u + 126);
+}
+
+TEST_F(Join, MpsGrowsWithEveryRecord) {
+  // Stand-alone TRE files get generated records of 2 x 50 + 8 + 22 = 130
+  // bytes each, more than the room a fixed MPS buffer would set aside for
+  // them: all sixty records are written.
+  const std::string name(50, 'N');
+  std::vector<std::string> args = {"-j", "-m", name, "-o", "out.img"};
+  Bytes expected;
+  for (uint32_t i = 0; i < 60; ++i) {
+    Bytes tre(200, 0);
+    tre[0] = 188;
+    std::memcpy(&tre[2], "GARMIN TRE", 10);
+    const uint32_t number = 1000 + i;
+    for (int k = 0; k < 4; ++k) tre[0x74 + k] = static_cast<uint8_t>(number >> (8 * k));
+    char file[32];
+    std::snprintf(file, sizeof file, "t%07u.tre", number);
+    vuktest::writeFile(dir.file(file), tre);
+    args.push_back(file);
+    const Bytes record = mapRecord(0, 0, number, name, std::string(file, 8));
+    expected.insert(expected.end(), record.begin(), record.end());
+  }
+  const Bytes v = mapsetRecord(name);
+  expected.insert(expected.end(), v.begin(), v.end());
+  auto r = join(args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  EXPECT_EQ(out.subfiles().size(), 61u);
+  EXPECT_EQ(out.subfile("t0001000TRE").data.size(), 200u);
+  EXPECT_TRUE(out.subfile("MAPSOURCMPS").data == expected);
+}
+
+TEST_F(Join, NoMpsSubfileWritesInRunOrder) {
+  auto r = join({"-j", "-x", "-o", "out.img", "fixstyle.typ", "map1252.img", "index/fixidx_mdr.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + "Writing: other\nWriting: header\n");
+  EXPECT_EQ(r.exitCode, 0);
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  EXPECT_EQ(out.subfiles(), std::vector<Subfile>{standalone("fixstyle.typ", "I00010E1TYP")} +
+                                classic(input("map1252.img")) + input("index/fixidx_mdr.img").subfiles());
+  // The header still carries the mapset name.
+  EXPECT_EQ(std::string(out.raw.begin() + 0x49, out.raw.begin() + 0x5d), "VukForge All        ");
+}
+
+TEST_F(Join, QLeavesDemAndNodOutOfClassicMaps) {
+  auto r = join({"-j", "-q", "-o", "out.img", "mapdem.img", "map1252.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  const auto kept = [](const Image& image) { return image.ofTypes({"RGN", "TRE", "LBL", "NET"}); };
+  auto written = out.subfiles();
+  written.pop_back();  // the MPS
+  EXPECT_EQ(written, kept(input("mapdem.img")) + kept(input("map1252.img")));
+  ASSERT_EQ(input("mapdem.img").ofTypes({"DEM"}).size(), 1u);
+}
+
+// A container with one NT map whose GMP says that routing and DEM data lie
+// inside it, named I0012345 without a map number in its TRE part.
+Bytes ntMapImage() {
+  Bytes gmp(400, 0);
+  gmp[0] = 53;
+  std::memcpy(&gmp[2], "GARMIN GMP", 10);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) gmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(0x19, 63);   // TRE part
+  put32(0x29, 300);  // NOD part
+  put32(0x2d, 350);  // DEM part
+  gmp[63] = 188;     // TRE header length
+  std::memcpy(&gmp[65], "GARMIN TRE", 10);
+  std::memcpy(&gmp[302], "GARMIN NOD", 10);
+  std::memcpy(&gmp[352], "GARMIN DEM", 10);
+  return vuktest::ImageBuilder(512).add("I0012345", "GMP", gmp).build().bytes;
+}
+
+TEST_F(Join, QWarnsForNtMapsAndKeepsThemWhole) {
+  vuktest::writeFile(dir.file("nt.img"), ntMapImage());
+  auto r = join({"-j", "-q", "-o", "out.img", "map1252.img", "nt.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll.substr(0, writingAll.find("Writing: maps NT")) +
+                          "Writing: maps NT\n"
+                          "==Warning: DEM data not removed from NT map I0012345.\n"
+                          "==Warning: NOD data not removed from NT map I0012345.\n"
+                          "Writing: maps MPC\nWriting: data MPS\nWriting: header\n" + warningsLine);
+  EXPECT_EQ(r.exitCode, 0);
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  const Image nt = Image::read(dir.file("nt.img"));
+  auto written = out.subfiles();
+  ASSERT_EQ(written.size(), 6u);
+  EXPECT_EQ(written[0], nt.subfile("I0012345GMP"));  // NT maps come before classic maps
+  // The NT map's number is read from its name: 0x12345.
+  EXPECT_EQ(out.subfile("MAPSOURCMPS").data,
+            concat({mapRecord(0, 0, 0x12345, "VukForge All", ""),
+                    mapRecord(0, 0, 43210001, "VukForge All", "FIXTURE MAP ONE"), mapsetRecord("VukForge All")}));
+}
+
+TEST_F(Join, RepeatedMapNumberNamesOneOrTwoFiles) {
+  // The same file twice: both names. Two maps of one number in one file:
+  // the name once. I0012345 and 00074565 both stand for 74565.
+  const Bytes tre = [] {
+    Bytes t(100, 0);
+    std::memcpy(&t[2], "GARMIN TRE", 10);
+    return t;
+  }();
+  vuktest::writeFile(dir.file("two.img"),
+                     vuktest::ImageBuilder(512).add("I0012345", "TRE", tre).add("00074565", "TRE", tre).build().bytes);
+  auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252.img", "two.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + repeated(74565, "two.img") + repeated(43210001, "map1252.img", "map1252.img") +
+                          writingAll + "Writing: data MPS\nWriting: header\n" + warningsLine);
+  EXPECT_EQ(r.exitCode, 0);
+  // Every copy is written all the same.
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  EXPECT_EQ(out.subfiles().size(), 5u + 5u + 2u + 1u);
+}
+
+TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {
+  // A TYP of family 0 keeps its base name; a file of an unknown kind takes
+  // the name before its first dot and the type after its last; an empty
+  // file takes no block and no entry; a JCV file is never written.
+  Bytes typ = vuktest::readFile(dir.file("fixstyle.typ"));
+  typ[0x2f] = typ[0x30] = 0;
+  vuktest::writeFile(dir.file("style.v2.typ"), typ);
+  vuktest::writeFile(dir.file("my.data.bin"), vuktest::patternBytes(100000));
+  vuktest::writeFile(dir.file("empty.dat"), {});
+  Bytes jcv(200, 0);
+  std::memcpy(&jcv[2], "GARMIN JCV", 10);
+  vuktest::writeFile(dir.file("view.jcv"), jcv);
+  auto r = join({"-j", "-a", "-o", "out.img", "my.data.bin", "empty.dat", "view.jcv", "style.v2.typ"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: other\nWriting: data MPS\nWriting: header\n");
+  EXPECT_EQ(r.exitCode, 0);
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  EXPECT_EQ(out.subfiles(), (std::vector<Subfile>{{"style   TYP", typ},
+                                                   {"my      bin", vuktest::patternBytes(100000)},
+                                                   {"MAPSOURCMPS", mapsetRecord("VukForge All")}}));
+}
+
+TEST_F(Join, SubfileOfMoreThan240Blocks) {
+  // Long subfiles are copied file to file where they lie plain and in
+  // consecutive blocks, and through memory where they are scrambled or
+  // scattered: the bytes come out the same in every case.
+  const uint32_t size = 241 * 1024 - 10;
+  Bytes data(size);
+  for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 9) * 13);  // no two blocks alike
+  vuktest::BuiltImage plain = vuktest::ImageBuilder(512).add("BIGDATA", "XYZ", data).build();
+  vuktest::BuiltImage scrambled = plain;
+  scrambled.scramble(0x5a);
+  vuktest::BuiltImage scattered = plain;
+  {
+    // Blocks 10 and 300 of the subfile change places, in two entries.
+    const uint32_t first = plain.subfileEntryOffsets[0];
+    const uint32_t at10 = first + 0x20 + 2 * 10, at300 = first + 512 + 0x20 + 2 * 60;
+    const uint16_t block10 = plain.u16(at10), block300 = plain.u16(at300);
+    std::swap_ranges(scattered.bytes.begin() + block10 * 512, scattered.bytes.begin() + block10 * 512 + 512,
+                     scattered.bytes.begin() + block300 * 512);
+    scattered.setU16(at10, block300);
+    scattered.setU16(at300, block10);
+  }
+  for (const auto* image : {&plain, &scrambled, &scattered}) {
+    vuktest::writeFile(dir.file("big.img"), image->bytes);
+    auto r = join({"-j", "-b", "1", "-o", "out.img", "big.img"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Image out = output();
+    expectWellFormed(out, 4096);
+    ASSERT_EQ(out.entries.size(), 1u + 2u + 1u);  // header, two entries, MPS
+    EXPECT_EQ(out.entries[1].size, size);
+    EXPECT_EQ(out.entries[1].blocks.size(), 240u);
+    EXPECT_EQ(out.entries[2].nameType, "BIGDATA XYZ");
+    EXPECT_EQ(out.entries[2].part, 1);
+    EXPECT_EQ(out.entries[2].size, 0u);
+    EXPECT_EQ(out.entries[2].blocks.size(), 1u);
+    EXPECT_TRUE(out.subfile("BIGDATA XYZ").data == data);
+  }
+}
+
+TEST_F(Join, SignatureCheckedForKnownKindsOnly) {
+  Bytes unsigned100(100, 0x11);
+  vuktest::writeFile(dir.file("md2.img"), vuktest::ImageBuilder(512).add("00004321", "MD2", unsigned100).build().bytes);
+  auto r = join({"-j", "-o", "out.img", "md2.img"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(output().subfile("00004321MD2").data, unsigned100);
+
+  vuktest::writeFile(dir.file("tre.img"), vuktest::ImageBuilder(512).add("00000007", "TRE", unsigned100).build().bytes);
+  r = join({"-j", "-o", "out.img", "tre.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Read, wrong data in file tre.img.\n");
+  EXPECT_EQ(r.exitCode, 4);
+}
+
+// The loaded map of the given name.
+const vuk::ImgMap& mapNamed(const vuk::ImgFile& file, const std::string& name) {
+  for (const vuk::ImgMap& map : file.maps)
+    if (map.nameText() == name) return map;
+  ADD_FAILURE() << "no map " << name;
+  return file.maps.front();
+}
+
+Bytes mpsRecordOf(const vuk::ImgFile& file, const vuk::ImgMap& map) {
+  if (map.mpsRecord < 0) return {};
+  const vuk::MpsRecordRef& record = file.mpsRecords[static_cast<size_t>(map.mpsRecord)];
+  return Bytes(file.mpsData.begin() + record.offset, file.mpsData.begin() + record.offset + record.length);
+}
+
+TEST_F(Join, ConvertsClassicMapsToNt) {
+  ASSERT_EQ(join({"-j", "-o", "classic.img", "gmapsupp2.img", "mapdem.img"}).exitCode, 0);
+  auto r = join({"-j", "-z", "-v", "-o", "nt.img", "gmapsupp2.img", "mapdem.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image nt = output("nt.img");
+  expectWellFormed(nt, 4096);
+  // The plan foresaw the file as written.
+  EXPECT_NE(r.output.find(", file " + std::to_string(nt.raw.size()) + "\n"), std::string::npos) << r.output;
+
+  vuk::ImgFile classicFile(dir.file("classic.img")), ntFile(dir.file("nt.img"));
+  ASSERT_TRUE(vuk::loadImgFile(classicFile, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(ntFile, vuk::RunOptions{}));
+  const Image classic = output("classic.img");
+  for (const std::string name : {"43210001", "43210002", "43210007"}) {
+    const vuk::ImgMap& before = mapNamed(classicFile, name);
+    const vuk::ImgMap& after = mapNamed(ntFile, name);
+    EXPECT_EQ(before.mapClass, vuk::classMpc);
+    EXPECT_EQ(after.mapClass, vuk::classNt) << name;
+    EXPECT_EQ(after.subfileCount, 1u);
+    EXPECT_EQ(after.mapNumber, before.mapNumber) << name;
+    EXPECT_EQ(after.codePage, before.codePage) << name;
+    ASSERT_TRUE(after.tre && before.tre);
+    // Bounds and the zoom level table.
+    EXPECT_EQ(Bytes(after.tre->header.begin() + 0x15, after.tre->header.begin() + 0x21),
+              Bytes(before.tre->header.begin() + 0x15, before.tre->header.begin() + 0x21));
+    EXPECT_EQ(after.tre->levelTable, before.tre->levelTable) << name;
+    EXPECT_EQ(mpsRecordOf(ntFile, after), mpsRecordOf(classicFile, before)) << name;
+    EXPECT_FALSE(mpsRecordOf(ntFile, after).empty());
+    // The GMP holds its 63-byte header and every part, nothing else.
+    size_t parts = 0;
+    for (const auto& s : classic.subfiles())
+      if (s.nameType.substr(0, 8) == name) parts += s.data.size();
+    EXPECT_EQ(nt.subfile(name + "GMP").data.size(), 63 + parts) << name;
+  }
+  // The SRT stays a map of its own; the classic subfiles are gone.
+  EXPECT_TRUE(nt.ofTypes({"TRE", "RGN", "LBL", "NET", "NOD", "DEM"}).empty());
+  EXPECT_EQ(nt.subfile("00004321SRT").data, classic.subfile("00004321SRT").data);
+}
+
+TEST_F(Join, NtConversionWithQKeepsNetOnly) {
+  auto r = join({"-j", "-z", "-q", "-o", "out.img", "mapdem.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  const Bytes gmp = out.subfile("43210007GMP").data;
+  size_t parts = 0;
+  for (const auto& s : input("mapdem.img").ofTypes({"TRE", "RGN", "LBL", "NET"})) parts += s.data.size();
+  EXPECT_EQ(gmp.size(), 63 + parts);
+  EXPECT_NE(u32(gmp, 0x25), 0u) << "NET";
+  EXPECT_EQ(u32(gmp, 0x29), 0u) << "NOD";
+  EXPECT_EQ(u32(gmp, 0x2d), 0u) << "DEM";
+}
+
+TEST_F(Join, NtConversionRefusesHeadersItCannotRelocate) {
+  // The TRE header length of map1252.img patched: one its kind does not
+  // accept, and one larger than the subfile.
+  const Image map = input("map1252.img");
+  size_t treAt = 0;
+  for (const Entry& e : map.entries)
+    if (e.nameType == "43210001TRE") treAt = static_cast<size_t>(e.blocks.at(0)) * map.blockSize;
+  ASSERT_NE(treAt, 0u);
+  struct Case {
+    uint16_t length;
+    std::string message;
+  } cases[] = {{212, "Unknown TRE header format.\n"}, {0xfff0, ""}};
+  for (const Case& c : cases) {
+    Bytes patched = map.raw;
+    patched[treAt] = static_cast<uint8_t>(c.length);
+    patched[treAt + 1] = static_cast<uint8_t>(c.length >> 8);
+    vuktest::writeFile(dir.file("patched.img"), patched);
+    auto r = join({"-j", "-z", "-o", "out.img", "patched.img", "map1252b.img"});
+    EXPECT_EQ(r.output, vuktest::banner() + writingAll + c.message +
+                            "Conversion to NT format wasn't done, map 43210001.\n\n")
+        << c.length;
+    EXPECT_EQ(r.exitCode, 4);
+  }
+}
+
+TEST_F(Join, OutputNamingAnInputIsRefused) {
+  const Bytes original = vuktest::readFile(dir.file("map1252.img"));
+  fs::create_symlink("map1252.img", dir.file("link.img"));
+  fs::create_hard_link(dir.file("map1252.img"), dir.file("hard.img"));
+  for (const std::string output : {"map1252.img", "./map1252.img", "link.img", "hard.img", "index/../map1252.img"}) {
+    auto r = join({"-j", "-o", output, "fixstyle.typ", "map1252.img"});
+    EXPECT_EQ(r.output, vuktest::banner() + "Output file is one of the input files, file " + output + ".\n");
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(vuktest::readFile(dir.file("map1252.img")), original) << output;
+  }
+  // An existing output that is no input is overwritten without a message.
+  vuktest::writeText(dir.file("out.img"), "old");
+  auto r = join({"-j", "-o", "out.img", "map1252.img"});
+  EXPECT_EQ(r.exitCode, 0);
+  expectWellFormed(output(), 4096);
+}
+
+// Sparse files of the given size; false when the file system refuses.
+bool sparseFile(const std::string& path, uint64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  struct stat info;
+  ok = ok && ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_blocks) * 512 < size / 2;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(Join, SizeLimits) {
+  struct Case {
+    const char* name;
+    uint64_t size;
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      // 2^27 sectors of data.
+      {"huge.dat", 64ull << 30, {}, "Total file length too big (sectors 8000000, 67108864k).\n"},
+      // 134216000 sectors, just below 2^27: more than 2048 x 65535 sectors
+      // ask for blocks of 2 MiB.
+      {"large.dat", 134216000ull * 512, {}, "Total file length too big (blocks).\n"},
+      // 70000000 bytes in blocks of 1 KiB: 68360 blocks.
+      {"many.dat", 70000000, {"-b", "1"}, "Total file length too big.\n"},
+      // 5 GiB fit the blocks, but no directory entry holds such a size.
+      {"five.dat", 5ull << 30, {}, "Total file length too big.\n"},
+  };
+  for (const auto& c : cases) {
+    if (!sparseFile(dir.file(c.name), c.size)) GTEST_SKIP() << "no sparse files here";
+    std::vector<std::string> args = {"-j", "-a", "-o", "out.img"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.name);
+    auto r = join(args);
+    EXPECT_EQ(r.output, vuktest::banner() + c.message) << c.name;
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_FALSE(fs::exists(dir.file("out.img"))) << c.name;
+    fs::remove(dir.file(c.name));
+  }
+}
+
+TEST_F(Join, ContainerBeyondFourGigabytes) {
+  // 1 MiB blocks; the subfiles of map1252 lie at blocks 4100 to 4104, past
+  // the 4 GiB mark of a sparse file.
+  const Image source = input("map1252.img");
+  const auto parts = source.subfiles();
+  ASSERT_EQ(parts.size(), 5u);
+  const uint32_t blockSize = 1u << 20;
+  Bytes header(4096, 0);
+  std::memcpy(&header[0x10], "DSKIMG", 6);
+  header[0x40] = 2;
+  std::memcpy(&header[0x41], "GARMIN", 6);
+  std::memset(&header[0x49], ' ', 20);
+  std::memset(&header[0x65], ' ', 30);
+  header[0x61] = 9;
+  header[0x62] = 11;
+  auto entry = [&](size_t at, const std::string& nameType, uint32_t size, uint16_t block) {
+    header[at] = 1;
+    std::memcpy(&header[at + 1], nameType.data(), 11);
+    for (int i = 0; i < 4; ++i) header[at + 0x0c + i] = static_cast<uint8_t>(size >> (8 * i));
+    std::memset(&header[at + 0x20], 0xff, 480);
+    header[at + 0x20] = static_cast<uint8_t>(block);
+    header[at + 0x21] = static_cast<uint8_t>(block >> 8);
+  };
+  entry(0x400, std::string(11, ' '), 4096, 0);
+  for (size_t i = 0; i < parts.size(); ++i) entry(0x600 + 512 * i, parts[i].nameType, static_cast<uint32_t>(parts[i].data.size()), static_cast<uint16_t>(4100 + i));
+
+  const std::string path = dir.file("beyond.img");
+  const uint64_t size = 4105ull * blockSize;
+  if (!sparseFile(path, size)) GTEST_SKIP() << "no sparse files here";
+  int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
+  for (size_t i = 0; i < parts.size(); ++i)
+    ASSERT_EQ(::pwrite(fd, parts[i].data.data(), parts[i].data.size(), static_cast<off_t>((4100 + i) * blockSize)),
+              static_cast<ssize_t>(parts[i].data.size()));
+  ::close(fd);
+
+  auto r = join({"-j", "-o", "out.img", "beyond.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  auto written = out.subfiles();
+  written.pop_back();
+  EXPECT_EQ(written, parts);
+  fs::remove(path);
+}
+
+}  // namespace
