@@ -224,6 +224,8 @@ class Parser {
   int replaceTyp();
   int typCorrection();
   int mpsIds();
+  // -f and -z: FID[,PID] into the given fields.
+  int idPair(const char* missing, const char* multiple, uint32_t& familyId, uint32_t& productId, uint8_t& mask);
   void limitPreviewLongitude();
   int name(const char* missing, const char* multiple, bool& given, std::string& target);
 
@@ -516,25 +518,21 @@ int Parser::mapId() {
 }
 
 int Parser::familyId() {
-  const std::string* text = takeArgument();
-  if (!text) return usageFirst("ID missing, opion -f.");
-  if (options_.familyId != 0 || options_.productId != 0) return usageFirst("Multiple option -f.");
-  switch (parseIdPair(*text, options_.familyId, options_.productId, options_.idMask)) {
-    case IdPairResult::ok:
-      return 0;
-    case IdPairResult::wrongFamilyId:
-      return valueError("Wrong Family ID.");
-    case IdPairResult::wrongPair:
-      break;
-  }
-  return valueError("Wrong Family ID or Product ID.");
+  return idPair("ID missing, opion -f.", "Multiple option -f.", options_.familyId, options_.productId,
+                options_.idMask);
 }
 
 int Parser::mpsIds() {
+  return idPair("Number missing, opion -z.", "Multiple option -z.", options_.mpsFamilyId, options_.mpsProductId,
+                options_.mpsIdMask);
+}
+
+int Parser::idPair(const char* missing, const char* multiple, uint32_t& familyId, uint32_t& productId,
+                   uint8_t& mask) {
   const std::string* text = takeArgument();
-  if (!text) return usageFirst("Number missing, opion -z.");
-  if (options_.mpsFamilyId != 0 || options_.mpsProductId != 0) return usageFirst("Multiple option -z.");
-  switch (parseIdPair(*text, options_.mpsFamilyId, options_.mpsProductId, options_.mpsIdMask)) {
+  if (!text) return usageFirst(missing);
+  if (familyId != 0 || productId != 0) return usageFirst(multiple);
+  switch (parseIdPair(*text, familyId, productId, mask)) {
     case IdPairResult::ok:
       return 0;
     case IdPairResult::wrongFamilyId:
