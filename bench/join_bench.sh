@@ -41,7 +41,7 @@ made_work=0
 if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-join-bench.XXXXXX); made_work=1; fi
 mkdir -p "$work"
 cleanup() {
-  (cd "$work" && rm -f blob*.dat part*.img joined.img cat.img time.out map1252.img map1252b.img mapdem.img \
+  (cd "$work" && rm -f blob*.dat part*.img joined.img cat.img copy.img time.out map1252.img map1252b.img mapdem.img \
     mapbigdem.img fixstyle.typ)
   [ $made_work -eq 1 ] && rm -rf "$work"
   return 0
@@ -78,7 +78,7 @@ echo "Inputs: $parts containers, $total bytes in all"
 # Seconds and peak memory (KiB) of one run, after the previous output has
 # gone and the disk has settled.
 measure() {
-  rm -f joined.img cat.img
+  rm -f joined.img cat.img copy.img
   sync
   "$timer" -f "%e %M" -o time.out sh -c "$1" >/dev/null
   cat time.out
@@ -86,11 +86,15 @@ measure() {
 
 join_times=""
 cat_times=""
+copy_times=""
 peak=0
 r=1
 while [ $r -le $runs ]; do
   set -- $(measure "cat $inputs > cat.img")
   cat_times="$cat_times $1"
+  # A copy that moves every byte through a buffer, as the join must to sum them.
+  set -- $(measure "for f in $inputs; do dd if=\$f bs=1M status=none; done > copy.img")
+  copy_times="$copy_times $1"
   set -- $(measure "'$VUK' -j -o joined.img $inputs")
   join_times="$join_times $1"
   [ "$2" -gt "$peak" ] && peak=$2
@@ -98,16 +102,19 @@ while [ $r -le $runs ]; do
   r=$((r + 1))
 done
 joined=$(stat -c %s joined.img)
-rm -f joined.img cat.img
+rm -f joined.img cat.img copy.img
 
 median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 jm=$(median "$join_times")
 cm=$(median "$cat_times")
+dm=$(median "$copy_times")
 echo "Joined file: $joined bytes"
 echo "cat  seconds:$cat_times (median $cm)"
+echo "copy seconds:$copy_times (median $dm)"
 echo "join seconds:$join_times (median $jm)"
-awk -v j="$jm" -v c="$cm" -v p="$peak" 'BEGIN {
+awk -v j="$jm" -v c="$cm" -v d="$dm" -v p="$peak" 'BEGIN {
   ratio = c > 0 ? j / c : 0
   printf "Ratio join / cat: %.2f (target <= 1.25)\n", ratio
+  printf "Ratio join / buffered copy: %.2f\n", (d > 0 ? j / d : 0)
   printf "Peak memory of the join: %.1f MiB (target < 64)\n", p / 1024
 }'

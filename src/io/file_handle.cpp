@@ -163,21 +163,6 @@ bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const
   return true;
 }
 
-uint64_t FileHandle::copyFrom(const FileHandle& source, uint64_t sourcePosition, uint64_t position,
-                              uint64_t length) const {
-  if (!positionFits(sourcePosition, length) || !positionFits(position, length)) return 0;
-  uint64_t done = 0;
-  while (done < length) {
-    loff_t from = static_cast<loff_t>(sourcePosition + done);
-    loff_t to = static_cast<loff_t>(position + done);
-    ssize_t copied = ::copy_file_range(source.fd_, &from, fd_, &to, static_cast<size_t>(length - done), 0);
-    if (copied < 0 && errno == EINTR) continue;
-    if (copied <= 0) break;
-    done += static_cast<uint64_t>(copied);
-  }
-  return done;
-}
-
 bool fileExists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;

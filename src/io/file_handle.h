@@ -43,13 +43,6 @@ class FileHandle {
   // Writes length copies of value at position.
   bool fillAt(uint8_t value, uint64_t position, uint64_t length) const;
 
-  // Copies length bytes of source at sourcePosition to position in this
-  // file inside the system, without passing them through a buffer. Returns
-  // how many bytes were copied; fewer (down to 0, without a message) when
-  // the system cannot copy between these two files, and the caller writes
-  // the rest itself.
-  uint64_t copyFrom(const FileHandle& source, uint64_t sourcePosition, uint64_t position, uint64_t length) const;
-
  private:
   bool open(const std::string& path, int flags);
   int fd_ = -1;

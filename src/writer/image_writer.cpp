@@ -208,18 +208,6 @@ bool ImageWriter::flush() {
   return true;
 }
 
-bool ImageWriter::appendFromFile(const FileHandle& source, uint64_t sourcePosition, const uint8_t* data,
-                                 uint32_t length) {
-  if (length < directCopyMinimum) return append(data, length);
-  if (!flush()) return false;
-  const uint64_t copied = stream.copyFrom(source, sourcePosition, stagingStart_, length);
-  if (copied < length && !stream.writeAt(data + copied, stagingStart_ + copied, length - copied)) return false;
-  byteSum += sumBytes(data, length);
-  stagingStart_ += length;
-  pending_ += length;
-  return true;
-}
-
 uint8_t* ImageWriter::reserve(uint32_t length) {
   if (length > staging_.size()) return nullptr;
   if (stagingUsed_ + length > staging_.size() && !flush()) return nullptr;

@@ -42,9 +42,6 @@ class ImageWriter {
  public:
   static constexpr uint32_t maxBlocks = 65520;  // block numbers handed out stay below this
   static constexpr uint32_t copyChunk = 1u << 20;  // largest single read-and-write step
-  // Pieces at least this long that lie plain and contiguous in an input
-  // file are copied file to file by the system.
-  static constexpr uint32_t directCopyMinimum = 1u << 16;
 
   std::string fileName;           // output file, for messages
   std::string mapsetName;         // header description and MPS records
@@ -86,12 +83,6 @@ class ImageWriter {
 
   // Subfile bytes at the current write place; counted into byteSum.
   bool append(const void* data, size_t length);
-
-  // The same bytes, which also lie unchanged at sourcePosition of source:
-  // a long piece is copied from there by the system where it can, so the
-  // bytes need not pass through memory once more; data gives the sum and
-  // whatever the system could not copy.
-  bool appendFromFile(const FileHandle& source, uint64_t sourcePosition, const uint8_t* data, uint32_t length);
 
   // Bytes of the subfile being written so far.
   uint64_t pendingBytes() const { return pending_; }

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "img/block_io.h"
-#include "img/directory_entry.h"
 #include "io/messages.h"
 #include "nt/nt_conversion.h"
 
@@ -19,25 +18,6 @@ bool startsWithSignature(const uint8_t* data, uint32_t length) {
   return length >= 8 && std::memcmp(data + 2, "GARMIN", 6) == 0;
 }
 
-// File position of byte offset of the subfile when the bytes from there on,
-// length of them, lie in consecutive blocks of the file; false otherwise.
-bool contiguousPosition(const ImgFile& file, const Subfile& subfile, uint32_t offset, uint32_t length,
-                        uint64_t& position) {
-  const uint32_t blockSize = file.blockSize;
-  const uint64_t first = offset / blockSize;
-  const uint64_t last = (static_cast<uint64_t>(offset) + length - 1) / blockSize;
-  uint32_t expected = 0;
-  for (uint64_t block = first; block <= last; ++block) {
-    const uint64_t slot = subfile.firstSlot + block / blocksPerEntry;
-    if (slot >= file.fatSlotCount) return false;
-    const uint16_t number = dirent::blockAt(file.entry(static_cast<uint32_t>(slot)), block % blocksPerEntry);
-    if (number == blockListEnd || (block != first && number != expected)) return false;
-    if (block == first) position = static_cast<uint64_t>(number) * blockSize + offset % blockSize;
-    expected = number + 1u;
-  }
-  return true;
-}
-
 bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& writer) {
   const bool checkSignature = (signedKinds & bit(subfile.kind)) != 0;
   uint8_t* buffer = writer.copyBuffer.data();
@@ -48,13 +28,7 @@ bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& write
       message("Read, wrong data in file %s.\n", file.path.c_str());
       return false;
     }
-    // Long plain pieces in consecutive blocks go file to file; scrambled
-    // data must pass through memory to be unscrambled.
-    uint64_t position = 0;
-    const bool direct = piece >= ImageWriter::directCopyMinimum && file.xorMask == 0 &&
-                        contiguousPosition(file, subfile, done, piece, position);
-    const bool ok = direct ? writer.appendFromFile(file.stream, position, buffer, piece) : writer.append(buffer, piece);
-    if (!ok) return false;
+    if (!writer.append(buffer, piece)) return false;
     done += piece;
   }
   if (!writer.padToBlock()) return false;
@@ -93,7 +67,7 @@ bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const Director
   uint8_t* buffer = writer.copyBuffer.data();
   for (uint64_t done = 0; done < size;) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(ImageWriter::copyChunk, size - done));
-    if (!file.stream.readAt(buffer, done, piece) || !writer.appendFromFile(file.stream, done, buffer, piece)) return false;
+    if (!file.stream.readAt(buffer, done, piece) || !writer.append(buffer, piece)) return false;
     done += piece;
   }
   return writer.padToBlock() && writer.addDirectoryEntries(static_cast<uint32_t>(size), name);
