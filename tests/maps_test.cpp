@@ -27,21 +27,8 @@ std::string typeNameOf(const ImgMap& map) {
 }
 
 // A container written to a temporary folder and loaded as the tool loads it.
-struct Loaded {
-  vuktest::TempDir dir;
-  ImgFile file;
-  bool loaded = false;
-  std::string output;
-  explicit Loaded(const std::vector<uint8_t>& bytes, bool verbose = false) : file(dir.file("t.img")) {
-    vuktest::writeFile(file.path, bytes);
-    load(verbose);
-  }
-  explicit Loaded(const std::string& path) : file(path) { load(false); }
-  void load(bool verbose) {
-    vuk::RunOptions options;
-    options.verbose = verbose;
-    output = vuktest::captureOutput([&] { loaded = vuk::loadImgFile(file, options); });
-  }
+struct Loaded : vuktest::LoadedImage {
+  using LoadedImage::LoadedImage;
   // Names of the maps in mapOrder.
   std::vector<std::string> orderNames() const {
     std::vector<std::string> names;

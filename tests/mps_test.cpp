@@ -26,21 +26,8 @@ using vuktest::ImageBuilder;
 
 const std::string nothingToDo = "Nothing to do, use command -j, -s, -S, -g, -G, -w.\n";
 
-struct Loaded {
-  vuktest::TempDir dir;
-  ImgFile file;
-  bool loaded = false;
-  std::string output;
-  explicit Loaded(const std::vector<uint8_t>& bytes, bool verbose = false) : file(dir.file("t.img")) {
-    vuktest::writeFile(file.path, bytes);
-    load(verbose);
-  }
-  explicit Loaded(const std::string& path) : file(path) { load(false); }
-  void load(bool verbose) {
-    vuk::RunOptions options;
-    options.verbose = verbose;
-    output = vuktest::captureOutput([&] { loaded = vuk::loadImgFile(file, options); });
-  }
+struct Loaded : vuktest::LoadedImage {
+  using LoadedImage::LoadedImage;
   const ImgMap& map(const std::string& name) const {
     for (const ImgMap& m : file.maps)
       if (m.nameText() == name + std::string(8 - name.size(), ' ')) return m;

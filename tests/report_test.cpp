@@ -479,8 +479,9 @@ TEST(Report, MapRecordTextsThatDoNotCount) {
   };
   vuktest::TempDir dir;
   for (const Case& c : cases) {
-    std::vector<uint8_t> mps = {'L', 0, 0, 7, 0, 0xe1, 0x10, 0xd2, 0x04, 0, 0};
-    mps.insert(mps.end(), c.texts.begin(), c.texts.end());
+    std::vector<uint8_t> mps(c.texts);
+    const uint8_t head[] = {'L', 0, 0, 7, 0, 0xe1, 0x10, 0xd2, 0x04, 0, 0};
+    mps.insert(mps.begin(), std::begin(head), std::end(head));
     mps.insert(mps.end(), {0xd2, 0x04, 0, 0, 0, 0, 0, 0});
     mps[1] = static_cast<uint8_t>(mps.size() - 3);
     ASSERT_GT(mps.size(), 22u);  // T > 22: the map row shows the texts

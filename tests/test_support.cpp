@@ -13,6 +13,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "img/load.h"
+
 namespace vuktest {
 
 RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir) {
@@ -83,6 +85,19 @@ std::string captureOutput(const std::function<void()>& action) {
   action();
   std::fflush(stdout);
   return testing::internal::GetCapturedStdout();
+}
+
+LoadedImage::LoadedImage(const std::vector<uint8_t>& bytes, bool verbose) : file(dir.file("t.img")) {
+  writeFile(file.path, bytes);
+  load(verbose);
+}
+
+LoadedImage::LoadedImage(const std::string& path, bool verbose) : file(path) { load(verbose); }
+
+void LoadedImage::load(bool verbose) {
+  vuk::RunOptions options;
+  options.verbose = verbose;
+  output = captureOutput([&] { loaded = vuk::loadImgFile(file, options); });
 }
 
 std::string banner() { return "vuk v0.8.220.853b\n\n"; }

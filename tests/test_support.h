@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "img/img_file.h"
+
 namespace vuktest {
 
 struct RunResult {
@@ -41,6 +43,20 @@ void writeText(const std::string& path, const std::string& text);
 
 // What action prints on standard output.
 std::string captureOutput(const std::function<void()>& action);
+
+// A file loaded as the tool loads its inputs, with what loading printed.
+// Built from bytes, it is written to a temporary folder first.
+struct LoadedImage {
+  TempDir dir;
+  vuk::ImgFile file;
+  bool loaded = false;
+  std::string output;
+  explicit LoadedImage(const std::vector<uint8_t>& bytes, bool verbose = false);
+  explicit LoadedImage(const std::string& path, bool verbose = false);
+
+ private:
+  void load(bool verbose);
+};
 
 // The banner every run starts with.
 std::string banner();
