@@ -25,9 +25,9 @@ bool readDemHeader(ImgFile& file, Subfile& subfile) {
   uint32_t headerOffset = 0;
   if (subfile.kind == kindGmp) {
     if (subfileSize < gmpHeaderBytes) return true;
-    uint8_t gmpHeader[gmpHeaderBytes];
-    if (!readSubfileBytes(file, subfile, 0, gmpHeader, gmpHeaderBytes)) return false;
-    headerOffset = readU32(gmpHeader + gmp::demField);
+    gmp::PartFields parts;
+    if (!gmp::readPartFields(file, subfile, parts)) return false;
+    headerOffset = parts.offset(gmp::demField);
     if (headerOffset == 0) return true;  // the GMP has no DEM part
   }
   if (headerOffset >= subfileSize) return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "img/img_file.h"
 #include "io/bytes.h"
 
 namespace vuk::gmp {
@@ -33,5 +34,18 @@ inline uint32_t partLength(const uint8_t* header, uint32_t count, uint32_t field
   }
   return length;
 }
+
+// The part offsets at the start of a GMP subfile, as far as it holds them.
+struct PartFields {
+  uint8_t bytes[partFieldsEnd]{};
+  uint32_t count = 0;
+
+  // Offset of the part whose field this is; 0 when absent or not held.
+  uint32_t offset(uint32_t field) const { return field + 4 <= count ? readU32(bytes + field) : 0; }
+  uint32_t length(uint32_t field, uint32_t limit) const { return partLength(bytes, count, field, limit); }
+};
+
+// Reads the part offsets of a GMP subfile; false on a read failure.
+bool readPartFields(const ImgFile& file, const Subfile& subfile, PartFields& fields);
 
 }  // namespace vuk::gmp

@@ -28,12 +28,11 @@ bool readLblHeader(ImgFile& file, Subfile& subfile) {
   if (subfile.kind == kindGmp) {
     if (subfileSize < gmpBytesNeeded) return true;
     // The part offsets behind the ones needed tell where the part ends.
-    uint8_t gmpHeader[gmp::partFieldsEnd];
-    const uint32_t gmpBytes = std::min(subfileSize, gmp::partFieldsEnd);
-    if (!readSubfileBytes(file, subfile, 0, gmpHeader, gmpBytes)) return false;
-    headerOffset = readU32(gmpHeader + gmp::lblField);
+    gmp::PartFields parts;
+    if (!gmp::readPartFields(file, subfile, parts)) return false;
+    headerOffset = parts.offset(gmp::lblField);
     if (headerOffset == 0) return true;  // the GMP has no LBL part
-    wanted = gmp::partLength(gmpHeader, gmpBytes, gmp::lblField, lblHeaderLimit);
+    wanted = parts.length(gmp::lblField, lblHeaderLimit);
   }
   if (headerOffset >= subfileSize) return true;
   const uint32_t held = std::min(wanted, subfileSize - headerOffset);

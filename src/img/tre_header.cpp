@@ -48,14 +48,13 @@ bool readTreHeader(ImgFile& file, Subfile& subfile) {
   if (inGmp) {
     if (subfileSize < gmpBytesNeeded) return true;
     // The part offsets behind the ones needed tell where the part ends.
-    uint8_t gmpHeader[gmp::partFieldsEnd];
-    const uint32_t gmpBytes = std::min(subfileSize, gmp::partFieldsEnd);
-    if (!readSubfileBytes(file, subfile, 0, gmpHeader, gmpBytes)) return false;
-    headerOffset = readU32(gmpHeader + gmp::treField);
+    gmp::PartFields parts;
+    if (!gmp::readPartFields(file, subfile, parts)) return false;
+    headerOffset = parts.offset(gmp::treField);
     if (headerOffset == 0) return true;  // the GMP has no TRE part
-    wanted = gmp::partLength(gmpHeader, gmpBytes, gmp::treField, treHeaderLimit);
-    routingPresent = readU32(gmpHeader + gmp::nodField) != 0;
-    demPresent = readU32(gmpHeader + gmp::demField) != 0;
+    wanted = parts.length(gmp::treField, treHeaderLimit);
+    routingPresent = parts.offset(gmp::nodField) != 0;
+    demPresent = parts.offset(gmp::demField) != 0;
   }
   if (headerOffset >= subfileSize) return true;
   const uint32_t held = std::min(wanted, subfileSize - headerOffset);

@@ -1,0 +1,12 @@
+#include "img/gmp_parts.h"
+
+#include "img/block_io.h"
+
+namespace vuk::gmp {
+
+bool readPartFields(const ImgFile& file, const Subfile& subfile, PartFields& fields) {
+  fields.count = std::min(subfile.size, partFieldsEnd);
+  return readSubfileBytes(file, subfile, 0, fields.bytes, fields.count);
+}
+
+}  // namespace vuk::gmp
