@@ -17,8 +17,6 @@ namespace {
 
 constexpr size_t mostCodePagesCounted = 20;
 
-uint32_t kindBit(uint32_t kind) { return kind < 32 ? 1u << kind : 0; }
-
 // An SRT belongs to the index, classic or NT map of the same name.
 bool classesJoin(uint32_t mapClass, uint32_t subfileClass) {
   if (mapClass == subfileClass) return true;
@@ -29,7 +27,7 @@ bool classesJoin(uint32_t mapClass, uint32_t subfileClass) {
 }
 
 bool joinsMap(const ImgMap& map, const Subfile& subfile) {
-  if (map.kindMask & kindBit(subfile.kind)) return false;
+  if (map.kindMask & maskBit(subfile.kind)) return false;
   if (!classesJoin(map.mapClass, classOfKind(subfile.kind))) return false;
   if (map.mapClass == classOther && std::memcmp(subfile.type.data(), map.typeName.data(), 3) != 0) return false;
   return std::memcmp(subfile.name.data(), map.name.data(), 8) == 0;
@@ -40,7 +38,7 @@ ImgMap startMap(const Subfile& subfile, uint32_t index, const ImgMap* previous) 
   map.mapClass = classOfKind(subfile.kind);
   map.name = subfile.name;
   if (map.mapClass == classOther) map.typeName = subfile.type;
-  map.kindMask = kindBit(subfile.kind);
+  map.kindMask = maskBit(subfile.kind);
   map.totalSize = subfile.size;
   map.subfileCount = 1;
   map.firstSubfile = index;
@@ -54,7 +52,7 @@ ImgMap startMap(const Subfile& subfile, uint32_t index, const ImgMap* previous) 
 void joinMap(ImgMap& map, const Subfile& subfile) {
   map.totalSize += subfile.size;
   ++map.subfileCount;
-  map.kindMask |= kindBit(subfile.kind);
+  map.kindMask |= maskBit(subfile.kind);
   map.fatDefects |= subfile.fatDefects;
   // A map that began with its SRT becomes the map the SRT sorts for.
   if (map.mapClass == classSrt) map.mapClass = classOfKind(subfile.kind);

@@ -46,6 +46,10 @@ enum MapClass : uint32_t {
   classOther = 15,
 };
 
+// The bit of a kind or class code in a mask of kinds or classes; 0 for a
+// code that does not fit one.
+constexpr uint32_t maskBit(uint32_t code) { return code < 32 ? 1u << code : 0; }
+
 // Kind of a 3-character type; kindOther for any type not listed.
 uint32_t kindFromType(const char type[3]);
 

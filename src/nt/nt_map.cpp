@@ -46,8 +46,6 @@ bool partOfKind(uint32_t kind, NtPart& part) {
   }
 }
 
-uint32_t kindBit(uint32_t kind) { return kind < 32 ? 1u << kind : 0; }
-
 bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part) {
   try {
     part.bytes.assign(static_cast<size_t>(subfile.size) + spareBytes, 0);
@@ -72,7 +70,7 @@ bool loadParts(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, P
     if (at >= file.subfiles.size()) break;
     const Subfile& subfile = file.subfiles[at];
     NtPart kind;
-    if ((selectedKinds & kindBit(subfile.kind)) == 0 || !partOfKind(subfile.kind, kind)) continue;
+    if ((selectedKinds & maskBit(subfile.kind)) == 0 || !partOfKind(subfile.kind, kind)) continue;
     if (parts[kind].subfile != nullptr) return false;
     if (!loadPart(file, subfile, parts[kind])) return false;
   }

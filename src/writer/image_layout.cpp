@@ -20,8 +20,6 @@ constexpr uint32_t largestStepBlock = 32767;
 
 uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
-uint32_t bit(uint32_t n) { return n < 32 ? 1u << n : 0; }
-
 const ImgMap* mapOf(const ImgFile& file, const Subfile& subfile) {
   if (subfile.map < 0 || static_cast<size_t>(subfile.map) >= file.maps.size()) return nullptr;
   return &file.maps[static_cast<size_t>(subfile.map)];
@@ -40,8 +38,8 @@ void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const Im
     size_t at = static_cast<size_t>(map.firstSubfile) + i;
     if (at >= file.subfiles.size()) break;
     const Subfile& subfile = file.subfiles[at];
-    if ((layout.excludedKinds & bit(subfile.kind)) != 0) continue;
-    if (layout.convertToNt && (ntPartKinds & bit(subfile.kind)) != 0)
+    if ((layout.excludedKinds & maskBit(subfile.kind)) != 0) continue;
+    if (layout.convertToNt && (ntPartKinds & maskBit(subfile.kind)) != 0)
       merged += subfile.size;
     else
       unit(subfile.size);
@@ -113,7 +111,7 @@ uint64_t headerBlocksFor(uint64_t headerBase, uint64_t x, uint64_t e) {
 void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection) {
   if (file.isStandalone()) {
     ++layout.mpsEntryCount;
-    layout.presentClasses |= bit(file.soloClass);
+    layout.presentClasses |= maskBit(file.soloClass);
     addUnit(layout, file.soloSize);
     return;
   }
@@ -136,7 +134,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
   for (uint32_t index : file.mapOrder) {
     if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
     const ImgMap& map = file.maps[index];
-    layout.presentClasses |= bit(map.mapClass);
+    layout.presentClasses |= maskBit(map.mapClass);
     if (map.mapClass == classNt && map.mpsRecord < 0) layout.mpsEstimate += mpsGuessPerNtMap;
     if (map.mapClass != classMpc) continue;
     if (map.mpsRecord < 0) ++generated;

@@ -33,10 +33,8 @@ constexpr uint32_t allKinds = 0xffffffffu;
 constexpr uint32_t fullHeaderBase = 4096;
 constexpr uint32_t shortHeaderBase = 1024;
 
-uint32_t bit(uint32_t n) { return n < 32 ? 1u << n : 0; }
-
 bool writeStandalone(ImgFile& file, uint32_t classMask, ImageWriter& writer, const RunOptions& options) {
-  const uint32_t classBit = bit(file.soloClass);
+  const uint32_t classBit = maskBit(file.soloClass);
   if ((classBit & classMask) == 0 || (classBit & writtenStandaloneClasses) == 0) return true;
   if (!file.stream.openForReading(file.path)) return false;
   const DirectoryName name = standaloneDirectoryName(file);
@@ -58,7 +56,7 @@ bool writeContainerMaps(ImgFile& file, uint32_t classMask, ImageWriter& writer, 
   for (uint32_t index : file.mapOrder) {
     if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
     const ImgMap& map = file.maps[index];
-    if ((bit(map.mapClass) & classMask) == 0) continue;
+    if ((maskBit(map.mapClass) & classMask) == 0) continue;
     if (options.verbose)
       message("map  %8s,  file %sh,  fat %5xh,  sub-files %2u\n", map.nameText().c_str(),
               formatHex9(writer.position).c_str(), writer.directoryPosition, map.subfileCount);
@@ -104,8 +102,8 @@ bool writeCategoryPasses(std::span<ImgFile> inputs, uint32_t presentClasses, Ima
                          const RunOptions& options, MapSelection selection) {
   for (const Category& category : categories) {
     message("Writing: %s\n", category.name);
-    writer.writtenClasses |= bit(category.mapClass);
-    if (!writeClassesOfAll(inputs, bit(category.mapClass), writer, options, selection)) return false;
+    writer.writtenClasses |= maskBit(category.mapClass);
+    if (!writeClassesOfAll(inputs, maskBit(category.mapClass), writer, options, selection)) return false;
   }
   return writeOtherClasses(inputs, presentClasses, writer, options, selection);
 }
@@ -161,7 +159,7 @@ bool joinFiles(std::vector<ImgFile>& files, const RunOptions& options) {
   const std::string mapsetName = options.mapsetNameGiven ? options.mapsetName : defaultMapsetName;
   PlanSettings settings;
   settings.headerBase = options.shortHeader ? shortHeaderBase : fullHeaderBase;
-  settings.excludedKinds = (options.noDem ? bit(kindDem) : 0) | (options.noRouting ? bit(kindNod) : 0);
+  settings.excludedKinds = (options.noDem ? maskBit(kindDem) : 0) | (options.noRouting ? maskBit(kindNod) : 0);
   settings.convertToNt = options.convertToNt;
   settings.mapsetNameLength = static_cast<uint32_t>(std::min(mapsetName.size(), maxMpsNameLength));
   settings.shortHeader = options.shortHeader;

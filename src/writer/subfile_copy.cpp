@@ -12,14 +12,12 @@ namespace vuk {
 
 namespace {
 
-uint32_t bit(uint32_t n) { return n < 32 ? 1u << n : 0; }
-
 bool startsWithSignature(const uint8_t* data, uint32_t length) {
   return length >= 8 && std::memcmp(data + 2, "GARMIN", 6) == 0;
 }
 
 bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& writer) {
-  const bool checkSignature = (signedKinds & bit(subfile.kind)) != 0;
+  const bool checkSignature = (signedKinds & maskBit(subfile.kind)) != 0;
   uint8_t* buffer = writer.copyBuffer.data();
   for (uint32_t done = 0; done < subfile.size;) {
     const uint32_t piece = std::min(ImageWriter::copyChunk, subfile.size - done);
@@ -56,7 +54,7 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
     const size_t at = static_cast<size_t>(map.firstSubfile) + i;
     if (at >= file.subfiles.size()) break;
     const Subfile& subfile = file.subfiles[at];
-    if ((kindMask & bit(subfile.kind)) == 0) continue;
+    if ((kindMask & maskBit(subfile.kind)) == 0) continue;
     if (!copySubfile(file, subfile, writer)) return false;
   }
   return true;
