@@ -30,30 +30,7 @@ using vuktest::patternBytes;
 
 constexpr uint32_t entrySize = 512;
 
-struct Loaded {
-  std::unique_ptr<vuk::ImgFile> file;
-  bool ok = false;
-  std::string output;
-  uint32_t warnings = 0;  // counted while loading
-};
-
-Loaded loadPath(const std::string& path) {
-  Loaded loaded;
-  loaded.file = std::make_unique<vuk::ImgFile>(path);
-  const uint32_t before = vuk::warningCount();
-  testing::internal::CaptureStdout();
-  loaded.ok = vuk::loadImgFile(*loaded.file, vuk::RunOptions{});
-  std::fflush(stdout);
-  loaded.output = testing::internal::GetCapturedStdout();
-  loaded.warnings = vuk::warningCount() - before;
-  return loaded;
-}
-
-Loaded loadBytes(const vuktest::TempDir& dir, const std::vector<uint8_t>& bytes) {
-  const std::string path = dir.file("t.img");
-  vuktest::writeFile(path, bytes);
-  return loadPath(path);
-}
+using Loaded = vuktest::LoadedImage;
 
 std::vector<std::string> nameTypes(const vuk::ImgFile& file) {
   std::vector<std::string> result;
@@ -115,11 +92,10 @@ TEST(DirectoryReader, LaterDuplicateFirstEntryWinsWithItsOwnBlocks) {
                          .addPattern("OTHER", "NET", 700, 3)
                          .addPattern("DUPLICAT", "RGN", 125000, 9)
                          .build();
-  vuktest::TempDir dir;
-  Loaded loaded = loadBytes(dir, image.bytes);
-  ASSERT_TRUE(loaded.ok) << loaded.output;
+  Loaded loaded(image.bytes);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
   EXPECT_EQ(loaded.output, "");
-  vuk::ImgFile& file = *loaded.file;
+  vuk::ImgFile& file = loaded.file;
 
   EXPECT_EQ(nameTypes(file), (std::vector<std::string>{"DUPLICATRGN", "OTHER   NET"}));
   EXPECT_EQ(sizes(file), (std::vector<uint32_t>{125000, 700}));
@@ -160,11 +136,10 @@ TEST(DirectoryReader, LaterCopyOfAContinuationEntryWins) {
   std::memcpy(&image.bytes[copy], &image.bytes[entryOf(image, 0, 1)], entrySize);
   for (uint32_t i = 0; i < 14; ++i) image.setU16(blockPlace(copy, i), image.u16(blockPlace(entryOf(image, 1), i)));
 
-  vuktest::TempDir dir;
-  Loaded loaded = loadBytes(dir, image.bytes);
-  ASSERT_TRUE(loaded.ok) << loaded.output;
+  Loaded loaded(image.bytes);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
   EXPECT_EQ(loaded.output, "");
-  vuk::ImgFile& file = *loaded.file;
+  vuk::ImgFile& file = loaded.file;
   EXPECT_EQ(nameTypes(file), (std::vector<std::string>{"ALPHA   RGN", "BRAVO   NET", "CHARLIE NOD"}));
   EXPECT_EQ(firstSlots(file), (std::vector<uint32_t>{0, 2, 3}));
   EXPECT_EQ(file.fatSlots[1].dirOffset, copy);
@@ -205,11 +180,10 @@ TEST_P(DirectoryArrangement, SubfilesComeOutWhole) {
   ASSERT_EQ(order.size(), 5u);
   arrangeEntries(image, order);
 
-  vuktest::TempDir dir;
-  Loaded loaded = loadBytes(dir, image.bytes);
-  ASSERT_TRUE(loaded.ok) << loaded.output;
+  Loaded loaded(image.bytes);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
   EXPECT_EQ(loaded.output, "");
-  vuk::ImgFile& file = *loaded.file;
+  vuk::ImgFile& file = loaded.file;
   EXPECT_EQ(nameTypes(file), (std::vector<std::string>{"ALPHA   RGN", "BRAVO   NET", "CHARLIE NOD"}));
   EXPECT_EQ(sizes(file), (std::vector<uint32_t>{130000, 1000, 600}));
   EXPECT_EQ(firstSlots(file), c.expectedFirstSlots);
@@ -251,14 +225,13 @@ TEST_P(SmallDirectory, OrderAndSubfiles) {
   ImageBuilder builder;
   uint8_t seed = 1;
   for (const auto& [name, size] : c.subfiles) builder.addPattern(name, "NET", size, seed++);
-  vuktest::TempDir dir;
-  Loaded loaded = loadBytes(dir, builder.build().bytes);
-  ASSERT_TRUE(loaded.ok) << loaded.output;
+  Loaded loaded(builder.build().bytes);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
   EXPECT_EQ(loaded.output, "");
-  EXPECT_EQ(loaded.file->fatSlotCount, c.subfiles.size());
-  EXPECT_EQ(nameTypes(*loaded.file), c.expectedNames);
-  EXPECT_EQ(sizes(*loaded.file), c.expectedSizes);
-  EXPECT_EQ(firstSlots(*loaded.file), c.expectedFirstSlots);
+  EXPECT_EQ(loaded.file.fatSlotCount, c.subfiles.size());
+  EXPECT_EQ(nameTypes(loaded.file), c.expectedNames);
+  EXPECT_EQ(sizes(loaded.file), c.expectedSizes);
+  EXPECT_EQ(firstSlots(loaded.file), c.expectedFirstSlots);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,10 +278,9 @@ TEST_P(DirectoryDefects, MarkedAndWarned) {
   ASSERT_EQ(image.headerLength, 5 * 512u);
   ASSERT_EQ(image.bytes.size(), 17 * 512u);
   c.patch(image);
-  vuktest::TempDir dir;
-  Loaded loaded = loadBytes(dir, image.bytes);
-  ASSERT_TRUE(loaded.ok) << loaded.output;
-  const vuk::ImgFile& file = *loaded.file;
+  Loaded loaded(image.bytes);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
+  const vuk::ImgFile& file = loaded.file;
   const std::string names[] = {"ALPHA   RGN", "BRAVO   NET"};
   EXPECT_EQ(loaded.output, "Wrong FAT for subfile " + names[c.target] + ", file " + file.path + ".\n");
   EXPECT_EQ(loaded.warnings, 1u);
@@ -350,10 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DirectoryReader, ShortBlockListEndsReadsAtTheLastListedBlock) {
   BuiltImage image = ImageBuilder().addPattern("ALPHA", "RGN", 5000, 1).addPattern("BRAVO", "NET", 700, 2).build();
   image.setU16(blockPlace(entryOf(image, 0), 8), 0xffff);
-  vuktest::TempDir dir;
-  Loaded loaded = loadBytes(dir, image.bytes);
-  ASSERT_TRUE(loaded.ok) << loaded.output;
-  vuk::ImgFile& file = *loaded.file;
+  Loaded loaded(image.bytes);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
+  vuk::ImgFile& file = loaded.file;
   ASSERT_EQ(file.subfiles[0].size, 4096u);
 
   EXPECT_EQ(readSubfile(file, 0, 4000, 96), slice(patternBytes(5000, 1), 4000, 96));
@@ -406,9 +377,9 @@ TEST_P(FatalDirectory, RefusedWithWrongFat) {
   EXPECT_EQ(run.output, vuktest::banner() + "Wrong FAT for subfile " + c.subfile + ", file " + path + ".\n");
   EXPECT_EQ(run.exitCode, 2);
 
-  Loaded loaded = loadPath(path);
-  EXPECT_FALSE(loaded.ok);
-  EXPECT_EQ(loaded.file->loadStatus, vuk::stageDirectory);
+  Loaded loaded(path);
+  EXPECT_FALSE(loaded.loaded);
+  EXPECT_EQ(loaded.file.loadStatus, vuk::stageDirectory);
 }
 
 FatalCase partCase(std::string name, uint8_t part) {
@@ -428,14 +399,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DirectoryReader, BlankNamedSubfileWithOtherDefectsIsOnlyWarned) {
   BuiltImage image = ImageBuilder().addPattern("ALPHA", "RGN", 600, 1).addPattern("", "   ", 600, 2).build();
   image.setU16(blockPlace(entryOf(image, 1), 1), 0xffff);
-  vuktest::TempDir dir;
-  Loaded loaded = loadBytes(dir, image.bytes);
-  ASSERT_TRUE(loaded.ok) << loaded.output;
-  EXPECT_EQ(loaded.output, "Wrong FAT for subfile            , file " + loaded.file->path + ".\n");
+  Loaded loaded(image.bytes);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
+  EXPECT_EQ(loaded.output, "Wrong FAT for subfile            , file " + loaded.file.path + ".\n");
   // Two slots: directory order.
-  EXPECT_EQ(nameTypes(*loaded.file), (std::vector<std::string>{"ALPHA   RGN", "           "}));
-  EXPECT_EQ(loaded.file->subfiles[1].fatDefects, 0x10);
-  EXPECT_EQ(loaded.file->subfiles[1].size, 512u);
+  EXPECT_EQ(nameTypes(loaded.file), (std::vector<std::string>{"ALPHA   RGN", "           "}));
+  EXPECT_EQ(loaded.file.subfiles[1].fatDefects, 0x10);
+  EXPECT_EQ(loaded.file.subfiles[1].size, 512u);
 }
 
 // ---------------------------------------------------------------------------
@@ -504,10 +474,10 @@ TEST(DirectoryReader, MoreThan256EntriesWithWrappedPartNumbersLoad) {
       if (arrangement == 1) std::swap_ranges(at(255), at(256), at(256));
       if (arrangement == 2) std::rotate(at(0), at(1), at(257));
     });
-    Loaded loaded = loadPath(wrapped.path);
-    ASSERT_TRUE(loaded.ok) << loaded.output;
+    Loaded loaded(wrapped.path);
+    ASSERT_TRUE(loaded.loaded) << loaded.output;
     EXPECT_EQ(loaded.output, "");
-    vuk::ImgFile& file = *loaded.file;
+    vuk::ImgFile& file = loaded.file;
     EXPECT_EQ(nameTypes(file), (std::vector<std::string>{"BIGFILE RGN", "SMALLER NET"}));
     EXPECT_EQ(sizes(file), (std::vector<uint32_t>{wrapped.bigSize, 700}));
     EXPECT_EQ(firstSlots(file), (std::vector<uint32_t>{0, 257}));
@@ -525,8 +495,8 @@ TEST(DirectoryReader, WrappedPartNumberOutOfPlaceIsFatal) {
   vuktest::TempDir dir;
   WrappedImage wrapped =
       writeWrappedImage(dir, [](BuiltImage& image, uint32_t first) { image.bytes[first + 256 * entrySize + 0x11] = 1; });
-  Loaded loaded = loadPath(wrapped.path);
-  EXPECT_FALSE(loaded.ok);
+  Loaded loaded(wrapped.path);
+  EXPECT_FALSE(loaded.loaded);
   EXPECT_EQ(loaded.output, "Wrong FAT for subfile BIGFILE RGN, file " + wrapped.path + ".\n");
 }
 
@@ -551,10 +521,10 @@ class RealDirectory : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(RealDirectory, SubfilesAsDocumented) {
   const FixtureCase& c = GetParam();
-  Loaded loaded = loadPath(vuktest::dataPath(c.file));
-  ASSERT_TRUE(loaded.ok) << loaded.output;
+  Loaded loaded(vuktest::dataPath(c.file));
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
   EXPECT_EQ(loaded.output, "");
-  vuk::ImgFile& file = *loaded.file;
+  vuk::ImgFile& file = loaded.file;
   EXPECT_EQ(file.fatSlotCount, c.slotCount);
   EXPECT_EQ(file.fatDefects, 0u);
   ASSERT_EQ(file.subfiles.size(), c.subfiles.size());

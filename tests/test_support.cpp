@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "img/load.h"
+#include "io/messages.h"
 
 namespace vuktest {
 
@@ -97,7 +98,9 @@ LoadedImage::LoadedImage(const std::string& path, bool verbose) : file(path) { l
 void LoadedImage::load(bool verbose) {
   vuk::RunOptions options;
   options.verbose = verbose;
+  const uint32_t before = vuk::warningCount();
   output = captureOutput([&] { loaded = vuk::loadImgFile(file, options); });
+  warnings = vuk::warningCount() - before;
 }
 
 std::string banner() { return "vuk v0.8.220.853b\n\n"; }

@@ -51,6 +51,7 @@ struct LoadedImage {
   vuk::ImgFile file;
   bool loaded = false;
   std::string output;
+  uint32_t warnings = 0;  // counted while loading
   explicit LoadedImage(const std::vector<uint8_t>& bytes, bool verbose = false);
   explicit LoadedImage(const std::string& path, bool verbose = false);
 
