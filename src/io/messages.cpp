@@ -1,21 +1,72 @@
 #include "io/messages.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 namespace vuk {
 
-namespace {
-uint32_t warnings = 0;
+void Messages::put(const char* text, size_t length) {
+  if (stream_ != nullptr)
+    std::fwrite(text, 1, length, stream_);
+  else
+    text_.append(text, length);
 }
 
+void Messages::write(const char* format, va_list args) {
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (length < 0) return;
+  if (static_cast<size_t>(length) < sizeof small) {
+    put(small, static_cast<size_t>(length));
+    return;
+  }
+  std::string large(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(large.data(), large.size(), format, args);
+  put(large.data(), static_cast<size_t>(length));
+}
+
+void Messages::message(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  write(format, args);
+  va_end(args);
+}
+
+void Messages::line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  write(format, args);
+  va_end(args);
+  put("\n", 1);
+}
+
+void Messages::emptyLine() { put("\n", 1); }
+
+void Messages::warning(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  write(format, args);
+  va_end(args);
+  ++warnings_;
+}
+
+void Messages::outOfMemory() { put("Out of memeory.\n", 16); }
+
+}  // namespace vuk
+
+namespace vuk {
+Messages& standardMessages() {
+  static Messages sink(stdout);
+  return sink;
+}
 void message(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::vprintf(format, args);
   va_end(args);
 }
-
 void line(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -23,21 +74,15 @@ void line(const char* format, ...) {
   va_end(args);
   std::putchar('\n');
 }
-
 void emptyLine() { std::putchar('\n'); }
-
 void warning(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::vprintf(format, args);
   va_end(args);
-  ++warnings;
+  standardMessages().countWarning();
 }
-
-void countWarning() { ++warnings; }
-
-uint32_t warningCount() { return warnings; }
-
+void countWarning() { standardMessages().countWarning(); }
+uint32_t warningCount() { return standardMessages().warningCount(); }
 void outOfMemory() { std::puts("Out of memeory."); }
-
 }  // namespace vuk

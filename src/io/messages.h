@@ -1,30 +1,62 @@
-// Every message the tool prints goes to standard output through these calls,
-// so the order of lines is the order of events.
+// Every message the tool prints goes through one sink, so the order of lines
+// is the order of events. The tool prints to standard output; tests collect
+// the text in memory. The sink also counts the warnings of the run.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace vuk {
 
-// Prints a formatted message as given (the format carries its own line feeds).
+class Messages {
+ public:
+  // Prints to stream (standard output for the tool).
+  explicit Messages(std::FILE* stream) : stream_(stream) {}
+  // Collects everything in text().
+  Messages() = default;
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+
+  // A formatted message as given (the format carries its own line feeds).
+  void message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A formatted text followed by a line feed.
+  void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void emptyLine();
+  // A warning (the format carries its own "== Warning:" and line feeds),
+  // counted.
+  void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Counts a warning that was printed through message().
+  void countWarning() { ++warnings_; }
+  uint32_t warningCount() const { return warnings_; }
+  // The one message for an allocation that failed.
+  void outOfMemory();
+
+  // What a collecting sink holds so far.
+  const std::string& text() const { return text_; }
+  std::string takeText() { return std::move(text_); }
+
+ private:
+  void write(const char* format, va_list args);
+  void put(const char* text, size_t length);
+
+  std::FILE* stream_ = nullptr;
+  std::string text_;
+  uint32_t warnings_ = 0;
+};
+
+}  // namespace vuk
+
+// Transitional: the process-wide sink on standard output, while callers move
+// to a sink passed in.
+namespace vuk {
+Messages& standardMessages();
 void message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Prints a formatted text followed by a line feed.
 void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Prints an empty line.
 void emptyLine();
-
-// Prints a warning (the format carries its own "== Warning:" and line feeds)
-// and counts it.
 void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Counts a warning that was printed through message().
 void countWarning();
-
 uint32_t warningCount();
-
-// The one message for an allocation that failed.
 void outOfMemory();
-
 }  // namespace vuk
