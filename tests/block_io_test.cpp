@@ -18,7 +18,7 @@ using vuktest::ImageBuilder;
 struct Opened {
   vuk::ImgFile file;
   explicit Opened(const std::string& path, bool update = false) : file(path) {
-    bool opened = update ? file.stream.openForUpdate(path) : file.stream.openForReading(path);
+    bool opened = update ? file.stream.openForUpdate(path, vuk::standardMessages()) : file.stream.openForReading(path, vuk::standardMessages());
     EXPECT_TRUE(opened);
     EXPECT_TRUE(file.stream.size(file.fileSize));
     EXPECT_TRUE(vuk::readHeader(file, vuk::RunOptions{}));

@@ -14,12 +14,7 @@
 
 namespace {
 
-using vuk::isAlnumInCodePage;
-using vuk::resetCodePage;
-using vuk::selectCodePage;
-using vuk::selectedCodePage;
-using vuk::toLowerInCodePage;
-using vuk::toUpperInCodePage;
+using vuk::CodePage;
 
 const uint32_t kCodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
 
@@ -74,12 +69,6 @@ class GlibcCodePage {
   iconv_t fromWide_ = kInvalid;
 };
 
-class CodePage : public ::testing::Test {
- protected:
-  void SetUp() override { resetCodePage(); }
-  void TearDown() override { resetCodePage(); }
-};
-
 // Every byte of every code page. The rules: bytes the code page leaves
 // undefined stay as they are and are not alphanumeric; case mappings are
 // Unicode's simple (one character) ones, which towupper/towlower give, and
@@ -88,7 +77,7 @@ class CodePage : public ::testing::Test {
 // Unicode's Alphabetic property, which also takes in the vowel signs and
 // points of Thai, Hebrew and Arabic; those are combining marks, not letters,
 // so combining characters are left out here.
-TEST_F(CodePage, TablesAgreeWithGlibc) {
+TEST(CodePage, TablesAgreeWithGlibc) {
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   ASSERT_NE(utf8, static_cast<locale_t>(0));
   const wctype_t combining = wctype_l("combining", utf8);
@@ -97,8 +86,9 @@ TEST_F(CodePage, TablesAgreeWithGlibc) {
   for (uint32_t codePage : kCodePages) {
     GlibcCodePage glibc(codePage);
     ASSERT_TRUE(glibc.ok()) << "iconv lacks CP" << codePage;
-    ASSERT_TRUE(selectCodePage(codePage));
-    EXPECT_EQ(selectedCodePage(), codePage);
+    const std::optional<CodePage> page = CodePage::select(codePage);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->number(), codePage);
 
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<uint8_t>(b);
@@ -111,15 +101,15 @@ TEST_F(CodePage, TablesAgreeWithGlibc) {
         if (low != *u) lower = glibc.encode(low).value_or(byte);
         alnum = iswalnum_l(*u, utf8) && !iswctype_l(*u, combining, utf8);
       }
-      EXPECT_EQ(toUpperInCodePage(byte), upper) << "CP" << codePage << " byte " << b;
-      EXPECT_EQ(toLowerInCodePage(byte), lower) << "CP" << codePage << " byte " << b;
-      EXPECT_EQ(isAlnumInCodePage(byte), alnum) << "CP" << codePage << " byte " << b;
+      EXPECT_EQ(page->toUpper(byte), upper) << "CP" << codePage << " byte " << b;
+      EXPECT_EQ(page->toLower(byte), lower) << "CP" << codePage << " byte " << b;
+      EXPECT_EQ(page->isAlnum(byte), alnum) << "CP" << codePage << " byte " << b;
     }
   }
   freelocale(utf8);
 }
 
-TEST_F(CodePage, KnownCharacters) {
+TEST(CodePage, KnownCharacters) {
   struct Case {
     uint32_t codePage;
     uint8_t byte, upper, lower;
@@ -140,37 +130,34 @@ TEST_F(CodePage, KnownCharacters) {
       {874, 0xD4, 0xD4, 0xD4, false},   // Thai vowel sign i, a combining mark
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(selectCodePage(c.codePage));
-    EXPECT_EQ(toUpperInCodePage(c.byte), c.upper) << "CP" << c.codePage << " byte " << int(c.byte);
-    EXPECT_EQ(toLowerInCodePage(c.byte), c.lower) << "CP" << c.codePage << " byte " << int(c.byte);
-    EXPECT_EQ(isAlnumInCodePage(c.byte), c.alnum) << "CP" << c.codePage << " byte " << int(c.byte);
+    const std::optional<CodePage> page = CodePage::select(c.codePage);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->toUpper(c.byte), c.upper) << "CP" << c.codePage << " byte " << int(c.byte);
+    EXPECT_EQ(page->toLower(c.byte), c.lower) << "CP" << c.codePage << " byte " << int(c.byte);
+    EXPECT_EQ(page->isAlnum(c.byte), c.alnum) << "CP" << c.codePage << " byte " << int(c.byte);
   }
 }
 
-TEST_F(CodePage, OnlyWindowsCodePagesCanBeSelected) {
-  EXPECT_EQ(selectedCodePage(), 0u);
-  for (uint32_t codePage : {0u, 437u, 850u, 1249u, 1259u, 65001u}) {
-    EXPECT_FALSE(selectCodePage(codePage)) << codePage;
-    EXPECT_EQ(selectedCodePage(), 0u);
-  }
-  ASSERT_TRUE(selectCodePage(1252));
-  EXPECT_FALSE(selectCodePage(437));
-  EXPECT_EQ(selectedCodePage(), 1252u);
-  EXPECT_EQ(toUpperInCodePage(0xE9), 0xC9);
+TEST(CodePage, OnlyWindowsCodePagesCanBeSelected) {
+  for (uint32_t codePage : {0u, 437u, 850u, 1249u, 1259u, 65001u})
+    EXPECT_FALSE(CodePage::select(codePage)) << codePage;
+  const std::optional<CodePage> page = CodePage::select(1252);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->number(), 1252u);
+  EXPECT_EQ(page->toUpper(0xE9), 0xC9);
 }
 
-// Before any selection and after a reset: the "C" locale, ASCII only.
-TEST_F(CodePage, ResetGivesCLocale) {
+// Without a selection: the "C" locale, ASCII only.
+TEST(CodePage, DefaultIsCLocale) {
   locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
   ASSERT_NE(c, static_cast<locale_t>(0));
-  ASSERT_TRUE(selectCodePage(1250));
-  resetCodePage();
-  EXPECT_EQ(selectedCodePage(), 0u);
+  const CodePage page;
+  EXPECT_EQ(page.number(), 0u);
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
-    EXPECT_EQ(toUpperInCodePage(byte), toupper_l(b, c)) << b;
-    EXPECT_EQ(toLowerInCodePage(byte), tolower_l(b, c)) << b;
-    EXPECT_EQ(isAlnumInCodePage(byte), isalnum_l(b, c) != 0) << b;
+    EXPECT_EQ(page.toUpper(byte), toupper_l(b, c)) << b;
+    EXPECT_EQ(page.toLower(byte), tolower_l(b, c)) << b;
+    EXPECT_EQ(page.isAlnum(byte), isalnum_l(b, c) != 0) << b;
   }
   freelocale(c);
 }

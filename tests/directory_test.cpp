@@ -53,7 +53,7 @@ std::vector<uint32_t> sizes(const vuk::ImgFile& file) {
 // Reads a subfile through its block lists, the file reopened for it.
 std::vector<uint8_t> readSubfile(vuk::ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32_t length) {
   std::vector<uint8_t> bytes(length);
-  EXPECT_TRUE(file.stream.openForReading(file.path));
+  EXPECT_TRUE(file.stream.openForReading(file.path, vuk::standardMessages()));
   EXPECT_TRUE(vuk::readFromSubfile(file, firstSlot, offset, bytes.data(), length));
   file.stream.close();
   return bytes;
@@ -330,7 +330,7 @@ TEST(DirectoryReader, ShortBlockListEndsReadsAtTheLastListedBlock) {
   EXPECT_EQ(readSubfile(file, 0, 4000, 96), slice(patternBytes(5000, 1), 4000, 96));
 
   std::vector<uint8_t> buffer(100);
-  ASSERT_TRUE(file.stream.openForReading(file.path));
+  ASSERT_TRUE(file.stream.openForReading(file.path, vuk::standardMessages()));
   testing::internal::CaptureStdout();
   const bool read = vuk::readFromSubfile(file, 0, 4090, buffer.data(), 100);
   std::fflush(stdout);

@@ -24,7 +24,7 @@ struct HeaderOnly {
     vuk::RunOptions options;
     options.verbose = verbose;
     output = vuktest::captureOutput([&] {
-      loaded = file.stream.openForReading(path) && file.stream.size(file.fileSize) && vuk::readHeader(file, options);
+      loaded = file.stream.openForReading(path, vuk::standardMessages()) && file.stream.size(file.fileSize) && vuk::readHeader(file, options);
     });
   }
 };

@@ -71,7 +71,7 @@ struct OpenImage {
     vuktest::writeFile(file.path, bytes);
     vuk::RunOptions options;
     vuktest::captureOutput([&] { loaded = vuk::loadImgFile(file, options); });
-    if (loaded) loaded = file.stream.openForReading(file.path);
+    if (loaded) loaded = file.stream.openForReading(file.path, vuk::standardMessages());
   }
   const ImgMap* classicMap() const {
     for (const ImgMap& map : file.maps)
@@ -658,7 +658,7 @@ TEST(NtMap, ReadErrorNamesTheInput) {
   // The file loses its NOD blocks after it was loaded.
   image.file.stream.close();
   vuktest::writeFile(image.file.path, Bytes(bytes.begin(), bytes.begin() + subfileStart(bytes, "NOD")));
-  ASSERT_TRUE(image.file.stream.openForReading(image.file.path));
+  ASSERT_TRUE(image.file.stream.openForReading(image.file.path, vuk::standardMessages()));
   Converted result = convert(image);
   EXPECT_FALSE(result.ok);
   const std::string line = "Read error, file " + image.file.path + ".\n";

@@ -611,7 +611,7 @@ TEST(AuxHeader, SignaturesAndSizes) {
     std::string path = dir.file("aux.bin");
     vuktest::writeFile(path, c.bytes);
     vuk::ImgFile file(path);
-    ASSERT_TRUE(file.stream.openForReading(path));
+    ASSERT_TRUE(file.stream.openForReading(path, vuk::standardMessages()));
     file.fileSize = file.soloSize = c.bytes.size();
     file.soloClass = vuk::classOther;
     file.soloKind = c.kind;

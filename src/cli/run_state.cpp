@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "io/code_page.h"
-
 namespace vuk {
 
 namespace {
@@ -56,7 +54,6 @@ void startRun() {
   version = makeVersionText();
   startTime = takeLocalTime();
   language = recordLocaleLanguage();
-  selectCodePage(1252);
 }
 
 }  // namespace vuk

@@ -6,16 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vuk {
+#include "io/run_context.h"
 
-struct RunTime {
-  uint16_t year = 0;  // full year, such as 2015
-  uint8_t month = 0;  // 1 to 12
-  uint8_t day = 0;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
-};
+namespace vuk {
 
 const std::string& versionText();
 
@@ -26,9 +19,8 @@ const RunTime& runTime();
 // gives pl_PL); empty when it selects none.
 const std::string& localeLanguage();
 
-// Builds the version text, takes the run time, records the locale language,
-// puts every locale category back to "C" and selects code page 1252 for
-// character classification.
+// Builds the version text, takes the run time, records the locale language
+// and puts every locale category back to "C".
 void startRun();
 
 }  // namespace vuk

@@ -2,6 +2,7 @@
 #include "img/load.h"
 
 #include "img/reader.h"
+#include "io/messages.h"
 
 namespace vuk {
 
@@ -16,7 +17,7 @@ bool failAt(ImgFile& file, uint32_t stage) {
 }  // namespace
 
 bool loadImgFile(ImgFile& file, const RunOptions& options) {
-  if (!file.stream.openForReading(file.path)) return failAt(file, stageOpen);
+  if (!file.stream.openForReading(file.path, standardMessages())) return failAt(file, stageOpen);
   if (!file.stream.size(file.fileSize)) return failAt(file, stageSize);
   if (!readHeader(file, options)) return failAt(file, stageHeader);
   if (file.isStandalone()) {

@@ -1,25 +1,32 @@
 // Character classification by Windows code page. Label case conversion and
-// case-insensitive name comparisons follow the code page selected here; the
-// tables are our own, so the result does not depend on installed locales.
+// case-insensitive name comparisons follow a code page chosen by the caller;
+// the tables are our own, so the result does not depend on installed locales.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace vuk {
 
-// Selects code page 874 or 1250 to 1258 and succeeds; any other code page
-// fails and leaves the current selection as it was. Before any successful
-// selection the classification is that of the "C" locale.
-bool selectCodePage(uint32_t codePage);
+class CodePage {
+ public:
+  // The classification of the "C" locale: ASCII letters and digits only.
+  CodePage() = default;
 
-// The selected code page; 0 while the "C" classification is in force.
-uint32_t selectedCodePage();
+  // Code page 874 or 1250 to 1258; none for any other code page.
+  static std::optional<CodePage> select(uint32_t codePage);
 
-// Back to the "C" classification.
-void resetCodePage();
+  // The code page number; 0 for the "C" classification.
+  uint32_t number() const { return number_; }
 
-uint8_t toUpperInCodePage(uint8_t c);
-uint8_t toLowerInCodePage(uint8_t c);
-bool isAlnumInCodePage(uint8_t c);
+  uint8_t toUpper(uint8_t c) const;
+  uint8_t toLower(uint8_t c) const;
+  bool isAlnum(uint8_t c) const;
+
+ private:
+  CodePage(uint32_t number, const uint8_t* tables) : number_(number), tables_(tables) {}
+  uint32_t number_ = 0;
+  const uint8_t* tables_ = nullptr;  // upper[256], lower[256], alnum[256]
+};
 
 }  // namespace vuk

@@ -28,13 +28,14 @@ bool positionFits(uint64_t position, uint64_t length) {
 FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), messages_(other.messages_) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    messages_ = other.messages_;
   }
   return *this;
 }
@@ -44,9 +45,10 @@ void FileHandle::close() {
   fd_ = -1;
 }
 
-bool FileHandle::open(const std::string& path, int flags) {
+bool FileHandle::open(const std::string& path, int flags, Messages& messages) {
   close();
   path_ = path;
+  messages_ = &messages;
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd >= 0) {
     struct stat info;
@@ -56,20 +58,23 @@ bool FileHandle::open(const std::string& path, int flags) {
     }
     ::close(fd);
   }
-  message("Open error, file %s.\n", path.c_str());
+  messages_->message("Open error, file %s.\n", path.c_str());
   return false;
 }
 
-bool FileHandle::openForReading(const std::string& path) { return open(path, O_RDONLY); }
+bool FileHandle::openForReading(const std::string& path, Messages& messages) {
+  return open(path, O_RDONLY, messages);
+}
 
-bool FileHandle::openForUpdate(const std::string& path) { return open(path, O_RDWR); }
+bool FileHandle::openForUpdate(const std::string& path, Messages& messages) { return open(path, O_RDWR, messages); }
 
-bool FileHandle::create(const std::string& path) {
+bool FileHandle::create(const std::string& path, Messages& messages) {
   close();
   path_ = path;
+  messages_ = &messages;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    message("Create output file error, file %s.\n", path.c_str());
+    messages_->message("Create output file error, file %s.\n", path.c_str());
     return false;
   }
   return true;
@@ -78,7 +83,7 @@ bool FileHandle::create(const std::string& path) {
 bool FileHandle::size(uint64_t& size) const {
   off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-    message("Seek error, file %s.\n", path_.c_str());
+    messages_->message("Seek error, file %s.\n", path_.c_str());
     return false;
   }
   size = static_cast<uint64_t>(end);
@@ -87,7 +92,7 @@ bool FileHandle::size(uint64_t& size) const {
 
 bool FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
   if (!positionFits(position, length)) {
-    message("Seek error, file %s.\n", path_.c_str());
+    messages_->message("Seek error, file %s.\n", path_.c_str());
     return false;
   }
   auto* bytes = static_cast<uint8_t*>(buffer);
@@ -96,7 +101,7 @@ bool FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t 
     ssize_t got = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(position + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      message("Read error, file %s.\n", path_.c_str());
+      messages_->message("Read error, file %s.\n", path_.c_str());
       return false;
     }
     done += static_cast<size_t>(got);
@@ -124,7 +129,7 @@ constexpr size_t scratchSize = 65536;
 
 bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key) const {
   if (!positionFits(position, length)) {
-    message("Seek error, file %s.\n", path_.c_str());
+    messages_->message("Seek error, file %s.\n", path_.c_str());
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -141,13 +146,13 @@ bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, u
       done += piece;
     }
   }
-  if (!ok) message("Write error, file %s.\n", path_.c_str());
+  if (!ok) messages_->message("Write error, file %s.\n", path_.c_str());
   return ok;
 }
 
 bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const {
   if (!positionFits(position, length)) {
-    message("Seek error, file %s.\n", path_.c_str());
+    messages_->message("Seek error, file %s.\n", path_.c_str());
     return false;
   }
   uint8_t pattern[16384];
@@ -155,7 +160,7 @@ bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const
   for (uint64_t done = 0; done < length;) {
     size_t piece = static_cast<size_t>(std::min<uint64_t>(sizeof pattern, length - done));
     if (!writeAll(fd_, pattern, piece, position + done)) {
-      message("Write error, file %s.\n", path_.c_str());
+      messages_->message("Write error, file %s.\n", path_.c_str());
       return false;
     }
     done += piece;

@@ -1,10 +1,13 @@
 // An open file with the name it is reported by. Every transfer works at an
-// explicit 64-bit position and prints its own message when it fails.
+// explicit 64-bit position and prints its own message, to the sink given when
+// the file was opened, when it fails.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "io/messages.h"
 
 namespace vuk {
 
@@ -19,11 +22,11 @@ class FileHandle {
 
   // Opens an existing file; "Open error, file %s.\n" on failure. A directory
   // is refused the same way: it holds no bytes to read.
-  bool openForReading(const std::string& path);
-  bool openForUpdate(const std::string& path);
+  bool openForReading(const std::string& path, Messages& messages);
+  bool openForUpdate(const std::string& path, Messages& messages);
 
   // Creates or truncates a file for writing; "Create output file error, file %s.\n".
-  bool create(const std::string& path);
+  bool create(const std::string& path, Messages& messages);
 
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
@@ -44,8 +47,9 @@ class FileHandle {
   bool fillAt(uint8_t value, uint64_t position, uint64_t length) const;
 
  private:
-  bool open(const std::string& path, int flags);
+  bool open(const std::string& path, int flags, Messages& messages);
   int fd_ = -1;
+  Messages* messages_ = nullptr;
   std::string path_;
 };
 

@@ -15,7 +15,7 @@ bool createOutputFile(FileHandle& file, const std::string& path, bool overwrite)
     message("Output file already exist, file %s.\n", path.c_str());
     return false;
   }
-  return file.create(path);
+  return file.create(path, standardMessages());
 }
 
 bool createOutputFileIn(FileHandle& file, const std::string& directory, const std::string& name,

@@ -1,0 +1,28 @@
+// What every command is given besides its own settings: the date and time
+// every written header carries, the sink for messages (with the warning
+// count), and the code page that classifies characters.
+#pragma once
+
+#include <cstdint>
+
+#include "io/code_page.h"
+#include "io/messages.h"
+
+namespace vuk {
+
+struct RunTime {
+  uint16_t year = 0;  // full year, such as 2015
+  uint8_t month = 0;  // 1 to 12
+  uint8_t day = 0;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+};
+
+struct RunContext {
+  Messages& messages;
+  RunTime time{};
+  CodePage codePage{};
+};
+
+}  // namespace vuk
