@@ -17,13 +17,13 @@ using vuktest::ImageBuilder;
 
 struct Opened {
   vuk::ImgFile file;
-  explicit Opened(const std::string& path, bool update = false) : file(path) {
-    bool opened = update ? file.stream.openForUpdate(path, vuk::standardMessages()) : file.stream.openForReading(path, vuk::standardMessages());
+  explicit Opened(const std::string& path) : file(path) {
+    bool opened = file.openSource(vuktest::stdoutSink());
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(file.stream.size(file.fileSize));
-    EXPECT_TRUE(vuk::readHeader(file, vuk::RunOptions{}));
+    EXPECT_TRUE(file.source->size(file.fileSize));
+    EXPECT_TRUE(vuk::readHeader(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   }
-  uint32_t slotOf(uint32_t entryOffset) const { return (entryOffset - file.fatStart) / 512; }
+  uint32_t slotOf(uint32_t entryOffset) const { return (entryOffset - file.directory.fatStart) / 512; }
 };
 
 // Two subfiles; the first one's four blocks are stored in reverse order.
@@ -90,13 +90,16 @@ TEST_P(BlockIo, WritesThroughBlockListsWithScrambledPadding) {
   vuktest::TempDir dir;
   std::string path = dir.file("a.img");
   vuktest::writeFile(path, image.bytes);
+  auto written = image.bytes;
   {
-    Opened opened(path, true);
+    Opened opened(path);
     std::vector<uint8_t> data(600, 0xab);
-    ASSERT_TRUE(vuk::writeIntoSubfile(opened.file, 0, 100, data.data(), 600, true));
-    EXPECT_EQ(data, std::vector<uint8_t>(600, 0xab)) << "the caller's buffer stays as it was";
+    std::vector<vuk::FilePatch> patches;
+    vuk::Messages sink;
+    ASSERT_TRUE(vuk::subfilePatches(opened.file, 0, 100, data.data(), 600, true, patches, sink));
+    for (const vuk::FilePatch& patch : patches)
+      for (size_t i = 0; i < patch.bytes.size(); ++i) written[patch.position + i] = patch.bytes[i] ^ key;
   }
-  auto written = vuktest::readFile(path);
   // Subfile bytes 100..699 lie in subfile blocks 0 and 1, stored at the
   // places the first entry lists; the rest of block 1 is padded.
   uint32_t entry = image.subfileEntryOffsets[0];

@@ -53,9 +53,9 @@ std::vector<uint32_t> sizes(const vuk::ImgFile& file) {
 // Reads a subfile through its block lists, the file reopened for it.
 std::vector<uint8_t> readSubfile(vuk::ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32_t length) {
   std::vector<uint8_t> bytes(length);
-  EXPECT_TRUE(file.stream.openForReading(file.path, vuk::standardMessages()));
+  EXPECT_TRUE(file.openSource(vuktest::stdoutSink()));
   EXPECT_TRUE(vuk::readFromSubfile(file, firstSlot, offset, bytes.data(), length));
-  file.stream.close();
+  file.closeSource();
   return bytes;
 }
 
@@ -104,21 +104,21 @@ TEST(DirectoryReader, LaterDuplicateFirstEntryWinsWithItsOwnBlocks) {
   EXPECT_EQ(file.fatDefects, 0u);
 
   // firstParts keeps the directory order of the live first entries.
-  ASSERT_EQ(file.firstParts.size(), 2u);
-  EXPECT_EQ(file.firstParts[0].dirOffset, entryOf(image, 1));
-  EXPECT_EQ(file.firstParts[0].sortedSlot, 2u);
-  EXPECT_EQ(file.firstParts[0].subfile, 1);
-  EXPECT_EQ(file.firstParts[1].dirOffset, entryOf(image, 2));
-  EXPECT_EQ(file.firstParts[1].sortedSlot, 0u);
-  EXPECT_EQ(file.firstParts[1].subfile, 0);
+  ASSERT_EQ(file.directory.firstParts.size(), 2u);
+  EXPECT_EQ(file.directory.firstParts[0].dirOffset, entryOf(image, 1));
+  EXPECT_EQ(file.directory.firstParts[0].sortedSlot, 2u);
+  EXPECT_EQ(file.directory.firstParts[0].subfile, 1);
+  EXPECT_EQ(file.directory.firstParts[1].dirOffset, entryOf(image, 2));
+  EXPECT_EQ(file.directory.firstParts[1].sortedSlot, 0u);
+  EXPECT_EQ(file.directory.firstParts[1].subfile, 0);
 
   // The earlier copy and its continuation entry are superseded and sorted last.
-  ASSERT_EQ(file.fatSlots.size(), 5u);
-  EXPECT_EQ(file.fatSlots[1].dirOffset, entryOf(image, 2, 1));
-  EXPECT_EQ(file.fatSlots[3].dirOffset, entryOf(image, 0, 0));
-  EXPECT_EQ(file.fatSlots[3].firstPartIndex, -2);
-  EXPECT_EQ(file.fatSlots[4].dirOffset, entryOf(image, 0, 1));
-  EXPECT_EQ(file.fatSlots[4].firstPartIndex, -2);
+  ASSERT_EQ(file.directory.fatSlots.size(), 5u);
+  EXPECT_EQ(file.directory.fatSlots[1].dirOffset, entryOf(image, 2, 1));
+  EXPECT_EQ(file.directory.fatSlots[3].dirOffset, entryOf(image, 0, 0));
+  EXPECT_EQ(file.directory.fatSlots[3].firstPartIndex, -2);
+  EXPECT_EQ(file.directory.fatSlots[4].dirOffset, entryOf(image, 0, 1));
+  EXPECT_EQ(file.directory.fatSlots[4].firstPartIndex, -2);
 
   EXPECT_EQ(readSubfile(file, 0, 0, 125000), patternBytes(125000, 9));
 }
@@ -142,9 +142,9 @@ TEST(DirectoryReader, LaterCopyOfAContinuationEntryWins) {
   vuk::ImgFile& file = loaded.file;
   EXPECT_EQ(nameTypes(file), (std::vector<std::string>{"ALPHA   RGN", "BRAVO   NET", "CHARLIE NOD"}));
   EXPECT_EQ(firstSlots(file), (std::vector<uint32_t>{0, 2, 3}));
-  EXPECT_EQ(file.fatSlots[1].dirOffset, copy);
-  EXPECT_EQ(file.fatSlots[4].dirOffset, entryOf(image, 0, 1));
-  EXPECT_EQ(file.fatSlots[4].firstPartIndex, -2);
+  EXPECT_EQ(file.directory.fatSlots[1].dirOffset, copy);
+  EXPECT_EQ(file.directory.fatSlots[4].dirOffset, entryOf(image, 0, 1));
+  EXPECT_EQ(file.directory.fatSlots[4].firstPartIndex, -2);
   EXPECT_EQ(readSubfile(file, 0, 240 * 512, 7000), patternBytes(7000, 2));
 }
 
@@ -228,7 +228,7 @@ TEST_P(SmallDirectory, OrderAndSubfiles) {
   Loaded loaded(builder.build().bytes);
   ASSERT_TRUE(loaded.loaded) << loaded.output;
   EXPECT_EQ(loaded.output, "");
-  EXPECT_EQ(loaded.file.fatSlotCount, c.subfiles.size());
+  EXPECT_EQ(loaded.file.directory.slotCount(), c.subfiles.size());
   EXPECT_EQ(nameTypes(loaded.file), c.expectedNames);
   EXPECT_EQ(sizes(loaded.file), c.expectedSizes);
   EXPECT_EQ(firstSlots(loaded.file), c.expectedFirstSlots);
@@ -330,12 +330,12 @@ TEST(DirectoryReader, ShortBlockListEndsReadsAtTheLastListedBlock) {
   EXPECT_EQ(readSubfile(file, 0, 4000, 96), slice(patternBytes(5000, 1), 4000, 96));
 
   std::vector<uint8_t> buffer(100);
-  ASSERT_TRUE(file.stream.openForReading(file.path, vuk::standardMessages()));
+  ASSERT_TRUE(file.openSource(vuktest::stdoutSink()));
   testing::internal::CaptureStdout();
   const bool read = vuk::readFromSubfile(file, 0, 4090, buffer.data(), 100);
   std::fflush(stdout);
   const std::string output = testing::internal::GetCapturedStdout();
-  file.stream.close();
+  file.closeSource();
   EXPECT_FALSE(read);
   EXPECT_EQ(output, "Read structure error, file " + file.path + ".\n");
 }
@@ -525,7 +525,7 @@ TEST_P(RealDirectory, SubfilesAsDocumented) {
   ASSERT_TRUE(loaded.loaded) << loaded.output;
   EXPECT_EQ(loaded.output, "");
   vuk::ImgFile& file = loaded.file;
-  EXPECT_EQ(file.fatSlotCount, c.slotCount);
+  EXPECT_EQ(file.directory.slotCount(), c.slotCount);
   EXPECT_EQ(file.fatDefects, 0u);
   ASSERT_EQ(file.subfiles.size(), c.subfiles.size());
   EXPECT_EQ(firstSlots(file), c.firstSlots);
@@ -546,11 +546,11 @@ TEST_P(RealDirectory, SubfilesAsDocumented) {
     }
   }
   // firstParts: the subfiles in the directory order of their first entries.
-  ASSERT_EQ(file.firstParts.size(), c.subfiles.size());
-  for (size_t i = 0; i < file.firstParts.size(); ++i) {
-    const vuk::FirstPart& part = file.firstParts[i];
+  ASSERT_EQ(file.directory.firstParts.size(), c.subfiles.size());
+  for (size_t i = 0; i < file.directory.firstParts.size(); ++i) {
+    const vuk::FirstPart& part = file.directory.firstParts[i];
     if (i > 0) {
-      EXPECT_LT(file.firstParts[i - 1].dirOffset, part.dirOffset);
+      EXPECT_LT(file.directory.firstParts[i - 1].dirOffset, part.dirOffset);
     }
     ASSERT_GE(part.subfile, 0);
     EXPECT_EQ(file.subfiles[static_cast<size_t>(part.subfile)].dirOffset, part.dirOffset);

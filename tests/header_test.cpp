@@ -21,11 +21,11 @@ struct HeaderOnly {
   bool loaded = false;
   std::string output;
   explicit HeaderOnly(const std::string& path, bool verbose = false) : file(path) {
-    vuk::RunOptions options;
-    options.verbose = verbose;
-    output = vuktest::captureOutput([&] {
-      loaded = file.stream.openForReading(path, vuk::standardMessages()) && file.stream.size(file.fileSize) && vuk::readHeader(file, options);
-    });
+    vuk::Messages sink;
+    vuk::LoadSettings settings;
+    settings.verbose = verbose;
+    loaded = file.openSource(sink) && file.source->size(file.fileSize) && vuk::readHeader(file, settings, sink);
+    output = sink.text();
   }
 };
 
@@ -46,12 +46,12 @@ TEST(Header, PlainAndScrambledContainersLoadAlike) {
   EXPECT_EQ(a.file.xorMask, 0u);
   EXPECT_EQ(b.file.xorMask, 0xa7a7a7a7u);
   EXPECT_EQ(a.file.headerArea, b.file.headerArea);
-  EXPECT_EQ(a.file.firstFatOffset, 0x400u);
-  EXPECT_EQ(a.file.fatStart, 0x600u);
-  EXPECT_EQ(a.file.fatSlotCount, 2u);
+  EXPECT_EQ(a.file.directory.firstFatOffset, 0x400u);
+  EXPECT_EQ(a.file.directory.fatStart, 0x600u);
+  EXPECT_EQ(a.file.directory.slotCount(), 2u);
   EXPECT_EQ(a.file.blockSize, 512u);
-  EXPECT_EQ(a.file.headerBlocks, plain.headerLength / 512);
-  EXPECT_EQ(a.file.fileBlocks, plain.bytes.size() / 512);
+  EXPECT_EQ(a.file.directory.headerBlocks, plain.headerLength / 512);
+  EXPECT_EQ(a.file.directory.fileBlocks, plain.bytes.size() / 512);
 
   auto run = runVuk({dir.file("scrambled.img")});
   EXPECT_EQ(run.output, banner() + nothingToDo);
@@ -69,7 +69,7 @@ TEST(Header, FindsTheFirstEntryWhereverItSits) {
       vuktest::writeFile(dir.file("a.img"), image.bytes);
       HeaderOnly h(dir.file("a.img"));
       EXPECT_TRUE(h.loaded) << std::hex << at;
-      EXPECT_EQ(h.file.firstFatOffset, at);
+      EXPECT_EQ(h.file.directory.firstFatOffset, at);
     }
   }
 }
@@ -85,10 +85,10 @@ TEST(Header, SkipsBlankEntriesAndTrimsUnusedTail) {
     ASSERT_TRUE(h.loaded);
     uint32_t keptEnd = image.subfileEntryOffsets[0] + 512;
     if (keptEnd + 512 < image.headerLength)
-      EXPECT_EQ(h.file.fatEnd, keptEnd) << spare;
+      EXPECT_EQ(h.file.fatEnd(), keptEnd) << spare;
     else
-      EXPECT_EQ(h.file.fatEnd, image.headerLength) << spare;
-    EXPECT_EQ(h.file.fatSlotCount, (h.file.fatEnd - h.file.fatStart) / 512);
+      EXPECT_EQ(h.file.fatEnd(), image.headerLength) << spare;
+    EXPECT_EQ(h.file.directory.slotCount(), (h.file.fatEnd() - h.file.directory.fatStart) / 512);
   }
   // Blank-named entries behind the first one are skipped before fatStart.
   BuiltImage image = ImageBuilder(512).addPattern("A", "TRE", 100).addPattern("B", "TRE", 100).build();
@@ -97,7 +97,7 @@ TEST(Header, SkipsBlankEntriesAndTrimsUnusedTail) {
   vuktest::writeFile(dir.file("a.img"), image.bytes);
   HeaderOnly h(dir.file("a.img"));
   ASSERT_TRUE(h.loaded);
-  EXPECT_EQ(h.file.fatStart, image.subfileEntryOffsets[1]);
+  EXPECT_EQ(h.file.directory.fatStart, image.subfileEntryOffsets[1]);
 }
 
 TEST(Header, BlockSizeExponents) {

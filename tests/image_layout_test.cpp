@@ -121,10 +121,9 @@ class ImageLayoutFixtures : public testing::Test {
   void load(std::initializer_list<const char*> names) {
     for (const char* name : names) {
       files.emplace_back(vuktest::dataPath(name));
-      ASSERT_TRUE(vuk::loadImgFile(files.back(), options));
+      ASSERT_TRUE(vuk::loadImgFile(files.back(), vuk::LoadSettings{}, vuktest::stdoutSink()));
     }
   }
-  vuk::RunOptions options;
   std::vector<vuk::ImgFile> files;
 };
 

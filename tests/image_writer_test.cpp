@@ -37,7 +37,7 @@ struct WriterOnFile {
     writer.fileBytes = plannedBytes;  // the header follows what is written, not this
     writer.fileName = path;
     EXPECT_TRUE(writer.allocate());
-    EXPECT_TRUE(writer.stream.create(path, vuk::standardMessages()));
+    EXPECT_TRUE(writer.stream.create(path, vuktest::stdoutSink()));
   }
   bool subfile(const std::string& name, const std::vector<uint8_t>& data) {
     return writer.append(data.data(), data.size()) && writer.padToBlock() &&

@@ -323,7 +323,7 @@ TEST_F(Join, ReaderLoadsTheSameMaps) {
   auto r = join({"-j", "-o", "out.img", "map1252.img", "index/fixidx_mdr.img", "fixstyle.typ", "map1252b.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   vuk::ImgFile loaded(dir.file("out.img"));
-  ASSERT_TRUE(vuk::loadImgFile(loaded, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(loaded, vuk::LoadSettings{}, vuktest::stdoutSink()));
   struct Expected {
     std::string name;
     uint32_t mapClass;
@@ -680,8 +680,8 @@ TEST_F(Join, ConvertsClassicMapsToNt) {
   EXPECT_NE(r.output.find(", file " + std::to_string(nt.raw.size()) + "\n"), std::string::npos) << r.output;
 
   vuk::ImgFile classicFile(dir.file("classic.img")), ntFile(dir.file("nt.img"));
-  ASSERT_TRUE(vuk::loadImgFile(classicFile, vuk::RunOptions{}));
-  ASSERT_TRUE(vuk::loadImgFile(ntFile, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(classicFile, vuk::LoadSettings{}, vuktest::stdoutSink()));
+  ASSERT_TRUE(vuk::loadImgFile(ntFile, vuk::LoadSettings{}, vuktest::stdoutSink()));
   const Image classic = output("classic.img");
   for (const std::string name : {"43210001", "43210002", "43210007"}) {
     const vuk::ImgMap& before = mapNamed(classicFile, name);
@@ -690,12 +690,14 @@ TEST_F(Join, ConvertsClassicMapsToNt) {
     EXPECT_EQ(after.mapClass, vuk::classNt) << name;
     EXPECT_EQ(after.subfileCount, 1u);
     EXPECT_EQ(after.mapNumber, before.mapNumber) << name;
-    EXPECT_EQ(after.codePage, before.codePage) << name;
-    ASSERT_TRUE(after.tre && before.tre);
+    EXPECT_EQ(ntFile.codePage(after), classicFile.codePage(before)) << name;
+    const vuk::TreInfo* treAfter = ntFile.tre(after);
+    const vuk::TreInfo* treBefore = classicFile.tre(before);
+    ASSERT_TRUE(treAfter && treBefore);
     // Bounds and the zoom level table.
-    EXPECT_EQ(Bytes(after.tre->header.begin() + 0x15, after.tre->header.begin() + 0x21),
-              Bytes(before.tre->header.begin() + 0x15, before.tre->header.begin() + 0x21));
-    EXPECT_EQ(after.tre->levelTable, before.tre->levelTable) << name;
+    EXPECT_EQ(Bytes(treAfter->header.begin() + 0x15, treAfter->header.begin() + 0x21),
+              Bytes(treBefore->header.begin() + 0x15, treBefore->header.begin() + 0x21));
+    EXPECT_EQ(treAfter->levelTable, treBefore->levelTable) << name;
     EXPECT_EQ(mpsRecordOf(ntFile, after), mpsRecordOf(classicFile, before)) << name;
     EXPECT_FALSE(mpsRecordOf(ntFile, after).empty());
     // The GMP holds its 63-byte header and every part, nothing else.

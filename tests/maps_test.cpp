@@ -144,22 +144,22 @@ TEST(MapAssembly, TakesTheFirstHeaderInformationOfItsSubfiles) {
   const ImgMap& typ = l.file.maps[2];
 
   EXPECT_EQ(a.mapNumber, 43210001u);
-  EXPECT_EQ(a.codePage, 1250u);
-  EXPECT_EQ(a.tre, l.file.subfiles[0].tre.get());
-  EXPECT_EQ(a.lbl, l.file.subfiles[1].lbl.get());
-  EXPECT_EQ(a.dem, nullptr);
+  EXPECT_EQ(l.file.codePage(a), 1250u);
+  EXPECT_EQ(l.file.tre(a), l.file.subfiles[0].tre.get());
+  EXPECT_EQ(l.file.lbl(a), l.file.subfiles[1].lbl.get());
+  EXPECT_EQ(l.file.dem(a), nullptr);
   EXPECT_TRUE(a.hasNod);
   EXPECT_TRUE(a.hasDem);
 
   EXPECT_EQ(b.mapNumber, 43210002u);
-  EXPECT_EQ(b.codePage, 0u);
-  EXPECT_EQ(b.lbl, nullptr);
+  EXPECT_EQ(l.file.codePage(b), 0u);
+  EXPECT_EQ(l.file.lbl(b), nullptr);
   EXPECT_FALSE(b.hasNod);
   EXPECT_FALSE(b.hasDem);
 
   EXPECT_EQ(typ.mapClass, vuk::classTyp);
-  EXPECT_EQ(typ.aux, l.file.subfiles[6].aux.get());
-  EXPECT_EQ(typ.codePage, 1251u);
+  EXPECT_EQ(l.file.aux(typ), l.file.subfiles[6].aux.get());
+  EXPECT_EQ(l.file.codePage(typ), 1251u);
   EXPECT_EQ(typ.mapNumber, 0u);
 
   // 1250 and 1251 once each: the first met wins.
@@ -261,7 +261,7 @@ struct HandBuilt {
     std::memcpy(subfile.type.data(), type, 3);
     subfile.size = subfile.declaredSize = size;
     file.subfiles.push_back(std::move(subfile));
-    file.firstParts.push_back({0, 0, static_cast<int32_t>(file.subfiles.size() - 1)});
+    file.directory.firstParts.push_back({0, 0, static_cast<int32_t>(file.subfiles.size() - 1)});
     return file.subfiles.back();
   }
 };
@@ -283,13 +283,13 @@ TEST(MapAssembly, CountsBadDataAndDefectsAndKeepsTheFirstInformation) {
   odd2.fatDefects = vuk::defectBlockInHeader;
   std::string out;
   bool built = false;
-  out = vuktest::captureOutput([&] { built = vuk::buildMaps(h.file); });
+  out = vuktest::captureOutput([&] { built = vuk::buildMaps(h.file, vuktest::stdoutSink()); });
   ASSERT_TRUE(built);
   EXPECT_EQ(out, "");
   ASSERT_EQ(h.file.maps.size(), 3u);
   const ImgMap& map = h.file.maps[0];
   EXPECT_EQ(map.mapClass, vuk::classNt);
-  EXPECT_EQ(map.tre, first);
+  EXPECT_EQ(h.file.tre(map), first);
   EXPECT_EQ(map.mapNumber, 7u);
   EXPECT_TRUE(map.hasDem);
   EXPECT_TRUE(map.hasNod);
@@ -306,14 +306,14 @@ TEST(MapAssembly, MapNoFirstEntryReachesIsAnError) {
   HandBuilt h;
   h.add("A", "TRE", 10);
   h.add("B", "TRE", 10);
-  h.file.firstParts.pop_back();
+  h.file.directory.firstParts.pop_back();
   bool built = true;
-  std::string out = vuktest::captureOutput([&] { built = vuk::buildMaps(h.file); });
+  std::string out = vuktest::captureOutput([&] { built = vuk::buildMaps(h.file, vuktest::stdoutSink()); });
   EXPECT_FALSE(built);
   EXPECT_EQ(out, "Map analyse error.\n");
 
   HandBuilt empty;
-  EXPECT_TRUE(vuk::buildMaps(empty.file));
+  EXPECT_TRUE(vuk::buildMaps(empty.file, vuktest::stdoutSink()));
   EXPECT_TRUE(empty.file.maps.empty());
   EXPECT_TRUE(empty.file.mapOrder.empty());
 }
@@ -344,8 +344,11 @@ TEST(FileCodePage, MostUsedAmongTheFirstTwentyFirstMetOnATie) {
     ImgFile file("cp.img");
     // The maps stand in reverse order; mapOrder puts them right.
     for (size_t i = 0; i < c.codePages.size(); ++i) {
+      vuk::Subfile& lbl = file.subfiles.emplace_back();
+      lbl.lbl = std::make_unique<vuk::LblInfo>();
+      lbl.lbl->codePage = c.codePages[c.codePages.size() - 1 - i];
       ImgMap map;
-      map.codePage = c.codePages[c.codePages.size() - 1 - i];
+      map.lblSubfile = static_cast<int32_t>(i);
       file.maps.push_back(map);
     }
     for (size_t i = c.codePages.size(); i-- > 0;) file.mapOrder.push_back(static_cast<uint32_t>(i));
@@ -375,7 +378,7 @@ TEST(MapAssemblyFixtures, GmapsuppWithMpsTwoMapsAndSrt) {
     SCOPED_TRACE(nameOf(map));
     EXPECT_EQ(map.mapClass, wants[i].mapClass);
     EXPECT_EQ(map.mapNumber, wants[i].mapNumber);
-    EXPECT_EQ(map.codePage, wants[i].codePage);
+    EXPECT_EQ(l.file.codePage(map), wants[i].codePage);
     EXPECT_EQ(map.subfileCount, wants[i].subfileCount);
     EXPECT_EQ(map.totalSize, wants[i].totalSize);
     EXPECT_EQ(map.hasNod, wants[i].hasNod);
@@ -393,7 +396,7 @@ TEST(MapAssemblyFixtures, SingleMapAndIndexImage) {
   EXPECT_EQ(map.mapClass, vuk::classMpc);
   EXPECT_EQ(nameOf(map), "43210001");
   EXPECT_EQ(map.mapNumber, 43210001u);
-  EXPECT_EQ(map.codePage, 1252u);
+  EXPECT_EQ(single.file.codePage(map), 1252u);
   EXPECT_EQ(map.subfileCount, 5u);
   EXPECT_TRUE(map.hasNod);
   EXPECT_FALSE(map.hasDem);

@@ -69,9 +69,9 @@ struct OpenImage {
   bool loaded = false;
   explicit OpenImage(const Bytes& bytes) : file(dir.file("in.img")) {
     vuktest::writeFile(file.path, bytes);
-    vuk::RunOptions options;
-    vuktest::captureOutput([&] { loaded = vuk::loadImgFile(file, options); });
-    if (loaded) loaded = file.stream.openForReading(file.path, vuk::standardMessages());
+    vuk::Messages sink;
+    loaded = vuk::loadImgFile(file, vuk::LoadSettings{}, sink);
+    if (loaded) loaded = file.openSource(vuktest::stdoutSink());
   }
   const ImgMap* classicMap() const {
     for (const ImgMap& map : file.maps)
@@ -329,19 +329,24 @@ TEST_P(NtMapFixture, ReaderTakesTheGmpAsTheSameMapInNtFormat) {
   const ImgMap& before = *classic.classicMap();
   EXPECT_EQ(map.mapClass, vuk::classNt);
   EXPECT_EQ(map.mapNumber, before.mapNumber);
-  EXPECT_EQ(map.codePage, before.codePage);
-  ASSERT_NE(map.tre, nullptr);
-  EXPECT_EQ(map.tre->levelTable, before.tre->levelTable);
-  EXPECT_EQ(std::memcmp(map.tre->header.data() + 0x15, before.tre->header.data() + 0x15, 12), 0) << "bounds";
+  EXPECT_EQ(nt.file.codePage(map), classic.file.codePage(before));
+  const vuk::TreInfo* tre = nt.file.tre(map);
+  const vuk::TreInfo* treBefore = classic.file.tre(before);
+  ASSERT_NE(tre, nullptr);
+  ASSERT_NE(treBefore, nullptr);
+  EXPECT_EQ(tre->levelTable, treBefore->levelTable);
+  EXPECT_EQ(std::memcmp(tre->header.data() + 0x15, treBefore->header.data() + 0x15, 12), 0) << "bounds";
   EXPECT_EQ(map.hasNod, c.parts[nod]);
   EXPECT_EQ(map.hasDem, c.parts[dem]);
   if (c.parts[dem]) {
-    ASSERT_NE(map.dem, nullptr);
-    ASSERT_NE(before.dem, nullptr);
-    EXPECT_EQ(map.dem->recordCount, before.dem->recordCount);
-    EXPECT_EQ(map.dem->recordSize, before.dem->recordSize);
-    ASSERT_FALSE(map.dem->firstRecord.empty());
-    EXPECT_EQ(std::memcmp(map.dem->firstRecord.data(), before.dem->firstRecord.data(), 32), 0);
+    const vuk::DemInfo* dem = nt.file.dem(map);
+    const vuk::DemInfo* demBefore = classic.file.dem(before);
+    ASSERT_NE(dem, nullptr);
+    ASSERT_NE(demBefore, nullptr);
+    EXPECT_EQ(dem->recordCount, demBefore->recordCount);
+    EXPECT_EQ(dem->recordSize, demBefore->recordSize);
+    ASSERT_FALSE(dem->firstRecord.empty());
+    EXPECT_EQ(std::memcmp(dem->firstRecord.data(), demBefore->firstRecord.data(), 32), 0);
   }
 }
 
@@ -656,9 +661,9 @@ TEST(NtMap, ReadErrorNamesTheInput) {
   OpenImage image(bytes);
   ASSERT_TRUE(image.loaded);
   // The file loses its NOD blocks after it was loaded.
-  image.file.stream.close();
+  image.file.closeSource();
   vuktest::writeFile(image.file.path, Bytes(bytes.begin(), bytes.begin() + subfileStart(bytes, "NOD")));
-  ASSERT_TRUE(image.file.stream.openForReading(image.file.path, vuk::standardMessages()));
+  ASSERT_TRUE(image.file.openSource(vuktest::stdoutSink()));
   Converted result = convert(image);
   EXPECT_FALSE(result.ok);
   const std::string line = "Read error, file " + image.file.path + ".\n";

@@ -63,14 +63,14 @@ TEST(Standalone, RecognisedByEndingAndContent) {
   for (const Case& c : cases) {
     vuk::ImgFile file(c.fileName);
     file.fileSize = c.content.size();
-    vuk::RunOptions options;
-    options.useOtherData = c.useOtherData;
-    bool recognised = vuk::identifyStandalone(file, c.content.data(), static_cast<uint32_t>(c.content.size()), options);
+    vuk::LoadSettings settings;
+    settings.acceptOtherData = c.useOtherData;
+    bool recognised = vuk::identifyStandalone(file, c.content.data(), static_cast<uint32_t>(c.content.size()), settings);
     EXPECT_EQ(recognised, c.soloClass != 0) << c.fileName;
     EXPECT_EQ(file.soloClass, c.soloClass) << c.fileName;
     EXPECT_EQ(file.soloKind, c.soloKind) << c.fileName;
     if (recognised) {
-      EXPECT_EQ(file.soloSize, c.content.size());
+      EXPECT_EQ(file.fileSize, c.content.size());
     }
   }
 }
@@ -83,7 +83,7 @@ TEST(Standalone, TypValuesNeedAHeaderOf51Bytes) {
   for (uint8_t headerLength : {uint8_t{51}, uint8_t{50}}) {
     typ[0] = headerLength;
     vuk::ImgFile file("a.typ");
-    ASSERT_TRUE(vuk::identifyStandalone(file, typ.data(), 60, vuk::RunOptions{}));
+    ASSERT_TRUE(vuk::identifyStandalone(file, typ.data(), 60, vuk::LoadSettings{}));
     bool kept = headerLength == 51;
     EXPECT_EQ(file.soloCodePage, kept ? 1252u : 0u);
     EXPECT_EQ(file.soloFamilyId, kept ? 4321u : 0u);
@@ -96,12 +96,12 @@ TEST(Standalone, DescribedAsAOneSubfileContainer) {
   std::string path = dir.file("ab.cd.typ");
   vuktest::writeFile(path, subfileHeader("GARMIN TYP", 300));
   vuk::ImgFile file(path);
-  ASSERT_TRUE(vuk::loadImgFile(file, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   ASSERT_TRUE(file.solo);
   EXPECT_EQ(std::string(file.solo->name.data(), 8), "ab      ");
   EXPECT_EQ(std::string(file.solo->type.data(), 3), "TYP");
   EXPECT_EQ(file.solo->size, 300u);
-  EXPECT_FALSE(file.stream.isOpen());
+  EXPECT_FALSE(file.source);
 }
 
 TEST(Standalone, EndToEnd) {

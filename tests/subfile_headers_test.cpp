@@ -82,7 +82,7 @@ struct Loaded {
 Loaded load(const vuktest::TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
   vuktest::writeFile(dir.file(name), bytes);
   Loaded loaded{vuk::ImgFile(dir.file(name)), {}, false};
-  loaded.output = captureOutput([&] { loaded.ok = vuk::loadImgFile(loaded.file, vuk::RunOptions{}); });
+  loaded.output = captureOutput([&] { loaded.ok = vuk::loadImgFile(loaded.file, vuk::LoadSettings{}, vuktest::stdoutSink()); });
   EXPECT_TRUE(loaded.ok) << name;
   EXPECT_TRUE(loaded.file.solo) << name;
   return loaded;
@@ -611,21 +611,21 @@ TEST(AuxHeader, SignaturesAndSizes) {
     std::string path = dir.file("aux.bin");
     vuktest::writeFile(path, c.bytes);
     vuk::ImgFile file(path);
-    ASSERT_TRUE(file.stream.openForReading(path, vuk::standardMessages()));
-    file.fileSize = file.soloSize = c.bytes.size();
+    ASSERT_TRUE(file.openSource(vuktest::stdoutSink()));
+    file.fileSize = c.bytes.size();
     file.soloClass = vuk::classOther;
     file.soloKind = c.kind;
     vuk::Subfile subfile;
     subfile.kind = c.kind;
     subfile.size = static_cast<uint32_t>(c.bytes.size());
-    uint32_t warningsBefore = vuk::warningCount();
-    bool ok = false;
-    std::string output = captureOutput([&] { ok = vuk::readAuxHeader(file, subfile); });
+    vuk::Messages sink;
+    const bool ok = vuk::readAuxHeader(file, subfile, sink);
+    const std::string& output = sink.text();
     EXPECT_TRUE(ok);
     EXPECT_EQ(static_cast<bool>(subfile.aux), c.kept);
     if (c.warningName != nullptr) {
       EXPECT_EQ(output, std::string("== Warning: Bad data in ") + c.warningName + " subfile, file " + path + ".\n");
-      EXPECT_EQ(vuk::warningCount(), warningsBefore + 1);
+      EXPECT_EQ(sink.warningCount(), 1u);
       EXPECT_EQ(subfile.kind, vuk::kindOther);
       EXPECT_EQ(subfile.badData, 1);
     } else {
@@ -653,7 +653,7 @@ TEST(ContainerHeaders, TypThatSaysTrfIsMarkedAndWarned) {
   EXPECT_EQ(run.exitCode, 0);
 
   vuk::ImgFile file(dir.file("styled.img"));
-  ASSERT_TRUE(vuk::loadImgFile(file, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   ASSERT_EQ(file.subfiles.size(), 1u);
   EXPECT_EQ(file.subfiles[0].kind, vuk::kindOther);
   EXPECT_EQ(file.subfiles[0].badData, 1);
@@ -683,7 +683,7 @@ TEST(ContainerHeaders, ProductRecordsAcrossBlocks) {
   vuktest::BuiltImage image = vuktest::ImageBuilder(512).add("12345678", "TRE", t.b).build();
   vuktest::writeFile(dir.file("prod.img"), image.bytes);
   vuk::ImgFile file(dir.file("prod.img"));
-  ASSERT_TRUE(vuk::loadImgFile(file, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   ASSERT_EQ(file.subfiles.size(), 1u);
   ASSERT_TRUE(file.subfiles[0].tre);
   EXPECT_EQ(file.subfiles[0].tre->firstSlot, file.subfiles[0].firstSlot);
@@ -722,7 +722,7 @@ TEST(RealFiles, TreAndLblOfMkgmapMaps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     vuk::ImgFile file(vuktest::dataPath(c.file));
-    ASSERT_TRUE(vuk::loadImgFile(file, vuk::RunOptions{}));
+    ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
     const vuk::Subfile* treSubfile = findSubfile(file, std::string(c.map) + "TRE");
     ASSERT_TRUE(treSubfile && treSubfile->tre);
     const vuk::TreInfo& tre = *treSubfile->tre;
@@ -761,7 +761,7 @@ TEST(RealFiles, DemLevelRecords) {
                         Case{"mapblock2k.img", "43210011DEM", 3826, 2, 3706}}) {
     SCOPED_TRACE(c.file);
     vuk::ImgFile file(vuktest::dataPath(c.file));
-    ASSERT_TRUE(vuk::loadImgFile(file, vuk::RunOptions{}));
+    ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
     const vuk::Subfile* dem = findSubfile(file, c.nameType);
     ASSERT_TRUE(dem && dem->dem);
     EXPECT_EQ(dem->dem->subfileSize, c.size);
@@ -776,7 +776,7 @@ TEST(RealFiles, DemLevelRecords) {
 
 TEST(RealFiles, TypInAContainer) {
   vuk::ImgFile file(vuktest::dataPath("gmapsupp-typ.img"));
-  ASSERT_TRUE(vuk::loadImgFile(file, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   const vuk::Subfile* typ = findSubfile(file, "FIXSTYLETYP");
   ASSERT_TRUE(typ && typ->aux);
   EXPECT_EQ(typ->aux->familyId, 4321u);
@@ -788,7 +788,7 @@ TEST(RealFiles, TypInAContainer) {
 
 TEST(AuxHeader, RealTypFile) {
   vuk::ImgFile file(vuktest::dataPath("fixstyle.typ"));
-  ASSERT_TRUE(vuk::loadImgFile(file, vuk::RunOptions{}));
+  ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   ASSERT_TRUE(file.solo && file.solo->aux);
   EXPECT_EQ(file.solo->aux->familyId, 4321u);
   EXPECT_EQ(file.solo->aux->productId, 1u);

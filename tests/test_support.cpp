@@ -81,6 +81,11 @@ void writeText(const std::string& path, const std::string& text) {
   writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+vuk::Messages& stdoutSink() {
+  static vuk::Messages sink(stdout);
+  return sink;
+}
+
 std::string captureOutput(const std::function<void()>& action) {
   testing::internal::CaptureStdout();
   action();
@@ -96,11 +101,12 @@ LoadedImage::LoadedImage(const std::vector<uint8_t>& bytes, bool verbose) : file
 LoadedImage::LoadedImage(const std::string& path, bool verbose) : file(path) { load(verbose); }
 
 void LoadedImage::load(bool verbose) {
-  vuk::RunOptions options;
-  options.verbose = verbose;
-  const uint32_t before = vuk::warningCount();
-  output = captureOutput([&] { loaded = vuk::loadImgFile(file, options); });
-  warnings = vuk::warningCount() - before;
+  vuk::Messages sink;
+  vuk::LoadSettings settings;
+  settings.verbose = verbose;
+  loaded = vuk::loadImgFile(file, settings, sink);
+  output = sink.text();
+  warnings = sink.warningCount();
 }
 
 std::string banner() { return "vuk v0.8.220.853b\n\n"; }

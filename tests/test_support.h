@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/messages.h"
 
 namespace vuktest {
 
@@ -40,6 +41,10 @@ class TempDir {
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
+
+// A sink that prints to standard output, for code whose messages a test
+// captures with captureOutput.
+vuk::Messages& stdoutSink();
 
 // What action prints on standard output.
 std::string captureOutput(const std::function<void()>& action);

@@ -24,7 +24,7 @@ bool anyChangeRequested(const RunOptions& o) {
 
 int runCommands(std::vector<ImgFile>& files, RunOptions& options) {
   if (options.infoReport)
-    for (const ImgFile& file : files) printReport(file, options);
+    for (const ImgFile& file : files) printReport(standardMessages(), file, ReportSettings{options.verbose});
 
   if (!options.joinCommand && options.splitMode == 0 && !options.infoReport && !options.writeCommand) {
     line("Nothing to do, use command -j, -s, -S, -g, -G, -w.");
@@ -88,8 +88,9 @@ int runVuk(const std::vector<std::string>& args) {
     outOfMemory();
     return exitInput;
   }
+  const LoadSettings load{.verbose = options.verbose, .acceptOtherData = options.useOtherData};
   for (ImgFile& file : files)
-    if (!loadImgFile(file, options)) return exitInput;
+    if (!loadImgFile(file, load, standardMessages())) return exitInput;
 
   return runCommands(files, options);
 }

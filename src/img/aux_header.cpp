@@ -55,7 +55,7 @@ bool headerTooShort(const AuxRule& rule, const std::vector<uint8_t>& header) {
 
 // The MMR keeps its map number at a place its header names; the product key
 // of its records derives from it.
-bool readMmrProduct(const ImgFile& file, const Subfile& subfile, AuxInfo& info) {
+bool readMmrProduct(const ImgFile& file, const Subfile& subfile, AuxInfo& info, Messages& messages) {
   const uint8_t* header = info.header.data();
   const uint32_t size = subfile.size;
   if (readU32(header + 0x84) <= 3 || readU16(header + 0x88) <= 3) return true;
@@ -69,7 +69,7 @@ bool readMmrProduct(const ImgFile& file, const Subfile& subfile, AuxInfo& info) 
   const uint16_t recordSize = readU16(header + 0x40);
   if (recordSize <= 4) return true;
   if (!readProductSection(file, subfile, productKey(info.storedValue), readU32(header + 0x38), readU32(header + 0x3c),
-                          recordSize, info.product))
+                          recordSize, info.product, messages))
     return false;
   if (info.product.present()) {
     info.familyId = readU16(info.product.records.data());
@@ -111,7 +111,7 @@ void keepValues(AuxInfo& info) {
 
 }  // namespace
 
-bool readAuxHeader(ImgFile& file, Subfile& subfile) {
+bool readAuxHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   const AuxRule* rule = ruleFor(subfile.kind);
   if (rule == nullptr) return true;
   const uint32_t size = subfile.size;
@@ -124,7 +124,7 @@ bool readAuxHeader(ImgFile& file, Subfile& subfile) {
   if (headerTooShort(*rule, info->header)) return true;
   if (rule->signature != nullptr &&
       !bytesEqual(info->header.data() + rule->signatureAt, rule->signature, std::strlen(rule->signature))) {
-    warning("== Warning: Bad data in %s subfile, file %s.\n", rule->warningName, file.path.c_str());
+    messages.warning("== Warning: Bad data in %s subfile, file %s.\n", rule->warningName, file.path.c_str());
     subfile.kind = kindOther;
     subfile.badData = 1;
     return true;
@@ -134,7 +134,7 @@ bool readAuxHeader(ImgFile& file, Subfile& subfile) {
   info->subfileSize = size;
   info->kind = subfile.kind;
   keepValues(*info);
-  if (info->kind == kindMmr && !readMmrProduct(file, subfile, *info)) return false;
+  if (info->kind == kindMmr && !readMmrProduct(file, subfile, *info, messages)) return false;
 
   if (file.isStandalone()) {
     file.soloFamilyId = info->familyId;

@@ -29,7 +29,7 @@ bool walkBlocks(const ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32
     uint64_t position = static_cast<uint64_t>(offset) + done;
     uint64_t block = position / blockSize;
     uint64_t slot = firstSlot + block / blocksPerEntry;
-    if (slot >= file.fatSlotCount) return false;
+    if (slot >= file.directory.slotCount()) return false;
     uint16_t number = dirent::blockAt(file.entry(static_cast<uint32_t>(slot)), block % blocksPerEntry);
     if (number == blockListEnd) return false;
     uint32_t inBlock = static_cast<uint32_t>(position % blockSize);
@@ -48,7 +48,7 @@ bool walkBlocks(const ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32
 }
 
 bool rangeInSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32_t length) {
-  if (firstSlot >= file.fatSlotCount) return false;
+  if (firstSlot >= file.directory.slotCount()) return false;
   return static_cast<uint64_t>(offset) + length <= dirent::sizeOf(file.entry(firstSlot));
 }
 
@@ -59,59 +59,57 @@ bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, v
   bool ioFailed = false;
   bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
                 walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
-                  ioFailed = !file.stream.readAt(bytes + at, run.position, run.length, file.scrambleByte());
+                  ioFailed = !file.source->readAt(bytes + at, run.position, run.length, file.scrambleByte());
                   return !ioFailed;
                 });
-  if (!mapped && !ioFailed) message("Read structure error, file %s.\n", file.path.c_str());
+  if (!mapped && !ioFailed) file.source->messages().message("Read structure error, file %s.\n", file.path.c_str());
   return mapped;
 }
 
-bool writeIntoSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer,
-                      uint32_t length, bool padToBlockEnd) {
+bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
+                    bool padToBlockEnd, std::vector<FilePatch>& patches, Messages& messages) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  bool ioFailed = false;
-  uint64_t end = 0;  // file position behind the last byte written
+  std::vector<FilePatch> made;
   bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
                 walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
-                  ioFailed = !file.stream.writeAt(bytes + at, run.position, run.length, file.scrambleByte());
-                  end = run.position + run.length;
-                  return !ioFailed;
+                  made.push_back({run.position, std::vector<uint8_t>(bytes + at, bytes + at + run.length)});
+                  return true;
                 });
   if (!mapped) {
-    if (!ioFailed) message("Write structure error, file %s.\n", file.path.c_str());
+    messages.message("Write structure error, file %s.\n", file.path.c_str());
     return false;
   }
-  if (padToBlockEnd && length != 0) {
-    uint32_t used = static_cast<uint32_t>(end % file.blockSize);
-    if (used != 0 && !file.stream.fillAt(file.scrambleByte(), end, file.blockSize - used)) return false;
+  if (padToBlockEnd && !made.empty()) {
+    const uint64_t end = made.back().position + made.back().bytes.size();
+    const uint32_t used = static_cast<uint32_t>(end % file.blockSize);
+    if (used != 0) made.push_back({end, std::vector<uint8_t>(file.blockSize - used, 0)});
   }
+  patches.insert(patches.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
   return true;
 }
 
 bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offset, void* buffer, uint32_t length) {
   if (file.isStandalone()) {
-    if (static_cast<uint64_t>(offset) + length > file.soloSize) {
-      message("Read structure error, file %s.\n", file.path.c_str());
+    if (static_cast<uint64_t>(offset) + length > file.fileSize) {
+      file.source->messages().message("Read structure error, file %s.\n", file.path.c_str());
       return false;
     }
-    return file.stream.readAt(buffer, offset, length);
+    return file.source->readAt(buffer, offset, length);
   }
   return readFromSubfile(file, subfile.firstSlot, offset, buffer, length);
 }
 
-bool writeBackDirectoryEntries(const ImgFile& file, uint32_t firstSlot, uint32_t size) {
-  uint64_t blocks = (static_cast<uint64_t>(size) + file.blockSize - 1) / file.blockSize;
-  uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
+bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<FilePatch>& patches,
+                           Messages& messages) {
+  const uint64_t blocks = (static_cast<uint64_t>(size) + file.blockSize - 1) / file.blockSize;
+  const uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
+  if (firstSlot + entries > file.directory.slotCount()) {
+    messages.message("Write structure error, file %s.\n", file.path.c_str());
+    return false;
+  }
   for (uint64_t k = 0; k < entries; ++k) {
-    uint64_t slot = firstSlot + k;
-    if (slot >= file.fatSlotCount) {
-      message("Write structure error, file %s.\n", file.path.c_str());
-      return false;
-    }
-    const FatSlot& fat = file.fatSlots[static_cast<size_t>(slot)];
-    if (!file.stream.writeAt(file.headerArea.data() + fat.dirOffset, fat.dirOffset, directoryEntrySize,
-                             file.scrambleByte()))
-      return false;
+    const uint32_t at = file.directory.fatSlots[static_cast<size_t>(firstSlot + k)].dirOffset;
+    patches.push_back({at, std::vector<uint8_t>(file.headerArea.begin() + at, file.headerArea.begin() + at + directoryEntrySize)});
   }
   return true;
 }

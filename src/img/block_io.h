@@ -6,30 +6,35 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "img/img_file.h"
+#include "io/file_patch.h"
+#include "io/messages.h"
 
 namespace vuk {
 
 // Reads length bytes at offset of the subfile whose first entry is slot
-// firstSlot, unscrambled. "Read structure error, file %s.\n" when the slot is
+// firstSlot, unscrambled, from the file's open source (whose sink gets the
+// messages). "Read structure error, file %s.\n" when the slot is
 // beyond the directory, the range passes the size in the first entry, or the
 // block lists do not reach that far.
 bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, void* buffer, uint32_t length);
 
-// Writes length bytes at offset of the subfile, scrambled; when padToBlockEnd
-// is set the rest of the block that holds the last byte is filled with
-// scrambled zeros. "Write structure error, file %s.\n" under the conditions of
-// the read.
-bool writeIntoSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer,
-                      uint32_t length, bool padToBlockEnd);
+// The changes that write length bytes at offset of the subfile, one for each
+// run of contiguous file bytes; when padToBlockEnd is set the rest of the
+// block that holds the last byte is filled with zeros. "Write structure
+// error, file %s.\n" under the conditions of the read.
+bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
+                    bool padToBlockEnd, std::vector<FilePatch>& patches, Messages& messages);
 
 // Reads part of a subfile: through the block lists for a subfile of a
 // container, at plain positions for a stand-alone file (file.solo).
 bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offset, void* buffer, uint32_t length);
 
-// Writes the directory entries of a subfile of the given size back from
-// headerArea to the file, scrambled.
-bool writeBackDirectoryEntries(const ImgFile& file, uint32_t firstSlot, uint32_t size);
+// The changes that write the directory entries of a subfile of the given
+// size back from headerArea to the file.
+bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<FilePatch>& patches,
+                           Messages& messages);
 
 }  // namespace vuk

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "img/block_io.h"
+#include "img/dem_layout.h"
 #include "img/gmp_parts.h"
 #include "img/reader.h"
 #include "io/bytes.h"
@@ -18,7 +19,7 @@ constexpr uint32_t firstRecordLimit = 100;
 
 }  // namespace
 
-bool readDemHeader(ImgFile& file, Subfile& subfile) {
+bool readDemHeader(ImgFile& file, Subfile& subfile, Messages&) {
   if (subfile.kind != kindDem && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
 
@@ -43,9 +44,9 @@ bool readDemHeader(ImgFile& file, Subfile& subfile) {
   info->headerBytesHeld = held;
 
   const uint8_t* header = info->header.data();
-  const uint16_t recordCount = readU16(header + 0x19);
-  const uint16_t recordSize = readU16(header + 0x1f);
-  const uint32_t recordsOffset = readU32(header + 0x21);
+  const uint16_t recordCount = readU16(header + dem::recordCount);
+  const uint16_t recordSize = readU16(header + dem::recordSize);
+  const uint32_t recordsOffset = readU32(header + dem::recordsOffset);
   if (recordCount != 0 && recordSize != 0 &&
       static_cast<uint64_t>(recordsOffset) + static_cast<uint64_t>(recordSize) * recordCount <= subfileSize) {
     info->recordsOffset = recordsOffset;

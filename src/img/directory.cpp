@@ -18,7 +18,7 @@ namespace vuk {
 namespace {
 
 const uint8_t* entryAt(const ImgFile& file, uint32_t slot) {
-  return file.headerArea.data() + file.fatSlots[slot].dirOffset;
+  return file.headerArea.data() + file.directory.fatSlots[slot].dirOffset;
 }
 
 bool isBlankNameType(const Subfile& subfile) {
@@ -34,24 +34,24 @@ FirstEntryIndex resolveDuplicates(ImgFile& file, uint32_t firstEntryCount) {
   FirstEntryIndex index;
   std::vector<uint32_t> firstSlots;  // every first entry, in directory order
   firstSlots.reserve(firstEntryCount);
-  for (uint32_t i = 0; i < file.fatSlotCount; ++i) {
+  for (uint32_t i = 0; i < file.directory.slotCount(); ++i) {
     const uint8_t* entry = entryAt(file, i);
     if (!dirent::isFirstEntry(entry)) continue;
     auto [place, inserted] = index.try_emplace(nameTypeKey(entry), i);
     if (!inserted) {
-      file.fatSlots[place->second].firstPartIndex = supersededEntry;
+      file.directory.fatSlots[place->second].firstPartIndex = supersededEntry;
       place->second = i;
     }
     firstSlots.push_back(i);
   }
-  file.firstParts.reserve(index.size());
+  file.directory.firstParts.reserve(index.size());
   for (uint32_t slot : firstSlots) {
-    FatSlot& fat = file.fatSlots[slot];
+    FatSlot& fat = file.directory.fatSlots[slot];
     if (fat.firstPartIndex == supersededEntry) continue;
-    fat.firstPartIndex = static_cast<int32_t>(file.firstParts.size());
+    fat.firstPartIndex = static_cast<int32_t>(file.directory.firstParts.size());
     FirstPart part;
     part.dirOffset = fat.dirOffset;
-    file.firstParts.push_back(part);
+    file.directory.firstParts.push_back(part);
   }
   return index;
 }
@@ -63,17 +63,17 @@ void describeSubfile(const ImgFile& file, uint32_t slot, Subfile& subfile) {
   subfile.kind = kindFromType(subfile.type.data());
   subfile.declaredSize = subfile.size = dirent::sizeOf(entry);
   subfile.firstSlot = slot;
-  subfile.dirOffset = file.fatSlots[slot].dirOffset;
+  subfile.dirOffset = file.directory.fatSlots[slot].dirOffset;
 }
 
 // Checks the entries and block lists of a subfile, sets its defect bits and
 // cuts its size to the blocks listed.
-bool checkSubfile(ImgFile& file, Subfile& subfile) {
+bool checkSubfile(ImgFile& file, Subfile& subfile, Messages& messages) {
   const uint8_t* first = entryAt(file, subfile.firstSlot);
   uint8_t defects = 0;
   const uint64_t blocksNeeded = (uint64_t{subfile.size} + file.blockSize - 1) / file.blockSize;
   uint64_t entriesNeeded = (blocksNeeded + blocksPerEntry - 1) / blocksPerEntry;
-  const uint64_t entriesBehind = file.fatSlotCount - subfile.firstSlot;
+  const uint64_t entriesBehind = file.directory.slotCount() - subfile.firstSlot;
   if (entriesNeeded > entriesBehind) {
     defects |= defectTooFewEntries;
     entriesNeeded = entriesBehind;
@@ -89,17 +89,17 @@ bool checkSubfile(ImgFile& file, Subfile& subfile) {
     }
     // Part numbers are one byte: a subfile of more than 256 entries wraps them.
     if (entry[dirent::part] != static_cast<uint8_t>(p)) {
-      message("Wrong FAT for subfile %s, file %s.\n", subfile.nameType().c_str(), file.path.c_str());
+      messages.message("Wrong FAT for subfile %s, file %s.\n", subfile.nameType().c_str(), file.path.c_str());
       return false;
     }
     for (uint32_t i = 0; i < blocksPerEntry; ++i) {
       const uint16_t block = dirent::blockAt(entry, i);
       if (block == blockListEnd) break;
-      if (block >= file.fileBlocks) {
+      if (block >= file.directory.fileBlocks) {
         defects |= defectBlockPastEnd;
         break;
       }
-      if (block < file.headerBlocks) defects |= defectBlockInHeader;
+      if (block < file.directory.headerBlocks) defects |= defectBlockInHeader;
       ++blocksListed;
     }
   }
@@ -112,56 +112,54 @@ bool checkSubfile(ImgFile& file, Subfile& subfile) {
   subfile.fatDefects = defects;
   if (defects == 0) return true;
   if ((defects & defectBlockInHeader) && isBlankNameType(subfile)) {
-    message("Wrong FAT for subfile %s, file %s.\n", subfile.nameType().c_str(), file.path.c_str());
+    messages.message("Wrong FAT for subfile %s, file %s.\n", subfile.nameType().c_str(), file.path.c_str());
     return false;
   }
-  warning("Wrong FAT for subfile %s, file %s.\n", subfile.nameType().c_str(), file.path.c_str());
+  messages.warning("Wrong FAT for subfile %s, file %s.\n", subfile.nameType().c_str(), file.path.c_str());
   file.fatDefects |= defects;
   return true;
 }
 
-bool readSubfileHeaders(ImgFile& file, Subfile& subfile) {
-  return readTreHeader(file, subfile) && readLblHeader(file, subfile) && readDemHeader(file, subfile) &&
-         readAuxHeader(file, subfile);
+bool readSubfileHeaders(ImgFile& file, Subfile& subfile, Messages& messages) {
+  return readTreHeader(file, subfile, messages) && readLblHeader(file, subfile, messages) &&
+         readDemHeader(file, subfile, messages) && readAuxHeader(file, subfile, messages);
 }
 
 }  // namespace
 
-bool readDirectory(ImgFile& file) {
-  file.firstParts.clear();
+bool readDirectory(ImgFile& file, Messages& messages) {
+  file.directory.firstParts.clear();
   file.subfiles.clear();
-  // The slots are built by the header reader; never look past them.
-  file.fatSlotCount = static_cast<uint32_t>(std::min<size_t>(file.fatSlotCount, file.fatSlots.size()));
 
   uint32_t firstEntryCount = 0;
-  for (uint32_t i = 0; i < file.fatSlotCount; ++i)
+  for (uint32_t i = 0; i < file.directory.slotCount(); ++i)
     if (dirent::isFirstEntry(entryAt(file, i))) ++firstEntryCount;
   if (firstEntryCount == 0) return true;
 
   try {
     FirstEntryIndex index = resolveDuplicates(file, firstEntryCount);
-    file.subfiles.resize(file.firstParts.size());
+    file.subfiles.resize(file.directory.firstParts.size());
     numberRuns(file);
     reattachOrphanRuns(file, index);
     // A directory of one or two entries is used as it stands.
-    if (file.fatSlotCount > 2) sortSlots(file);
+    if (file.directory.slotCount() > 2) sortSlots(file);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
 
   uint32_t made = 0;
-  for (uint32_t slot = 0; slot < file.fatSlotCount && made < file.subfiles.size(); ++slot) {
-    FatSlot& fat = file.fatSlots[slot];
+  for (uint32_t slot = 0; slot < file.directory.slotCount() && made < file.subfiles.size(); ++slot) {
+    FatSlot& fat = file.directory.fatSlots[slot];
     if (!dirent::isFirstEntry(entryAt(file, slot)) || fat.firstPartIndex < 0) continue;
     Subfile& subfile = file.subfiles[made];
-    FirstPart& part = file.firstParts[static_cast<size_t>(fat.firstPartIndex)];
+    FirstPart& part = file.directory.firstParts[static_cast<size_t>(fat.firstPartIndex)];
     part.sortedSlot = slot;
     part.subfile = static_cast<int32_t>(made);
     ++made;
     describeSubfile(file, slot, subfile);
-    if (!checkSubfile(file, subfile)) return false;
-    if (!readSubfileHeaders(file, subfile)) return false;
+    if (!checkSubfile(file, subfile, messages)) return false;
+    if (!readSubfileHeaders(file, subfile, messages)) return false;
   }
   return true;
 }

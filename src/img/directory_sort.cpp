@@ -46,11 +46,11 @@ bool comesBefore(const SortItem& a, const SortItem& b) {
 // entry: 0 behind 255 is 256. Chains of fewer than 129 entries read every
 // byte as it is.
 std::vector<uint32_t> unwrappedParts(const ImgFile& file) {
-  const size_t count = file.fatSlots.size();
+  const size_t count = file.directory.fatSlots.size();
   std::vector<uint32_t> parts(count);
   std::vector<uint32_t> nextPart(count + 1, 0);  // chains are numbered from 0 to at most count
   for (size_t i = 0; i < count; ++i) {
-    const FatSlot& slot = file.fatSlots[i];
+    const FatSlot& slot = file.directory.fatSlots[i];
     const uint8_t* entry = entryAt(file, slot.dirOffset);
     uint32_t part = entry[dirent::part];
     if (isUsed(entry) && slot.chain >= 0 && static_cast<size_t>(slot.chain) < nextPart.size()) {
@@ -113,7 +113,7 @@ NameTypeKey nameTypeKey(const uint8_t* entry) {
 void numberRuns(ImgFile& file) {
   const uint8_t* head = nullptr;  // first entry of the current run; none while the name is empty
   int32_t counter = 0;
-  for (FatSlot& slot : file.fatSlots) {
+  for (FatSlot& slot : file.directory.fatSlots) {
     const uint8_t* entry = entryAt(file, slot.dirOffset);
     if (slot.firstPartIndex == supersededEntry) {
       if (head != nullptr) {
@@ -135,7 +135,7 @@ void numberRuns(ImgFile& file) {
 }
 
 void reattachOrphanRuns(ImgFile& file, const FirstEntryIndex& index) {
-  std::vector<FatSlot>& slots = file.fatSlots;
+  std::vector<FatSlot>& slots = file.directory.fatSlots;
   size_t runStart = 0;
   const uint8_t* runFirst = nullptr;  // first used entry of the run
   int32_t runChain = 0;
@@ -176,13 +176,13 @@ void reattachOrphanRuns(ImgFile& file, const FirstEntryIndex& index) {
 void sortSlots(ImgFile& file) {
   std::vector<uint32_t> parts = unwrappedParts(file);
   std::vector<SortItem> items;
-  items.reserve(file.fatSlots.size());
-  for (size_t i = 0; i < file.fatSlots.size(); ++i) items.push_back(sortItemOf(file, file.fatSlots[i], parts[i]));
+  items.reserve(file.directory.fatSlots.size());
+  for (size_t i = 0; i < file.directory.fatSlots.size(); ++i) items.push_back(sortItemOf(file, file.directory.fatSlots[i], parts[i]));
 
   std::sort(items.begin(), items.end(), comesBefore);
   if (supersedeEarlierCopies(file, items)) std::sort(items.begin(), items.end(), comesBefore);
 
-  for (size_t i = 0; i < items.size(); ++i) file.fatSlots[i] = items[i].slot;
+  for (size_t i = 0; i < items.size(); ++i) file.directory.fatSlots[i] = items[i].slot;
 }
 
 }  // namespace vuk

@@ -63,15 +63,15 @@ uint32_t blocksFor(uint64_t bytes, uint32_t blockSize) {
 
 }  // namespace
 
-bool readHeader(ImgFile& file, const RunOptions& options) {
+bool readHeader(ImgFile& file, const LoadSettings& settings, Messages& messages) {
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(file.fileSize, identificationBytes));
   uint8_t bytes[identificationBytes];
-  if (!file.stream.readAt(bytes, 0, count)) return false;
+  if (!file.source->readAt(bytes, 0, count)) return false;
 
   int key = count < smallestContainer ? -1 : findScrambleByte(bytes);
   if (key < 0 || !diskSignatureMatches(bytes, static_cast<uint8_t>(key))) {
-    if (identifyStandalone(file, bytes, count, options)) return true;
-    message("Wrong header (DSKIMG GARMIN), file %s.\n", file.path.c_str());
+    if (identifyStandalone(file, bytes, count, settings)) return true;
+    messages.message("Wrong header (DSKIMG GARMIN), file %s.\n", file.path.c_str());
     return false;
   }
   const uint8_t scramble = static_cast<uint8_t>(key);
@@ -79,63 +79,62 @@ bool readHeader(ImgFile& file, const RunOptions& options) {
   scrambleBuffer(bytes, count, scramble);
 
   if (bytes[headersector::blockExponent1] != 9 || bytes[headersector::blockExponent2] > 11) {
-    message("Wrong header (block size), file %s.\n", file.path.c_str());
+    messages.message("Wrong header (block size), file %s.\n", file.path.c_str());
     return false;
   }
   file.blockSize = sectorSize << bytes[headersector::blockExponent2];
 
-  file.firstFatOffset = findFirstEntry(bytes, count);
-  if (file.firstFatOffset == 0) {
-    message("Wrong header (first FAT), file %s.\n", file.path.c_str());
+  file.directory.firstFatOffset = findFirstEntry(bytes, count);
+  if (file.directory.firstFatOffset == 0) {
+    messages.message("Wrong header (first FAT), file %s.\n", file.path.c_str());
     return false;
   }
 
-  const uint32_t headerLength = dirent::sizeOf(bytes + file.firstFatOffset);
-  if (headerLength % file.blockSize != 0 && options.verbose)
-    message("Header length not even, file %s.\n", file.path.c_str());
-  if (headerLength > file.fileSize || headerLength < uint64_t{file.firstFatOffset} + 2 * directoryEntrySize) {
-    message("Wrong header (fat size), file %s.\n", file.path.c_str());
+  const uint32_t headerLength = dirent::sizeOf(bytes + file.directory.firstFatOffset);
+  if (headerLength % file.blockSize != 0 && settings.verbose)
+    messages.message("Header length not even, file %s.\n", file.path.c_str());
+  if (headerLength > file.fileSize || headerLength < uint64_t{file.directory.firstFatOffset} + 2 * directoryEntrySize) {
+    messages.message("Wrong header (fat size), file %s.\n", file.path.c_str());
     return false;
   }
 
   try {
     file.headerArea.resize(headerLength);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
-  if (!file.stream.readAt(file.headerArea.data(), 0, headerLength, scramble)) return false;
+  if (!file.source->readAt(file.headerArea.data(), 0, headerLength, scramble)) return false;
   const uint8_t* area = file.headerArea.data();
 
-  file.fatStart = file.firstFatOffset + directoryEntrySize;
-  while (file.fatStart + directoryEntrySize <= headerLength && isBlankName(area + file.fatStart))
-    file.fatStart += directoryEntrySize;
+  file.directory.fatStart = file.directory.firstFatOffset + directoryEntrySize;
+  while (file.directory.fatStart + directoryEntrySize <= headerLength && isBlankName(area + file.directory.fatStart))
+    file.directory.fatStart += directoryEntrySize;
 
-  file.headerBlocks = blocksFor(headerLength, file.blockSize);
-  file.fileBlocks = blocksFor(file.fileSize, file.blockSize);
+  file.directory.headerBlocks = blocksFor(headerLength, file.blockSize);
+  file.directory.fileBlocks = blocksFor(file.fileSize, file.blockSize);
 
   // Unused entries behind the last used one are dropped from memory when they
   // cover more than a block.
-  uint32_t lastUsed = file.fatStart;
-  for (uint32_t offset = file.fatStart; offset + directoryEntrySize <= headerLength; offset += directoryEntrySize)
+  uint32_t lastUsed = file.directory.fatStart;
+  for (uint32_t offset = file.directory.fatStart; offset + directoryEntrySize <= headerLength; offset += directoryEntrySize)
     if (area[offset] != 0) lastUsed = offset;
   uint64_t keptEnd = uint64_t{lastUsed} + directoryEntrySize;
   if (keptEnd + file.blockSize < headerLength) {
     file.headerArea.resize(static_cast<size_t>(keptEnd));
     file.headerArea.shrink_to_fit();
   }
-  file.headerAreaLength = file.fatEnd = static_cast<uint32_t>(file.headerArea.size());
-  file.fatSlotCount = (file.fatEnd - file.fatStart) / directoryEntrySize;
-
+  DirectoryLayout& directory = file.directory;
+  const uint32_t slotCount = (file.fatEnd() - directory.fatStart) / directoryEntrySize;
   try {
-    file.fatSlots.resize(file.fatSlotCount);
+    directory.fatSlots.resize(slotCount);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
-  for (uint32_t i = 0; i < file.fatSlotCount; ++i) {
-    FatSlot& slot = file.fatSlots[i];
-    slot.dirOffset = slot.chainHeadOffset = file.fatStart + i * directoryEntrySize;
+  for (uint32_t i = 0; i < slotCount; ++i) {
+    FatSlot& slot = directory.fatSlots[i];
+    slot.dirOffset = slot.chainHeadOffset = directory.fatStart + i * directoryEntrySize;
   }
   return true;
 }

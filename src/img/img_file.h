@@ -6,11 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "img/subfile_kind.h"
-#include "io/file_handle.h"
+#include "io/byte_source.h"
 
 namespace vuk {
 
@@ -137,8 +138,7 @@ struct FirstPart {
 
 struct ImgMap {
   uint32_t mapClass = classNone;
-  uint32_t mapNumber = 0;
-  uint32_t codePage = 0;
+  uint32_t mapNumber = 0;        // from the TRE, else the map name, else the MPS record
   uint32_t sequence = 0;
   std::array<char, 8> name{};
   std::array<char, 3> typeName{};  // class 15 only
@@ -147,10 +147,12 @@ struct ImgMap {
   uint32_t kindMask = 0;
   uint32_t totalSize = 0;
   int32_t mpsRecord = -1;        // index in ImgFile::mpsRecords
-  const TreInfo* tre = nullptr;
-  const LblInfo* lbl = nullptr;
-  const DemInfo* dem = nullptr;
-  const AuxInfo* aux = nullptr;
+  // The subfiles whose header information the map uses: index in
+  // ImgFile::subfiles, -1 for none.
+  int32_t treSubfile = -1;
+  int32_t lblSubfile = -1;
+  int32_t demSubfile = -1;
+  int32_t auxSubfile = -1;
   bool hasDem = false;
   bool hasNod = false;
   bool listed = false;
@@ -181,25 +183,30 @@ enum LoadStage : uint32_t {
   stageMpsRecords = 7,
 };
 
+// Where the directory lies in the header area, and how its entries make up
+// the subfiles: the reader's bookkeeping, which block transfers and in-place
+// edits go by.
+struct DirectoryLayout {
+  uint32_t firstFatOffset = 0;   // the entry of the header area itself
+  uint32_t fatStart = 0;         // first entry behind the header area's own entries
+  uint32_t headerBlocks = 0;
+  uint32_t fileBlocks = 0;
+  std::vector<FatSlot> fatSlots; // every entry from fatStart to the end of the header area kept
+  std::vector<FirstPart> firstParts;
+
+  uint32_t slotCount() const { return static_cast<uint32_t>(fatSlots.size()); }
+};
+
 struct ImgFile {
-  FileHandle stream;             // open while the file is loaded or copied
-  uint32_t loadStatus = loadedOk;
-  uint32_t fatDefects = 0;
   std::string path;
+  uint32_t loadStatus = loadedOk;
   uint64_t fileSize = 0;
   uint32_t xorMask = 0;          // scramble byte in all four bytes; 0 when plain
   uint32_t blockSize = 0;
-  uint32_t headerAreaLength = 0;
-  std::vector<uint8_t> headerArea;  // unscrambled, from offset 0
+  std::vector<uint8_t> headerArea;  // unscrambled, from offset 0, up to the last entry kept
+  uint32_t fatDefects = 0;
   uint32_t fileCodePage = 0;
-  uint32_t firstFatOffset = 0;
-  uint32_t fatStart = 0;
-  uint32_t fatEnd = 0;
-  uint32_t fatSlotCount = 0;
-  uint32_t headerBlocks = 0;
-  uint32_t fileBlocks = 0;
-  std::vector<FatSlot> fatSlots;
-  std::vector<FirstPart> firstParts;
+  DirectoryLayout directory;
   std::vector<Subfile> subfiles;
   std::vector<ImgMap> maps;
   std::vector<uint32_t> mapOrder;  // map indexes in the order of their first directory entries
@@ -212,8 +219,7 @@ struct ImgFile {
   std::vector<uint8_t> mpsData;
   std::vector<MpsRecordRef> mpsRecords;
 
-  // A stand-alone subfile file (not a container).
-  uint64_t soloSize = 0;
+  // A stand-alone subfile file (not a container); its size is fileSize.
   uint32_t soloClass = 0;        // 0 for a container
   uint32_t soloKind = 0;
   uint32_t soloFamilyId = 0;
@@ -221,13 +227,36 @@ struct ImgFile {
   uint32_t soloCodePage = 0;
   std::unique_ptr<Subfile> solo; // describes the file as a one-subfile container
 
-  std::string baseName;          // output base name, work area of the split commands
+  // The bytes of the file, while it is loaded or copied.
+  std::unique_ptr<ByteSource> source;
 
   explicit ImgFile(std::string filePath) : path(std::move(filePath)) {}
 
   uint8_t scrambleByte() const { return static_cast<uint8_t>(xorMask); }
   bool isStandalone() const { return soloClass != 0; }
-  const uint8_t* entry(uint32_t slot) const { return headerArea.data() + fatSlots[slot].dirOffset; }
+  uint32_t fatEnd() const { return static_cast<uint32_t>(headerArea.size()); }
+  const uint8_t* entry(uint32_t slot) const { return headerArea.data() + directory.fatSlots[slot].dirOffset; }
+
+  // Opens the file by its path for reading; the message goes to messages.
+  bool openSource(Messages& messages);
+  void closeSource() { source.reset(); }
+
+  // The subfiles of a map, in directory order.
+  std::span<const Subfile> subfilesOf(const ImgMap& map) const;
+  // Header information of a map; none when it has no such subfile.
+  const TreInfo* tre(const ImgMap& map) const { return infoOf(map.treSubfile, &Subfile::tre); }
+  const LblInfo* lbl(const ImgMap& map) const { return infoOf(map.lblSubfile, &Subfile::lbl); }
+  const DemInfo* dem(const ImgMap& map) const { return infoOf(map.demSubfile, &Subfile::dem); }
+  const AuxInfo* aux(const ImgMap& map) const { return infoOf(map.auxSubfile, &Subfile::aux); }
+  // The code page the map's LBL or auxiliary header names; 0 for none.
+  uint32_t codePage(const ImgMap& map) const;
+
+ private:
+  template <typename Info>
+  const Info* infoOf(int32_t index, std::unique_ptr<Info> Subfile::*member) const {
+    if (index < 0 || static_cast<size_t>(index) >= subfiles.size()) return nullptr;
+    return (subfiles[static_cast<size_t>(index)].*member).get();
+  }
 };
 
 }  // namespace vuk

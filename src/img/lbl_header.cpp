@@ -5,6 +5,7 @@
 
 #include "img/block_io.h"
 #include "img/gmp_parts.h"
+#include "img/lbl_layout.h"
 #include "img/reader.h"
 #include "io/bytes.h"
 #include "io/messages.h"
@@ -19,7 +20,7 @@ constexpr uint32_t sortTextLimit = 198;
 
 }  // namespace
 
-bool readLblHeader(ImgFile& file, Subfile& subfile) {
+bool readLblHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   if (subfile.kind != kindLbl && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
 
@@ -40,8 +41,8 @@ bool readLblHeader(ImgFile& file, Subfile& subfile) {
 
   std::vector<uint8_t> header(held);
   if (!readSubfileBytes(file, subfile, headerOffset, header.data(), held)) return false;
-  if (!bytesEqual(header.data() + 2, "GARMIN LBL", 10)) {
-    message("Bad data in LBL subfile, file %s.\n", file.path.c_str());
+  if (!bytesEqual(header.data() + lbl::signature, "GARMIN LBL", 10)) {
+    messages.message("Bad data in LBL subfile, file %s.\n", file.path.c_str());
     return false;
   }
 
@@ -50,8 +51,8 @@ bool readLblHeader(ImgFile& file, Subfile& subfile) {
   info->subfileSize = subfileSize;
   info->headerOffset = headerOffset;
   info->headerBytesHeld = held;
-  info->sortOffset = readU32(header.data() + 0xb0);
-  info->sortLength = readU32(header.data() + 0xb4);
+  info->sortOffset = readU32(header.data() + lbl::sortOffset);
+  info->sortLength = readU32(header.data() + lbl::sortLength);
   if (static_cast<uint64_t>(info->sortOffset) + info->sortLength > subfileSize || info->sortLength > sortTextLimit)
     return true;
   if (info->sortLength != 0) {
@@ -61,17 +62,17 @@ bool readLblHeader(ImgFile& file, Subfile& subfile) {
     info->sortText.assign(text, std::find(text, text + info->sortLength, '\0'));
   }
 
-  info->codePage = readU16(header.data() + 0xaa);
-  if (info->codePage == 0) info->codePage = readU16(header.data() + 0xac);
+  info->codePage = readU16(header.data() + lbl::codePage);
+  if (info->codePage == 0) info->codePage = readU16(header.data() + lbl::codePageSecond);
 
-  const uint32_t headerLength = readU16(header.data());
-  if (headerLength > 409 && held > 409) {
+  const uint32_t headerLength = readU16(header.data() + lbl::headerLength);
+  if (headerLength > lbl::extraValuesAbove && held > lbl::extraValuesAbove) {
     info->hasExtraValues = true;
-    info->value184 = readU32(header.data() + 0x184);
-    info->value188 = readU32(header.data() + 0x188);
-    info->value18c = readU16(header.data() + 0x18c);
-    info->value192 = readU32(header.data() + 0x192);
-    info->value196 = readU32(header.data() + 0x196);
+    info->value184 = readU32(header.data() + lbl::value184);
+    info->value188 = readU32(header.data() + lbl::value188);
+    info->value18c = readU16(header.data() + lbl::value18c);
+    info->value192 = readU32(header.data() + lbl::value192);
+    info->value196 = readU32(header.data() + lbl::value196);
   }
 
   info->header = std::move(header);

@@ -2,7 +2,6 @@
 #include "img/load.h"
 
 #include "img/reader.h"
-#include "io/messages.h"
 
 namespace vuk {
 
@@ -10,28 +9,34 @@ namespace {
 
 bool failAt(ImgFile& file, uint32_t stage) {
   file.loadStatus = stage;
-  file.stream.close();
+  file.closeSource();
   return false;
 }
 
 }  // namespace
 
-bool loadImgFile(ImgFile& file, const RunOptions& options) {
-  if (!file.stream.openForReading(file.path, standardMessages())) return failAt(file, stageOpen);
-  if (!file.stream.size(file.fileSize)) return failAt(file, stageSize);
-  if (!readHeader(file, options)) return failAt(file, stageHeader);
+bool loadImgFile(ImgFile& file, const LoadSettings& settings, Messages& messages) {
+  if (!file.openSource(messages)) return failAt(file, stageOpen);
+  return loadImgFile(file, std::move(file.source), settings, messages);
+}
+
+bool loadImgFile(ImgFile& file, std::unique_ptr<ByteSource> source, const LoadSettings& settings,
+                 Messages& messages) {
+  file.source = std::move(source);
+  if (!file.source->size(file.fileSize)) return failAt(file, stageSize);
+  if (!readHeader(file, settings, messages)) return failAt(file, stageHeader);
   if (file.isStandalone()) {
     // The description of a stand-alone file may fall short without failing it.
-    if (file.soloKind != kindNone) describeStandalone(file);
-    file.stream.close();
+    if (file.soloKind != kindNone) describeStandalone(file, messages);
+    file.closeSource();
     return true;
   }
-  if (!readDirectory(file)) return failAt(file, stageDirectory);
-  if (!buildMaps(file)) return failAt(file, stageMaps);
-  if (!loadMpsData(file)) return failAt(file, stageMpsData);
-  if (!readMpsRecords(file, options)) return failAt(file, stageMpsRecords);
+  if (!readDirectory(file, messages)) return failAt(file, stageDirectory);
+  if (!buildMaps(file, messages)) return failAt(file, stageMaps);
+  if (!loadMpsData(file, messages)) return failAt(file, stageMpsData);
+  if (!readMpsRecords(file, settings, messages)) return failAt(file, stageMpsRecords);
   chooseFileCodePage(file);
-  file.stream.close();
+  file.closeSource();
   return true;
 }
 

@@ -1,14 +1,26 @@
 // Loading one input file into its model.
 #pragma once
 
-#include "cli/run_options.h"
+#include <memory>
+
 #include "img/img_file.h"
+#include "io/byte_source.h"
+#include "io/messages.h"
 
 namespace vuk {
 
-// Opens, checks and reads the whole file: header, directory, subfile headers,
-// maps and MPS records; closes it again. On failure the message is printed
-// and loadStatus names the stage that failed.
-bool loadImgFile(ImgFile& file, const RunOptions& options);
+struct LoadSettings {
+  bool verbose = false;          // notes on odd but usable files
+  bool acceptOtherData = false;  // a file that is neither container nor known subfile is taken as data (-x)
+};
+
+// Opens the file at file.path, checks and reads the whole file: header,
+// directory, subfile headers, maps and MPS records; closes it again. On
+// failure the message is printed and loadStatus names the stage that failed.
+bool loadImgFile(ImgFile& file, const LoadSettings& settings, Messages& messages);
+
+// The same from bytes that are already open (a file, or memory).
+bool loadImgFile(ImgFile& file, std::unique_ptr<ByteSource> source, const LoadSettings& settings,
+                 Messages& messages);
 
 }  // namespace vuk

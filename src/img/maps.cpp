@@ -59,32 +59,26 @@ void joinMap(ImgMap& map, const Subfile& subfile) {
 }
 
 // What the map learns from each of its subfiles: the first TRE, LBL, DEM and
-// auxiliary information, the map number and code page they carry.
-void takeSubfileInfo(ImgMap& map, const Subfile& subfile) {
-  if (map.tre == nullptr && subfile.tre) {
-    map.tre = subfile.tre.get();
-    map.mapNumber = map.tre->mapId;
-    if (map.tre->demPresent) map.hasDem = true;
-    if (map.tre->routingPresent) map.hasNod = true;
+// auxiliary information, and the map number the TRE carries.
+void takeSubfileInfo(ImgMap& map, const Subfile& subfile, int32_t index) {
+  if (map.treSubfile < 0 && subfile.tre) {
+    map.treSubfile = index;
+    map.mapNumber = subfile.tre->mapId;
+    if (subfile.tre->demPresent) map.hasDem = true;
+    if (subfile.tre->routingPresent) map.hasNod = true;
   }
-  if (map.lbl == nullptr && subfile.lbl) {
-    map.lbl = subfile.lbl.get();
-    map.codePage = map.lbl->codePage;
-  }
-  if (map.dem == nullptr && subfile.dem) map.dem = subfile.dem.get();
-  if (map.aux == nullptr && subfile.aux) {
-    map.aux = subfile.aux.get();
-    map.codePage = map.aux->codePage;
-  }
+  if (map.lblSubfile < 0 && subfile.lbl) map.lblSubfile = index;
+  if (map.demSubfile < 0 && subfile.dem) map.demSubfile = index;
+  if (map.auxSubfile < 0 && subfile.aux) map.auxSubfile = index;
   if (subfile.kind == kindDem) map.hasDem = true;
   if (subfile.kind == kindNod) map.hasNod = true;
   if (subfile.badData && map.badDataCount < 0xff) ++map.badDataCount;
 }
 
 // Maps in the order of the first directory entries of their subfiles.
-bool fillMapOrder(ImgFile& file) {
+bool fillMapOrder(ImgFile& file, Messages& messages) {
   file.mapOrder.reserve(file.maps.size());
-  for (const FirstPart& part : file.firstParts) {
+  for (const FirstPart& part : file.directory.firstParts) {
     if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) continue;
     int32_t mapIndex = file.subfiles[static_cast<size_t>(part.subfile)].map;
     if (mapIndex < 0 || static_cast<size_t>(mapIndex) >= file.maps.size()) continue;
@@ -94,7 +88,7 @@ bool fillMapOrder(ImgFile& file) {
     file.mapOrder.push_back(static_cast<uint32_t>(mapIndex));
   }
   if (file.mapOrder.size() != file.maps.size()) {
-    line("Map analyse error.");
+    messages.line("Map analyse error.");
     return false;
   }
   return true;
@@ -112,7 +106,7 @@ void mapNumbersFromNames(ImgFile& file) {
 
 }  // namespace
 
-bool buildMaps(ImgFile& file) {
+bool buildMaps(ImgFile& file, Messages& messages) {
   file.maps.clear();
   file.mapOrder.clear();
   if (file.subfiles.empty()) return true;
@@ -126,12 +120,12 @@ bool buildMaps(ImgFile& file) {
       } else {
         joinMap(file.maps.back(), subfile);
       }
-      takeSubfileInfo(file.maps.back(), subfile);
+      takeSubfileInfo(file.maps.back(), subfile, static_cast<int32_t>(i));
       subfile.map = static_cast<int32_t>(file.maps.size() - 1);
     }
-    if (!fillMapOrder(file)) return false;
+    if (!fillMapOrder(file, messages)) return false;
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
   mapNumbersFromNames(file);
@@ -143,7 +137,7 @@ void chooseFileCodePage(ImgFile& file) {
   counts.reserve(mostCodePagesCounted);
   for (uint32_t index : file.mapOrder) {
     if (index >= file.maps.size()) continue;
-    uint32_t codePage = file.maps[index].codePage;
+    uint32_t codePage = file.codePage(file.maps[index]);
     if (codePage == 0) continue;
     auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == codePage; });
     if (known != counts.end()) {

@@ -35,8 +35,8 @@ bool lastBlockPosition(const ImgFile& file, uint32_t firstSlot, uint32_t size, u
   if (size == 0 || file.blockSize == 0) return false;
   uint64_t block = (static_cast<uint64_t>(size) - 1) / file.blockSize;
   uint64_t slot = firstSlot + block / blocksPerEntry;
-  if (slot >= file.fatSlotCount || slot >= file.fatSlots.size()) return false;
-  uint64_t entryOffset = file.fatSlots[static_cast<size_t>(slot)].dirOffset;
+  if (slot >= file.directory.slotCount()) return false;
+  uint64_t entryOffset = file.directory.fatSlots[static_cast<size_t>(slot)].dirOffset;
   if (entryOffset + directoryEntrySize > file.headerArea.size()) return false;
   uint16_t number = dirent::blockAt(file.headerArea.data() + entryOffset, static_cast<uint32_t>(block % blocksPerEntry));
   if (number == blockListEnd) return false;
@@ -69,7 +69,7 @@ void link(ImgFile& file, ImgMap& map, uint32_t recordIndex) {
   MpsRecordRef& record = file.mpsRecords[recordIndex];
   map.mpsRecord = static_cast<int32_t>(recordIndex);
   record.linked = true;
-  record.codePage = map.codePage;
+  record.codePage = file.codePage(map);
 }
 
 // The first map in mapOrder without an MPS record that the test accepts.
@@ -117,7 +117,7 @@ void linkByName(ImgFile& file) {
 // The n-th 'L' record belongs to the map of the n-th TRE subfile.
 void linkByPosition(ImgFile& file) {
   size_t cursor = 0;
-  for (const FirstPart& part : file.firstParts) {
+  for (const FirstPart& part : file.directory.firstParts) {
     if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) continue;
     const Subfile& subfile = file.subfiles[static_cast<size_t>(part.subfile)];
     if (subfile.kind != kindTre) continue;
@@ -143,9 +143,9 @@ uint32_t familyOfMap(const ImgFile& file, const ImgMap& map) {
     const MpsRecordRef& record = file.mpsRecords[static_cast<size_t>(map.mpsRecord)];
     if (hasFamilyId(record)) return familyIdOfRecord(file, record);
   }
-  if (map.tre != nullptr && map.tre->product.present() && map.tre->product.recordSize >= 2 &&
-      map.tre->product.records.size() >= 2)
-    return readU16(map.tre->product.records.data());
+  const TreInfo* tre = file.tre(map);
+  if (tre != nullptr && tre->product.present() && tre->product.recordSize >= 2 && tre->product.records.size() >= 2)
+    return readU16(tre->product.records.data());
   return 0;
 }
 
@@ -158,9 +158,9 @@ void productCodePages(ImgFile& file) {
     for (uint32_t index : file.mapOrder) {
       if (index >= file.maps.size()) continue;
       const ImgMap& map = file.maps[index];
-      if (map.codePage == 0 || (map.mapClass != classMpc && map.mapClass != classNt)) continue;
+      if (file.codePage(map) == 0 || (map.mapClass != classMpc && map.mapClass != classNt)) continue;
       if (familyOfMap(file, map) != family) continue;
-      record.codePage = map.codePage;
+      record.codePage = file.codePage(map);
       break;
     }
   }
@@ -168,7 +168,7 @@ void productCodePages(ImgFile& file) {
 
 }  // namespace
 
-bool loadMpsData(ImgFile& file) {
+bool loadMpsData(ImgFile& file, Messages& messages) {
   const ImgMap* mps = nullptr;
   uint32_t place = 0;
   for (uint32_t i = 0; i < file.mapOrder.size(); ++i) {
@@ -178,7 +178,7 @@ bool loadMpsData(ImgFile& file) {
       mps = &file.maps[index];
       place = i;
     } else {
-      line("Multiple data MPS, ignored.");
+      messages.line("Multiple data MPS, ignored.");
     }
   }
   if (mps == nullptr || mps->totalSize == 0 || mps->firstSubfile >= file.subfiles.size()) return true;
@@ -188,7 +188,7 @@ bool loadMpsData(ImgFile& file) {
   try {
     file.mpsData.assign(static_cast<size_t>(mps->totalSize) + mpsAllocExtra, 0);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
   file.mpsMapIndex = place;
@@ -206,10 +206,10 @@ bool loadMpsData(ImgFile& file) {
   uint64_t position = 0;
   if (slack == 0 || !lastBlockPosition(file, subfile.firstSlot, file.mpsLength, position)) return true;
   file.mpsSlackLength = slack;
-  return file.stream.readAt(file.mpsData.data() + file.mpsLength, position, slack, file.scrambleByte());
+  return file.source->readAt(file.mpsData.data() + file.mpsLength, position, slack, file.scrambleByte());
 }
 
-bool readMpsRecords(ImgFile& file, const RunOptions& options) {
+bool readMpsRecords(ImgFile& file, const LoadSettings& settings, Messages& messages) {
   if (file.mpsLength <= 2 || file.mpsData.size() < file.mpsLength) return true;
 
   const uint8_t* data = file.mpsData.data();
@@ -222,15 +222,15 @@ bool readMpsRecords(ImgFile& file, const RunOptions& options) {
     ++count;
   }
   if (count == 0) {
-    if (options.verbose) message("No MPS records, file %s.\n", file.path.c_str());
+    if (settings.verbose) messages.message("No MPS records, file %s.\n", file.path.c_str());
     return true;
   }
-  if (end != file.mpsLength && options.verbose) message("Wrong MPS records size, file %s.\n", file.path.c_str());
+  if (end != file.mpsLength && settings.verbose) messages.message("Wrong MPS records size, file %s.\n", file.path.c_str());
 
   try {
     file.mpsRecords.reserve(count);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
   for (uint32_t offset = 0, i = 0; i < count; ++i) {

@@ -24,7 +24,7 @@ void unscrambleProductRecords(uint8_t* records, size_t length, uint16_t recordSi
 }
 
 bool readProductSection(const ImgFile& file, const Subfile& subfile, uint32_t key, uint32_t offset, uint32_t size,
-                        uint16_t recordSize, ProductSection& section) {
+                        uint16_t recordSize, ProductSection& section, Messages& messages) {
   section = ProductSection{};
   if (recordSize == 0 || size <= 4 || size < recordSize) return true;
   if (static_cast<uint64_t>(offset) + size > subfile.size) return true;
@@ -33,7 +33,7 @@ bool readProductSection(const ImgFile& file, const Subfile& subfile, uint32_t ke
   try {
     section.records.resize(length);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
   if (!readSubfileBytes(file, subfile, offset, section.records.data(), length)) {

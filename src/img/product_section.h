@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "img/img_file.h"
+#include "io/messages.h"
 
 namespace vuk {
 
@@ -33,6 +34,6 @@ void unscrambleProductRecords(uint8_t* records, size_t length, uint16_t recordSi
 // callers add their own conditions. Fails only on a read or allocation
 // failure, with its message.
 bool readProductSection(const ImgFile& file, const Subfile& subfile, uint32_t key, uint32_t offset, uint32_t size,
-                        uint16_t recordSize, ProductSection& section);
+                        uint16_t recordSize, ProductSection& section, Messages& messages);
 
 }  // namespace vuk

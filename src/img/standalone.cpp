@@ -83,9 +83,8 @@ bool endsWithIgnoringCase(const std::string& text, const char* ending) {
 
 }  // namespace
 
-bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, const RunOptions& options) {
+bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, const LoadSettings& settings) {
   if (file.path.size() <= 3) return false;
-  file.soloSize = file.fileSize;
   for (const EndingRule& rule : endingRules) {
     if (!endsWithIgnoringCase(file.path, rule.ending)) continue;
     if (endingApplies(file, rule.soloKind, bytes, count)) {
@@ -100,7 +99,7 @@ bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, con
     file.soloKind = kind;
     return true;
   }
-  if (options.useOtherData) {
+  if (settings.acceptOtherData) {
     file.soloClass = classOther;
     file.soloKind = kindNone;
     return true;
@@ -108,7 +107,7 @@ bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, con
   return false;
 }
 
-bool describeStandalone(ImgFile& file) {
+bool describeStandalone(ImgFile& file, Messages& messages) {
   auto solo = std::make_unique<Subfile>();
   solo->kind = file.soloKind;
   solo->name.fill(' ');
@@ -119,7 +118,7 @@ bool describeStandalone(ImgFile& file) {
     solo->name[i] = static_cast<char>(c);
   }
   std::memcpy(solo->type.data(), kindName(file.soloKind), 3);
-  solo->size = static_cast<uint32_t>(std::min<uint64_t>(file.soloSize, UINT32_MAX));
+  solo->size = static_cast<uint32_t>(std::min<uint64_t>(file.fileSize, UINT32_MAX));
   solo->declaredSize = solo->size;
   file.solo = std::move(solo);
   Subfile& subfile = *file.solo;
@@ -134,13 +133,14 @@ bool describeStandalone(ImgFile& file) {
     case kindQsi:
     case kindSid:
     case kindJcv:
-      ok = readAuxHeader(file, subfile);
+      ok = readAuxHeader(file, subfile, messages);
       break;
     case kindTre:
     case kindLbl:
     case kindDem:
     case kindGmp:
-      ok = readTreHeader(file, subfile) && readLblHeader(file, subfile) && readDemHeader(file, subfile);
+      ok = readTreHeader(file, subfile, messages) && readLblHeader(file, subfile, messages) &&
+           readDemHeader(file, subfile, messages);
       break;
     default:
       break;

@@ -8,6 +8,7 @@
 #include "img/gmp_parts.h"
 #include "img/product_section.h"
 #include "img/reader.h"
+#include "img/tre_layout.h"
 #include "io/bytes.h"
 #include "io/messages.h"
 
@@ -19,11 +20,8 @@ constexpr uint32_t treHeaderLimit = 1024;
 constexpr uint32_t gmpBytesNeeded = 49;
 constexpr uint32_t levelTableLimit = 128;
 
-// Offsets of the sections that may follow the free text of a TRE header.
-constexpr uint32_t sectionOffsetFields[] = {0x21, 0x29, 0x31, 0x4a, 0x58, 0x66};
-
-bool badTre(const ImgFile& file) {
-  message("Bad data in TRE subfile, file %s.\n", file.path.c_str());
+bool badTre(const ImgFile& file, Messages& messages) {
+  messages.message("Bad data in TRE subfile, file %s.\n", file.path.c_str());
   return false;
 }
 
@@ -36,7 +34,7 @@ uint8_t firstDetailBits(const std::vector<uint8_t>& table) {
 
 }  // namespace
 
-bool readTreHeader(ImgFile& file, Subfile& subfile) {
+bool readTreHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   if (subfile.kind != kindTre && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
   const bool inGmp = subfile.kind == kindGmp;
@@ -62,8 +60,8 @@ bool readTreHeader(ImgFile& file, Subfile& subfile) {
 
   std::vector<uint8_t> header(held);
   if (!readSubfileBytes(file, subfile, headerOffset, header.data(), held)) return false;
-  if (!bytesEqual(header.data() + 2, "GARMIN TRE", 10)) return badTre(file);
-  const uint32_t headerLength = readU16(header.data());
+  if (!bytesEqual(header.data() + tre::signature, "GARMIN TRE", 10)) return badTre(file, messages);
+  const uint32_t headerLength = readU16(header.data() + tre::headerLength);
   if (headerLength <= 115) return true;
 
   auto info = std::make_unique<TreInfo>();
@@ -71,12 +69,12 @@ bool readTreHeader(ImgFile& file, Subfile& subfile) {
   info->subfileSize = subfileSize;
   info->headerOffset = headerOffset;
   info->headerBytesHeld = held;
-  info->mapId = headerLength > 119 ? readU32(header.data() + 0x74) : 0;
+  info->mapId = headerLength > tre::mapIdAbove ? readU32(header.data() + tre::mapId) : 0;
   info->demPresent = demPresent;
   info->routingPresent = routingPresent;
 
-  info->levelTableOffset = readU32(header.data() + 0x21);
-  info->levelTableSize = readU32(header.data() + 0x25);
+  info->levelTableOffset = readU32(header.data() + tre::levelTableOffset);
+  info->levelTableSize = readU32(header.data() + tre::levelTableSize);
   if (static_cast<uint64_t>(info->levelTableOffset) + info->levelTableSize > subfileSize ||
       info->levelTableSize > levelTableLimit)
     return true;
@@ -88,13 +86,13 @@ bool readTreHeader(ImgFile& file, Subfile& subfile) {
   // In a TRE the free text ends where its first section begins.
   info->textLimit = held;
   if (!inGmp)
-    for (uint32_t field : sectionOffsetFields) info->textLimit = std::min(info->textLimit, readU32(header.data() + field));
+    for (uint32_t field : tre::sectionOffsetFields) info->textLimit = std::min(info->textLimit, readU32(header.data() + field));
 
-  if (headerLength > 183 && held >= 0xb8) {
-    const uint32_t offset = readU32(header.data() + 0xae);
-    if (offset != 0 &&
-        !readProductSection(file, subfile, readU32(header.data() + 0xa6), offset, readU32(header.data() + 0xb2),
-                            readU16(header.data() + 0xb6), info->product))
+  if (headerLength > tre::productAbove && held >= tre::productRecordSize + 2) {
+    const uint32_t offset = readU32(header.data() + tre::productOffset);
+    if (offset != 0 && !readProductSection(file, subfile, readU32(header.data() + tre::productKey), offset,
+                                           readU32(header.data() + tre::productSize),
+                                           readU16(header.data() + tre::productRecordSize), info->product, messages))
       return false;
   }
 

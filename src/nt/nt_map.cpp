@@ -161,7 +161,8 @@ bool assembleGmp(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds,
   if (!loadParts(file, map, selectedKinds, parts)) return false;
 
   // The TRE part is the one every GMP has.
-  if (parts[partTre].subfile == nullptr || map.tre == nullptr) return false;
+  const TreInfo* tre = file.tre(map);
+  if (parts[partTre].subfile == nullptr || tre == nullptr) return false;
   name = parts[partTre].subfile->name;
 
   // Room for the whole result; a subfile size has 32 bits.
@@ -187,7 +188,7 @@ bool assembleGmp(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds,
   for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
     LoadedPart& part = parts[kind];
     if (part.subfile == nullptr) continue;
-    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *map.tre)) return false;
+    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre)) return false;
     part.headerStart = static_cast<uint32_t>(gmp.size());
     setGmpPartOffset(gmp.data(), static_cast<NtPart>(kind), part.headerStart);
     gmp.insert(gmp.end(), part.bytes.begin(), part.bytes.begin() + part.headerPart);

@@ -33,30 +33,30 @@ std::string mapsetDescription(const KeptBytes& header) {
 
 }  // namespace
 
-void printFileLines(const ImgFile& file) {
-  message("File:\t\t%s, length %llu\n", file.path.c_str(), static_cast<unsigned long long>(file.fileSize));
-  if (file.loadStatus != 0 || file.fatDefects != 0) message("File format errors (%i)\n", static_cast<int>(file.loadStatus));
+void printFileLines(Messages& out, const ImgFile& file) {
+  out.message("File:\t\t%s, length %llu\n", file.path.c_str(), static_cast<unsigned long long>(file.fileSize));
+  if (file.loadStatus != 0 || file.fatDefects != 0) out.message("File format errors (%i)\n", static_cast<int>(file.loadStatus));
 }
 
-void printHeaderLines(const ImgFile& file, const RunOptions& options) {
-  if (file.headerAreaLength == 0 || file.headerArea.empty()) return;
+void printHeaderLines(Messages& out, const ImgFile& file, const ReportSettings& settings) {
+  if (file.fatEnd() == 0 || file.headerArea.empty()) return;
   KeptBytes header(file.headerArea);
 
   std::string signature;
   for (uint32_t i = 0; i < 6; ++i) signature.push_back(static_cast<char>(header.u8(headersector::signatureDisk + i)));
-  message("%-10s\t%s, %s, XOR %02X, V %u.%02u, Ms %u", "Header:  ",
+  out.message("%-10s\t%s, %s, XOR %02X, V %u.%02u, Ms %u", "Header:  ",
           headerDate(header, headersector::creationDate).c_str(), signature.c_str(),
           static_cast<unsigned>(file.scrambleByte()), static_cast<unsigned>(header.u8(headersector::versionMajor)),
           static_cast<unsigned>(header.u8(headersector::versionMinor)),
           static_cast<unsigned>(header.u8(headersector::mapSourceFlag)));
-  if (std::string code = productCode(header); !code.empty()) message(", %s", code.c_str());
-  message("\n");
-  message("%-10s\t%s\n", "Mapset:  ", mapsetDescription(header).c_str());
+  if (std::string code = productCode(header); !code.empty()) out.message(", %s", code.c_str());
+  out.message("\n");
+  out.message("%-10s\t%s\n", "Mapset:  ", mapsetDescription(header).c_str());
 
-  if (options.verbose) {
-    message("fat:\t\t%Xh - %Xh - %Xh, block %u\n", file.firstFatOffset, file.fatStart, file.headerAreaLength,
+  if (settings.verbose) {
+    out.message("fat:\t\t%Xh - %Xh - %Xh, block %u\n", file.directory.firstFatOffset, file.directory.fatStart, file.fatEnd(),
             file.blockSize);
-    message("maps:\t\t%u, sub-files %u\n", static_cast<unsigned>(file.maps.size()),
+    out.message("maps:\t\t%u, sub-files %u\n", static_cast<unsigned>(file.maps.size()),
             static_cast<unsigned>(file.subfiles.size()));
   }
 }

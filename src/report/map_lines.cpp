@@ -1,6 +1,7 @@
 // One row per map in directory order: name, class, size, subfile count, code
 // page, draw priority with the transparent and signed flags, Product and
 // Family ID, and the names of its MPS map record.
+#include "img/tre_layout.h"
 #include "io/messages.h"
 #include "report/report_sections.h"
 
@@ -8,9 +9,6 @@ namespace vuk::report {
 
 namespace {
 
-constexpr uint32_t treFlags = 0x3f;
-constexpr uint32_t trePriority = 0x40;
-constexpr uint8_t transparentBit = 0x02;
 
 // Family and Product ID as far as the row knows them.
 struct ProductPair {
@@ -20,10 +18,11 @@ struct ProductPair {
 };
 
 // TYP, MMR and QSI carry their IDs in their own header.
-ProductPair auxPair(const ImgMap& map) {
+ProductPair auxPair(const ImgFile& file, const ImgMap& map) {
   bool carriesIds = map.mapClass == classTyp || map.mapClass == classMmr || map.mapClass == classQsi;
-  if (!carriesIds || map.aux == nullptr) return {};
-  return {map.aux->familyId, map.aux->productId};
+  const AuxInfo* aux = file.aux(map);
+  if (!carriesIds || aux == nullptr) return {};
+  return {aux->familyId, aux->productId};
 }
 
 const MpsRecordRef* mapRecord(const ImgFile& file, const ImgMap& map) {
@@ -31,62 +30,64 @@ const MpsRecordRef* mapRecord(const ImgFile& file, const ImgMap& map) {
   return &file.mpsRecords[static_cast<size_t>(map.mpsRecord)];
 }
 
-void printMapRow(const ImgFile& file, const ImgMap& map, const RunOptions& options) {
+void printMapRow(Messages& out, const ImgFile& file, const ImgMap& map, const ReportSettings& settings) {
   std::string name(map.name.data(), map.name.size());
-  message(" %s %s %9u%3u", name.c_str(), className(map.mapClass), map.totalSize, map.subfileCount);
-  if (map.badDataCount != 0) message(" ???");
+  out.message(" %s %s %9u%3u", name.c_str(), className(map.mapClass), map.totalSize, map.subfileCount);
+  if (map.badDataCount != 0) out.message(" ???");
 
-  ProductPair pair = auxPair(map);
+  ProductPair pair = auxPair(file, map);
   const MpsRecordRef* record = mapRecord(file, map);
-  if (map.codePage != 0) {
-    message("%6u", map.codePage);
-  } else if (map.tre != nullptr || record != nullptr || pair.any()) {
-    message("      ");
+  const TreInfo* treInfo = file.tre(map);
+  if (const uint32_t codePage = file.codePage(map); codePage != 0) {
+    out.message("%6u", codePage);
+  } else if (treInfo != nullptr || record != nullptr || pair.any()) {
+    out.message("      ");
   } else {
-    message("\n");
+    out.message("\n");
     return;
   }
 
-  if (map.tre != nullptr) {
-    KeptBytes tre(map.tre->header);
-    uint8_t flags = tre.u8(treFlags);
-    bool signedMap = tre.u16(0) > 248 && tre.u32(0xf1) != 0 && tre.u32(0xf5) != 0;
-    message(" %3u %c%c", static_cast<unsigned>(tre.u8(trePriority)), flags & transparentBit ? 'T' : ' ',
-            signedMap ? 'S' : ' ');
+  if (treInfo != nullptr) {
+    KeptBytes tre(treInfo->header);
+    const uint8_t flags = tre.u8(tre::flags);
+    const bool signedMap =
+        tre::isSignedMap(tre.u16(tre::headerLength), tre.u32(tre::signatureFirst), tre.u32(tre::signatureSecond));
+    out.message(" %3u %c%c", static_cast<unsigned>(tre.u8(tre::drawPriority)), flags & tre::transparentFlag ? 'T' : ' ',
+                signedMap ? 'S' : ' ');
     // The first product record of the TRE names the map's product.
-    const ProductSection& product = map.tre->product;
+    const ProductSection& product = treInfo->product;
     if (product.present() && product.records.size() >= 3)
       pair = {readU16(product.records.data()), product.records[2]};
   } else if (record != nullptr || pair.any()) {
-    message("        ");
+    out.message("        ");
   }
 
   KeptBytes recordBytes;
   if (record != nullptr) {
     recordBytes = mpsRecordBytes(file, *record);
     if (pair.any())
-      message("%4u %5u", pair.productId, pair.familyId);
+      out.message("%4u %5u", pair.productId, pair.familyId);
     else if (record->length > 6 && recordBytes.size() != 0)
-      message("%4u %5u", static_cast<unsigned>(recordBytes.u16(3)), static_cast<unsigned>(recordBytes.u16(5)));
+      out.message("%4u %5u", static_cast<unsigned>(recordBytes.u16(3)), static_cast<unsigned>(recordBytes.u16(5)));
   } else if (pair.any()) {
-    message("%4u %5u", pair.productId, pair.familyId);
+    out.message("%4u %5u", pair.productId, pair.familyId);
   }
 
   if (record != nullptr && record->length > 22 && recordBytes.size() != 0) {
     MapTexts texts = mapTexts(recordBytes, record->length - 8);
-    if (texts.second.counts) message("  %s", texts.second.text.c_str());
-    if (options.verbose) printThirdAndFirst(texts);
+    if (texts.second.counts) out.message("  %s", texts.second.text.c_str());
+    if (settings.verbose) printThirdAndFirst(out, texts);
   }
-  message("\n");
+  out.message("\n");
 }
 
 }  // namespace
 
-void printMapList(const ImgFile& file, const RunOptions& options) {
+void printMapList(Messages& out, const ImgFile& file, const ReportSettings& settings) {
   if (file.maps.empty()) return;
-  message("\nMap              length s-f  CP    prio  PID   FID  name\n");
+  out.message("\nMap              length s-f  CP    prio  PID   FID  name\n");
   for (uint32_t index : file.mapOrder)
-    if (index < file.maps.size()) printMapRow(file, file.maps[index], options);
+    if (index < file.maps.size()) printMapRow(out, file, file.maps[index], settings);
 }
 
 }  // namespace vuk::report

@@ -41,10 +41,10 @@ MapTexts mapTexts(const KeptBytes& record, uint32_t end) {
   return texts;
 }
 
-void printThirdAndFirst(const MapTexts& texts) {
-  message("  >%s", texts.third.counts ? texts.third.text.c_str() : "-");
+void printThirdAndFirst(Messages& out, const MapTexts& texts) {
+  out.message("  >%s", texts.third.counts ? texts.third.text.c_str() : "-");
   if (texts.first.counts && texts.third.counts && texts.first.text == texts.third.text) return;
-  message("  >%s", texts.first.counts ? texts.first.text.c_str() : "-");
+  out.message("  >%s", texts.first.counts ? texts.first.text.c_str() : "-");
 }
 
 }  // namespace vuk::report

@@ -7,16 +7,16 @@
 
 namespace vuk {
 
-void printReport(const ImgFile& file, const RunOptions& options) {
+void printReport(Messages& out, const ImgFile& file, const ReportSettings& settings) {
   // Each report stands between two empty lines on either side.
-  message("\n\n");
-  report::printFileLines(file);
-  report::printHeaderLines(file, options);
-  if (options.verbose) report::printSubfileList(file);
-  report::printMapList(file, options);
-  report::printStandaloneBlock(file, options);
-  report::printMpsRecords(file, options);
-  message("\n\n");
+  out.message("\n\n");
+  report::printFileLines(out, file);
+  report::printHeaderLines(out, file, settings);
+  if (settings.verbose) report::printSubfileList(out, file);
+  report::printMapList(out, file, settings);
+  report::printStandaloneBlock(out, file, settings);
+  report::printMpsRecords(out, file, settings);
+  out.message("\n\n");
 }
 
 }  // namespace vuk

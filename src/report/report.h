@@ -1,11 +1,15 @@
 // The information report of one input file (-i).
 #pragma once
 
-#include "cli/run_options.h"
 #include "img/img_file.h"
+#include "io/messages.h"
 
 namespace vuk {
 
-void printReport(const ImgFile& file, const RunOptions& options);
+struct ReportSettings {
+  bool verbose = false;  // the directory, subfile details and more of each record
+};
+
+void printReport(Messages& out, const ImgFile& file, const ReportSettings& settings);
 
 }  // namespace vuk

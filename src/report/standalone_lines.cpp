@@ -5,17 +5,17 @@
 
 namespace vuk::report {
 
-void printStandaloneBlock(const ImgFile& file, const RunOptions& options) {
+void printStandaloneBlock(Messages& out, const ImgFile& file, const ReportSettings& settings) {
   if (file.soloClass == 0) return;
   const char* name = className(file.soloClass);
   // A map subfile on its own is named by its kind.
   if (file.soloClass == classOther) name = file.soloKind == kindNone ? " ? " : kindName(file.soloKind);
-  message("\nData %s:  length %6llu", name, static_cast<unsigned long long>(file.soloSize));
+  out.message("\nData %s:  length %6llu", name, static_cast<unsigned long long>(file.fileSize));
   if (file.soloFamilyId != 0 || file.soloProductId != 0)
-    message(", %s %u, %s %u", "PID", file.soloProductId, "FID", file.soloFamilyId);
-  message(", %s %s", "name", baseName(file.path).c_str());
-  if (options.verbose && file.soloKind != kindNone && file.solo) printSubfileDetails(*file.solo);
-  message("\n");
+    out.message(", %s %u, %s %u", "PID", file.soloProductId, "FID", file.soloFamilyId);
+  out.message(", %s %s", "name", baseName(file.path).c_str());
+  if (settings.verbose && file.soloKind != kindNone && file.solo) printSubfileDetails(out, *file.solo);
+  out.message("\n");
 }
 
 }  // namespace vuk::report

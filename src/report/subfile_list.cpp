@@ -5,22 +5,22 @@
 
 namespace vuk::report {
 
-void printSubfileList(const ImgFile& file) {
-  if (file.firstParts.empty() || file.subfiles.empty()) return;
-  message("\nSub-file         fat     length\n");
-  for (const FirstPart& part : file.firstParts) {
+void printSubfileList(Messages& out, const ImgFile& file) {
+  if (file.directory.firstParts.empty() || file.subfiles.empty()) return;
+  out.message("\nSub-file         fat     length\n");
+  for (const FirstPart& part : file.directory.firstParts) {
     if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) {
-      message(" ???          %6Xh\n", part.dirOffset);
+      out.message(" ???          %6Xh\n", part.dirOffset);
       continue;
     }
     const Subfile& subfile = file.subfiles[static_cast<size_t>(part.subfile)];
     std::string nameAndType(subfile.name.data(), subfile.name.size());
     nameAndType.push_back(' ');
     nameAndType.append(subfile.type.data(), subfile.type.size());
-    message(" %s %6Xh %9u", nameAndType.c_str(), subfile.dirOffset, subfile.size);
-    if (subfile.badData != 0 || subfile.fatDefects != 0) message(" ???");
-    printSubfileDetails(subfile);
-    message("\n");
+    out.message(" %s %6Xh %9u", nameAndType.c_str(), subfile.dirOffset, subfile.size);
+    if (subfile.badData != 0 || subfile.fatDefects != 0) out.message(" ???");
+    printSubfileDetails(out, subfile);
+    out.message("\n");
   }
 }
 

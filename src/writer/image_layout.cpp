@@ -53,7 +53,7 @@ void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const Im
 template <typename Unit>
 void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection selection, Unit unit) {
   if (file.isStandalone()) {
-    unit(file.soloSize);
+    unit(file.fileSize);
     return;
   }
   for (const Subfile& subfile : file.subfiles) {
@@ -112,7 +112,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
   if (file.isStandalone()) {
     ++layout.mpsEntryCount;
     layout.presentClasses |= maskBit(file.soloClass);
-    addUnit(layout, file.soloSize);
+    addUnit(layout, file.fileSize);
     return;
   }
   layout.mpsEntryCount += static_cast<uint32_t>(file.maps.size());

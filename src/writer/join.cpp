@@ -36,7 +36,7 @@ constexpr uint32_t shortHeaderBase = 1024;
 bool writeStandalone(ImgFile& file, uint32_t classMask, ImageWriter& writer, const RunOptions& options) {
   const uint32_t classBit = maskBit(file.soloClass);
   if ((classBit & classMask) == 0 || (classBit & writtenStandaloneClasses) == 0) return true;
-  if (!file.stream.openForReading(file.path, standardMessages())) return false;
+  if (!file.openSource(standardMessages())) return false;
   const DirectoryName name = standaloneDirectoryName(file);
   if (options.verbose)
     message("data %s,  file %sh,  fat %5xh\n", std::string(name.data(), name.size()).c_str(),
@@ -44,13 +44,13 @@ bool writeStandalone(ImgFile& file, uint32_t classMask, ImageWriter& writer, con
   bool ok = copyStandaloneFile(file, writer, name);
   if (ok && file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp))
     ok = appendStandaloneMapRecord(writer, file, options);
-  file.stream.close();
+  file.closeSource();
   return ok;
 }
 
 bool writeContainerMaps(ImgFile& file, uint32_t classMask, ImageWriter& writer, const RunOptions& options,
                         MapSelection selection) {
-  if (!file.stream.openForReading(file.path, standardMessages())) return false;
+  if (!file.openSource(standardMessages())) return false;
   if (options.verbose) message("file %s\n", file.path.c_str());
   bool ok = true;
   for (uint32_t index : file.mapOrder) {
@@ -64,7 +64,7 @@ bool writeContainerMaps(ImgFile& file, uint32_t classMask, ImageWriter& writer, 
     ok = copyMapSubfiles(file, map, writer, kindMask, options) && appendMapRecord(writer, file, map, options);
     if (!ok) break;
   }
-  file.stream.close();
+  file.closeSource();
   return ok;
 }
 

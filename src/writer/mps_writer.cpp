@@ -143,8 +143,9 @@ std::string headerDescription(const ImgFile& file) {
   return text;
 }
 
-uint32_t recordMapNumber(const ImgMap& map) {
-  if (map.tre != nullptr && map.tre->mapId >= 1 && map.tre->mapId <= highestMapNumber) return map.tre->mapId;
+uint32_t recordMapNumber(const ImgFile& file, const ImgMap& map) {
+  const TreInfo* tre = file.tre(map);
+  if (tre != nullptr && tre->mapId >= 1 && tre->mapId <= highestMapNumber) return tre->mapId;
   // "I" and seven hexadecimal digits may spell a number above 99999999.
   if (map.name[0] == 'I' && std::all_of(map.name.begin() + 1, map.name.end(), isHexDigit)) {
     uint32_t value = 0;
@@ -164,14 +165,14 @@ bool appendMapRecord(ImageWriter& writer, const ImgFile& file, const ImgMap& map
     return appendBytes(writer.mpsBuffer, file.mpsData.data() + record.offset, record.length);
   }
   if (map.mapClass != classNt && map.mapClass != classMpc) return true;
-  const uint32_t number = recordMapNumber(map);
+  const uint32_t number = recordMapNumber(file, map);
   if (number == 0) return true;
   uint32_t familyId = options.familyId;
   uint32_t productId = options.productId;
-  if (map.tre != nullptr && map.tre->product.present() && map.tre->product.recordSize >= 3 &&
-      map.tre->product.records.size() >= 3) {
-    familyId = readU16(map.tre->product.records.data());
-    productId = map.tre->product.records[2];
+  const TreInfo* tre = file.tre(map);
+  if (tre != nullptr && tre->product.present() && tre->product.recordSize >= 3 && tre->product.records.size() >= 3) {
+    familyId = readU16(tre->product.records.data());
+    productId = tre->product.records[2];
   }
   const std::string description = headerDescription(file);
   return appendGeneratedMapRecord(writer, productId, familyId, number,

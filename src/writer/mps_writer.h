@@ -37,7 +37,7 @@ inline uint64_t generatedMapRecordSize(uint64_t descriptionLength, uint64_t maps
 
 // Map number a generated record carries: that of the TRE data when it lies in
 // 1 to 99999999, otherwise the one the map name spells; 0 for none.
-uint32_t recordMapNumber(const ImgMap& map);
+uint32_t recordMapNumber(const ImgFile& file, const ImgMap& map);
 
 // After a map's subfiles were written: its linked 'L' record unchanged, or
 // for a classic or NT map a generated one when its map number is known.

@@ -61,11 +61,11 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
 }
 
 bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name) {
-  const uint64_t size = file.soloSize;
+  const uint64_t size = file.fileSize;
   uint8_t* buffer = writer.copyBuffer.data();
   for (uint64_t done = 0; done < size;) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(ImageWriter::copyChunk, size - done));
-    if (!file.stream.readAt(buffer, done, piece) || !writer.append(buffer, piece)) return false;
+    if (!file.source->readAt(buffer, done, piece) || !writer.append(buffer, piece)) return false;
     done += piece;
   }
   return writer.padToBlock() && writer.addDirectoryEntries(static_cast<uint32_t>(size), name);

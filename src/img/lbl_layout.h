@@ -1,0 +1,22 @@
+// Byte layout of an LBL header (also the LBL part of a GMP).
+#pragma once
+
+#include <cstdint>
+
+namespace vuk::lbl {
+
+constexpr uint32_t headerLength = 0x00;  // u16
+constexpr uint32_t signature = 0x02;     // "GARMIN LBL"
+constexpr uint32_t codePage = 0xaa;      // u16; 0 sends the reader to the second field
+constexpr uint32_t codePageSecond = 0xac;
+constexpr uint32_t sortOffset = 0xb0;    // u32 offset and u32 length of the sort description
+constexpr uint32_t sortLength = 0xb4;
+// Values of headers longer than extraValuesAbove bytes.
+constexpr uint32_t extraValuesAbove = 409;
+constexpr uint32_t value184 = 0x184;
+constexpr uint32_t value188 = 0x188;
+constexpr uint32_t value18c = 0x18c;     // u16
+constexpr uint32_t value192 = 0x192;
+constexpr uint32_t value196 = 0x196;
+
+}  // namespace vuk::lbl

@@ -1,0 +1,43 @@
+// Byte layout of a TRE header (also the TRE part of a GMP), for every reader
+// and writer of its fields.
+#pragma once
+
+#include <cstdint>
+
+namespace vuk::tre {
+
+constexpr uint32_t headerLength = 0x00;       // u16
+constexpr uint32_t signature = 0x02;          // "GARMIN TRE"
+constexpr uint32_t date = 0x0e;               // header date
+constexpr uint32_t northBound = 0x15;         // four u24 bounds in map units
+constexpr uint32_t eastBound = 0x18;
+constexpr uint32_t southBound = 0x1b;
+constexpr uint32_t westBound = 0x1e;
+constexpr uint32_t levelTableOffset = 0x21;   // u32, then u32 size at 0x25
+constexpr uint32_t levelTableSize = 0x25;
+constexpr uint32_t flags = 0x3f;
+constexpr uint8_t transparentFlag = 0x02;
+constexpr uint32_t drawPriority = 0x40;
+constexpr uint32_t displayParameters = 0x43;  // three bytes
+constexpr uint32_t mapId = 0x74;              // u32; present when the header is longer than 119 bytes
+constexpr uint32_t productKey = 0xa6;         // u32 key of the product records
+constexpr uint32_t productOffset = 0xae;      // u32
+constexpr uint32_t productSize = 0xb2;        // u32
+constexpr uint32_t productRecordSize = 0xb6;  // u16
+constexpr uint32_t signatureFirst = 0xf1;     // u32 words of a signed map
+constexpr uint32_t signatureSecond = 0xf5;
+
+// Offsets of the sections that may follow the free text of a TRE header.
+constexpr uint32_t sectionOffsetFields[] = {0x21, 0x29, 0x31, 0x4a, 0x58, 0x66};
+
+// Header lengths from which a field is present.
+constexpr uint32_t mapIdAbove = 119;          // longer headers carry the map ID
+constexpr uint32_t productAbove = 183;        // ... the product section
+constexpr uint32_t signedAbove = 248;         // ... the signature words
+
+// A map is signed when its header carries both signature words.
+constexpr bool isSignedMap(uint32_t length, uint32_t first, uint32_t second) {
+  return length > signedAbove && first != 0 && second != 0;
+}
+
+}  // namespace vuk::tre

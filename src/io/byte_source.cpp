@@ -1,0 +1,24 @@
+#include "io/byte_source.h"
+
+#include <cstring>
+
+#include "io/scramble.h"
+
+namespace vuk {
+
+bool FileSource::open(const std::string& path, Messages& messages) {
+  messages_ = &messages;
+  return file_.openForReading(path, messages);
+}
+
+bool MemorySource::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
+  if (position > bytes_.size() || length > bytes_.size() - position) {
+    messages_.message("Read error, file %s.\n", name_.c_str());
+    return false;
+  }
+  std::memcpy(buffer, bytes_.data() + position, length);
+  scrambleBuffer(static_cast<uint8_t*>(buffer), length, key);
+  return true;
+}
+
+}  // namespace vuk
