@@ -2,7 +2,6 @@
 // and everything it prints.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/run_options.h"
 #include "cli/usage.h"
+#include "io/messages.h"
 #include "test_support.h"
 
 namespace {
@@ -26,26 +26,24 @@ struct Parsed {
 
 Parsed parse(const Args& args) {
   Parsed parsed;
-  testing::internal::CaptureStdout();
-  parsed.result = vuk::parseCommandLine(args, parsed.options, parsed.inputs);
-  std::fflush(stdout);
-  parsed.output = testing::internal::GetCapturedStdout();
+  vuk::Messages sink;
+  parsed.result = vuk::parseCommandLine(args, parsed.options, parsed.inputs, sink);
+  parsed.output = sink.text();
   return parsed;
 }
 
 // The usage texts are checked line by line against the hand-written texts in
 // usage_test.cpp; here they only frame the messages.
 std::string usageText(char usage) {
-  testing::internal::CaptureStdout();
+  vuk::Messages sink;
   if (usage == '*') {
-    vuk::printUsage(0);
+    vuk::printUsage(0, sink);
   } else if (usage == '?') {
-    vuk::printFullHelp();
+    vuk::printFullHelp(sink);
   } else if (usage != '-') {
-    vuk::printUsage(usage);
+    vuk::printUsage(usage, sink);
   }
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+  return sink.text();
 }
 
 std::string productCode(const vuk::RunOptions& o) { return std::string(o.productCode.begin(), o.productCode.end()); }

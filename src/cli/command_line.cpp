@@ -201,8 +201,9 @@ bool isBadFileNameCharacter(char c) {
 
 class Parser {
  public:
-  Parser(const std::vector<std::string>& args, RunOptions& options, std::vector<std::string>& inputPaths)
-      : args_(args), options_(options), inputPaths_(inputPaths) {}
+  Parser(const std::vector<std::string>& args, RunOptions& options, std::vector<std::string>& inputPaths,
+         Messages& messages)
+      : args_(args), options_(options), inputPaths_(inputPaths), messages_(messages) {}
 
   int run();
 
@@ -241,13 +242,14 @@ class Parser {
   const std::vector<std::string>& args_;
   RunOptions& options_;
   std::vector<std::string>& inputPaths_;
+  Messages& messages_;
   size_t index_ = 0;
   char command_ = 0;
 };
 
 int Parser::run() {
   if (args_.empty()) {
-    printUsage(0);
+    printUsage(0, messages_);
     return 1;
   }
   for (index_ = 0; index_ < args_.size(); ++index_) {
@@ -269,11 +271,11 @@ int Parser::addInput(const std::string& name) {
   try {
     inputPaths_.push_back(name);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages_.outOfMemory();
     return 2;
   }
   ++options_.inputCount;
-  if (options_.verbose) message("Input file: %s.\n", name.c_str());
+  if (options_.verbose) messages_.message("Input file: %s.\n", name.c_str());
   return 0;
 }
 
@@ -284,24 +286,24 @@ const std::string* Parser::takeArgument() {
 }
 
 int Parser::usageFirst(const char* text) {
-  printUsage(0);
-  line("%s", text);
+  printUsage(0, messages_);
+  messages_.line("%s", text);
   return 1;
 }
 
 int Parser::valueError(const char* text) {
-  line("%s", text);
+  messages_.line("%s", text);
   return 1;
 }
 
 int Parser::applyLetter(char letter, char previous) {
   if (!accepts(command_, letter)) {
     if (command_ == 0) {
-      message("Wrong command -%c\n", letter);
-      printUsage(0);
+      messages_.message("Wrong command -%c\n", letter);
+      printUsage(0, messages_);
     } else {
-      message("Wrong option -%c for command -%c\n", letter, command_);
-      printUsage(command_);
+      messages_.message("Wrong option -%c for command -%c\n", letter, command_);
+      printUsage(command_, messages_);
     }
     return 1;
   }
@@ -441,11 +443,11 @@ int Parser::selectCommand(char letter) {
 
 int Parser::help(char previous) {
   if (command_ != 0) {
-    printUsage(command_);
+    printUsage(command_, messages_);
   } else if (previous == 'i') {
-    printUsage('i');
+    printUsage('i', messages_);
   } else {
-    printFullHelp();
+    printFullHelp(messages_);
   }
   return 1;
 }
@@ -453,7 +455,7 @@ int Parser::help(char previous) {
 int Parser::listFile() {
   const std::string* path = takeArgument();
   if (!path) return usageFirst("File list missing, opion -@.");
-  return readListFile(*path, options_.verbose, inputPaths_, options_.inputCount) ? 0 : 1;
+  return readListFile(*path, options_.verbose, inputPaths_, options_.inputCount, messages_) ? 0 : 1;
 }
 
 int Parser::blockSize() {
@@ -463,7 +465,7 @@ int Parser::blockSize() {
   uint32_t size = 0;
   // A power of two from 1 to 1024.
   if (!parseNumber(*text, 1024, size) || size == 0 || (size & (size - 1)) != 0) {
-    message("Wrong block size %s.\n", text->c_str());
+    messages_.message("Wrong block size %s.\n", text->c_str());
     return 1;
   }
   options_.blockSizeKb = size;
@@ -489,7 +491,7 @@ int Parser::mapsetCodePage() {
   if (!text) return usageFirst("CodePage missing, opion -c.");
   if (options_.mapsetCodePage != 0) return usageFirst("Multiple option -c.");
   if (!parseNumber(*text, kMaxId, options_.mapsetCodePage)) {
-    message("Wrong CodePage %s.\n", text->c_str());
+    messages_.message("Wrong CodePage %s.\n", text->c_str());
     return 1;
   }
   return 0;
@@ -509,7 +511,7 @@ int Parser::mapId() {
   if (mode != 1) number.remove_prefix(1);
   uint32_t id = 0;
   if (!parseNumber(number, kMaxMapId, id) || id == 0) {
-    message("Wrong map ID number %s.\n", text->c_str() + (text->size() - number.size()));
+    messages_.message("Wrong map ID number %s.\n", text->c_str() + (text->size() - number.size()));
     return 1;
   }
   options_.mapIdMode = mode;
@@ -549,8 +551,8 @@ int Parser::mapsetFilesName() {
   if (options_.mapsetFilesNameGiven) return usageFirst("Multiple option -n.");
   for (char c : *text) {
     if (isBadFileNameCharacter(c)) {
-      printUsage(0);
-      message("Wrong charactes in file name: %s\n", text->c_str());
+      printUsage(0, messages_);
+      messages_.message("Wrong charactes in file name: %s\n", text->c_str());
       return 1;
     }
   }
@@ -562,8 +564,8 @@ int Parser::mapsetFilesName() {
 int Parser::outputName() {
   const std::string* text = takeArgument();
   if (!text || options_.outputNameGiven) {
-    printUsage(command_);
-    line("%s", text ? "Multiple option -o." : "Name missing, opion -o.");
+    printUsage(command_, messages_);
+    messages_.line("%s", text ? "Multiple option -o." : "Name missing, opion -o.");
     return 1;
   }
   options_.outputName = *text;
@@ -586,7 +588,7 @@ int Parser::priority() {
   if (options_.priority != 255) return usageFirst("Multiple option -p.");
   uint32_t value = 0;
   if (!parseNumber(*text, kMaxByte, value)) {
-    message("Wrong priority %s.\n", text->c_str());
+    messages_.message("Wrong priority %s.\n", text->c_str());
     return 1;
   }
   options_.priority = static_cast<uint8_t>(value);
@@ -598,7 +600,7 @@ int Parser::treParams() {
   if (!text) return usageFirst("Missing parameters, opion -q.");
   NumberList list;
   if (!parseNumberList(*text, list) || list.count < 3 || !allAtMost(list, kMaxByte)) {
-    message("Wrong parameters TRE %s.\n", text->c_str());
+    messages_.message("Wrong parameters TRE %s.\n", text->c_str());
     return 1;
   }
   options_.treParams.fill(0);
@@ -659,8 +661,8 @@ void Parser::limitPreviewLongitude() {
 }  // namespace
 
 int parseCommandLine(const std::vector<std::string>& args, RunOptions& options,
-                     std::vector<std::string>& inputPaths) {
-  return Parser(args, options, inputPaths).run();
+                     std::vector<std::string>& inputPaths, Messages& messages) {
+  return Parser(args, options, inputPaths, messages).run();
 }
 
 }  // namespace vuk
