@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/letter_actions.h"
+#include "cli/letter_table.h"
 #include "cli/run_options.h"
 #include "cli/usage.h"
 #include "io/messages.h"
@@ -412,6 +414,19 @@ TEST(CommandLine, UnreadableListFiles) {
     EXPECT_EQ(parsed.output, c.output);
     EXPECT_TRUE(parsed.inputs.empty());
     EXPECT_EQ(parsed.options.inputCount, 0u);
+  }
+}
+
+// The table of accepted letters and the table of letter actions agree: every
+// letter a command accepts does something under it.
+TEST(CommandLine, EveryAcceptedLetterHasAnAction) {
+  const std::string commands = std::string(1, '\0') + std::string(vuk::kCommandLetters);
+  for (char command : commands) {
+    const std::string where = command == 0 ? "before any command" : std::string("command -") + command;
+    EXPECT_FALSE(vuk::acceptedLetters(command).empty()) << where;
+    for (char letter : std::string(vuk::acceptedLetters(command)) + "?@") {
+      EXPECT_TRUE(vuk::hasLetterAction(command, letter)) << where << ", letter -" << letter;
+    }
   }
 }
 
