@@ -2,15 +2,17 @@
 // and everything it prints.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/letter_actions.h"
+#include "cli/letter_table.h"
 #include "cli/run_options.h"
 #include "cli/usage.h"
+#include "io/messages.h"
 #include "test_support.h"
 
 namespace {
@@ -26,26 +28,24 @@ struct Parsed {
 
 Parsed parse(const Args& args) {
   Parsed parsed;
-  testing::internal::CaptureStdout();
-  parsed.result = vuk::parseCommandLine(args, parsed.options, parsed.inputs);
-  std::fflush(stdout);
-  parsed.output = testing::internal::GetCapturedStdout();
+  vuk::Messages sink;
+  parsed.result = vuk::parseCommandLine(args, parsed.options, parsed.inputs, sink);
+  parsed.output = sink.text();
   return parsed;
 }
 
 // The usage texts are checked line by line against the hand-written texts in
 // usage_test.cpp; here they only frame the messages.
 std::string usageText(char usage) {
-  testing::internal::CaptureStdout();
+  vuk::Messages sink;
   if (usage == '*') {
-    vuk::printUsage(0);
+    vuk::printUsage(0, sink);
   } else if (usage == '?') {
-    vuk::printFullHelp();
+    vuk::printFullHelp(sink);
   } else if (usage != '-') {
-    vuk::printUsage(usage);
+    vuk::printUsage(usage, sink);
   }
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+  return sink.text();
 }
 
 std::string productCode(const vuk::RunOptions& o) { return std::string(o.productCode.begin(), o.productCode.end()); }
@@ -414,6 +414,19 @@ TEST(CommandLine, UnreadableListFiles) {
     EXPECT_EQ(parsed.output, c.output);
     EXPECT_TRUE(parsed.inputs.empty());
     EXPECT_EQ(parsed.options.inputCount, 0u);
+  }
+}
+
+// The table of accepted letters and the table of letter actions agree: every
+// letter a command accepts does something under it.
+TEST(CommandLine, EveryAcceptedLetterHasAnAction) {
+  const std::string commands = std::string(1, '\0') + std::string(vuk::kCommandLetters);
+  for (char command : commands) {
+    const std::string where = command == 0 ? "before any command" : std::string("command -") + command;
+    EXPECT_FALSE(vuk::acceptedLetters(command).empty()) << where;
+    for (char letter : std::string(vuk::acceptedLetters(command)) + "?@") {
+      EXPECT_TRUE(vuk::hasLetterAction(command, letter)) << where << ", letter -" << letter;
+    }
   }
 }
 

@@ -65,7 +65,7 @@ int runVuk(const std::vector<std::string>& args) {
   if (args.empty()) {
     line("vuk v%s", versionText().c_str());
     emptyLine();
-    printUsage(0);
+    printUsage(0, standardMessages());
     return exitUsage;
   }
   line("vuk v%s", versionText().c_str());
@@ -73,9 +73,9 @@ int runVuk(const std::vector<std::string>& args) {
 
   RunOptions options;
   std::vector<std::string> inputPaths;
-  if (int parsed = parseCommandLine(args, options, inputPaths); parsed != 0) return parsed;
+  if (int parsed = parseCommandLine(args, options, inputPaths, standardMessages()); parsed != 0) return parsed;
   if (inputPaths.empty()) {
-    printUsage(0);
+    printUsage(0, standardMessages());
     line("Input files missing.");
     return exitMissing;
   }

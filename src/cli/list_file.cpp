@@ -42,10 +42,10 @@ class ListFile {
 }  // namespace
 
 bool readListFile(const std::string& listPath, bool verbose, std::vector<std::string>& inputPaths,
-                  uint32_t& nameCount) {
+                  uint32_t& nameCount, Messages& messages) {
   std::FILE* opened = std::fopen(listPath.c_str(), "rb");
   if (!opened) {
-    message("File list open error, file: %s.\n", listPath.c_str());
+    messages.message("File list open error, file: %s.\n", listPath.c_str());
     return false;
   }
   ListFile list(opened);
@@ -63,20 +63,21 @@ bool readListFile(const std::string& listPath, bool verbose, std::vector<std::st
     try {
       name.assign(piece + begin, end - begin);
     } catch (const std::bad_alloc&) {
-      line("Out of memory.");
+      // Spelt right here, unlike the common out-of-memory message.
+      messages.line("Out of memory.");
       return false;
     }
     try {
       inputPaths.push_back(std::move(name));
     } catch (const std::bad_alloc&) {
-      outOfMemory();
+      messages.outOfMemory();
       return false;
     }
     ++count;
-    if (verbose) message("Input file: %s.\n", inputPaths.back().c_str());
+    if (verbose) messages.message("Input file: %s.\n", inputPaths.back().c_str());
   }
   if (std::ferror(list.get())) {
-    message("File list read error, file: %s.\n", listPath.c_str());
+    messages.message("File list read error, file: %s.\n", listPath.c_str());
     return false;
   }
   nameCount += count;

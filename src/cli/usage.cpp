@@ -73,48 +73,48 @@ const std::vector<CommandText>& commandTexts() {
   return texts;
 }
 
-void printLines(const Lines& lines) {
-  for (const char* text : lines) line("%s", text);
+void printLines(const Lines& lines, Messages& messages) {
+  for (const char* text : lines) messages.line("%s", text);
 }
 
 // The option list of a command; -i has no options of its own beside -v.
-void printOptionList(const CommandText& command) {
-  if (command.letter != 'i') printLines(kOptionHead);
-  printLines(command.options);
+void printOptionList(const CommandText& command, Messages& messages) {
+  if (command.letter != 'i') printLines(kOptionHead, messages);
+  printLines(command.options, messages);
 }
 
 }  // namespace
 
-void printUsage(char command) {
+void printUsage(char command, Messages& messages) {
   if (command == 0) {
-    line("usage:");
+    messages.line("usage:");
     for (const CommandText& text : commandTexts()) {
-      line("%s", "");
-      printLines(text.synopsis);
+      messages.emptyLine();
+      printLines(text.synopsis, messages);
     }
-    printLines({"", "Use command with -? to get dscription of its options, example:", "  vuk -j?"});
-    printLines(kTail);
+    printLines({"", "Use command with -? to get dscription of its options, example:", "  vuk -j?"}, messages);
+    printLines(kTail, messages);
     return;
   }
   for (const CommandText& text : commandTexts()) {
     if (text.letter != command) continue;
-    line("%s", "");
-    printLines(text.synopsis);
-    printOptionList(text);
-    printLines(kTail);
+    messages.emptyLine();
+    printLines(text.synopsis, messages);
+    printOptionList(text, messages);
+    printLines(kTail, messages);
     return;
   }
-  printUsage(0);
+  printUsage(0, messages);
 }
 
-void printFullHelp() {
-  line("usage:");
+void printFullHelp(Messages& messages) {
+  messages.line("usage:");
   for (const CommandText& text : commandTexts()) {
-    line("%s", "");
-    printLines(text.synopsis);
-    printOptionList(text);
+    messages.emptyLine();
+    printLines(text.synopsis, messages);
+    printOptionList(text, messages);
   }
-  printLines(kTail);
+  printLines(kTail, messages);
 }
 
 }  // namespace vuk

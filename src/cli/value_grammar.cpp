@@ -1,0 +1,209 @@
+#include "cli/value_grammar.h"
+
+namespace vuk {
+
+namespace {
+
+// Any number above every limit; longer digit strings stay at this value.
+constexpr uint64_t kTooLarge = uint64_t{1} << 40;
+
+constexpr uint32_t kMaxBlockSizeKb = 1024;
+
+// Reads the number that starts at pos and moves pos behind it. False when
+// there is no digit at pos.
+bool readNumber(std::string_view text, size_t& pos, uint64_t& value) {
+  size_t start = pos;
+  value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    if (value < kTooLarge) value = value * 10 + static_cast<uint64_t>(text[pos] - '0');
+    if (value > kTooLarge) value = kTooLarge;
+    ++pos;
+  }
+  return pos > start;
+}
+
+bool readByte(std::string_view text, size_t& pos, uint8_t& value) {
+  uint64_t number = 0;
+  if (!readNumber(text, pos, number) || number > kMaxByte) return false;
+  value = static_cast<uint8_t>(number);
+  return true;
+}
+
+// The part of the -c argument before the product code: "A.B", "A.B,",
+// "A.B,MS", ".," or ".,MS". codeBit is the mask bit of a product code, 0
+// without one.
+bool parseVersionNumbers(std::string_view text, uint8_t codeBit, VersionValues& values) {
+  const bool hasProductCode = codeBit != 0;
+  size_t pos = 0;
+  if (text.starts_with(".,")) {
+    pos = 2;
+    if (pos == text.size()) {
+      // Product code alone; without one the form gives nothing to change.
+      values.mask = codeBit;
+      return hasProductCode;
+    }
+    if (!readByte(text, pos, values.mapSourceFlag) || pos != text.size()) return false;
+    values.mask = 4 | codeBit;
+    return true;
+  }
+
+  if (!readByte(text, pos, values.major) || pos == text.size() || text[pos] != '.') return false;
+  ++pos;
+  if (!readByte(text, pos, values.minor)) return false;
+  if (pos == text.size()) {
+    values.mask = 3 | codeBit;
+    return true;
+  }
+  if (text[pos] != ',') return false;
+  ++pos;
+  if (pos == text.size()) {
+    // A.B, names no MapSource flag and is only good for a product code.
+    values.mask = 3 | codeBit;
+    return hasProductCode;
+  }
+  if (!readByte(text, pos, values.mapSourceFlag) || pos != text.size()) return false;
+  values.mask = 7 | codeBit;
+  return true;
+}
+
+}  // namespace
+
+bool parseNumber(std::string_view text, uint64_t limit, uint32_t& result) {
+  size_t pos = 0;
+  uint64_t value = 0;
+  if (!readNumber(text, pos, value) || pos != text.size() || value > limit) return false;
+  result = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool parseNumberList(std::string_view text, NumberList& list) {
+  list.count = 0;
+  size_t pos = 0;
+  for (;;) {
+    if (list.count == list.values.size()) return false;
+    if (!readNumber(text, pos, list.values[list.count])) return false;
+    ++list.count;
+    if (pos == text.size()) return true;
+    if (text[pos] != ',') return false;
+    ++pos;
+  }
+}
+
+bool allAtMost(const NumberList& list, uint64_t limit) {
+  for (size_t i = 0; i < list.count; ++i) {
+    if (list.values[i] > limit) return false;
+  }
+  return true;
+}
+
+bool parseBlockSize(std::string_view text, uint32_t& sizeKb) {
+  uint32_t size = 0;
+  if (!parseNumber(text, kMaxBlockSizeKb, size) || size == 0 || (size & (size - 1)) != 0) return false;
+  sizeKb = size;
+  return true;
+}
+
+bool parseMapIdArgument(std::string_view text, MapIdArgument& argument) {
+  argument.mode = 1;
+  if (text.starts_with('+')) {
+    argument.mode = 2;
+  } else if (text.starts_with('-')) {
+    argument.mode = 255;
+  }
+  argument.signLength = argument.mode == 1 ? 0 : 1;
+  uint32_t id = 0;
+  if (!parseNumber(text.substr(argument.signLength), kMaxMapId, id) || id == 0) return false;
+  argument.id = id;
+  return true;
+}
+
+IdError parseIdPair(std::string_view text, IdPair& pair) {
+  NumberList list;
+  if (!parseNumberList(text, list) || list.count > 2) return IdError::malformed;
+  if (list.count == 1) {
+    if (list.values[0] > kMaxId) return IdError::familyIdTooLarge;
+    pair.familyId = static_cast<uint32_t>(list.values[0]);
+    pair.productId = 1;
+    pair.mask = 1;
+    return IdError::none;
+  }
+  if (!allAtMost(list, kMaxId)) return IdError::idTooLarge;
+  pair.familyId = static_cast<uint32_t>(list.values[0]);
+  pair.productId = static_cast<uint32_t>(list.values[1]);
+  pair.mask = 3;
+  return IdError::none;
+}
+
+IdError parseTypCorrection(std::string_view text, TypCorrection& correction) {
+  NumberList list;
+  if (!parseNumberList(text, list) || list.count > 3) return IdError::malformed;
+  const uint64_t family = list.values[0];
+  const uint64_t product = list.values[1];
+  const uint64_t codePage = list.values[2];
+  if (list.count == 1) {
+    if (family > kMaxId) return IdError::familyIdTooLarge;
+    correction.familyId = static_cast<uint32_t>(family);
+    correction.productId = 1;
+    correction.codePage = 0;
+    correction.mask = 1;
+    return IdError::none;
+  }
+  if (family > kMaxId || product > kMaxId) return IdError::idTooLarge;
+  uint8_t mask = (family != 0 ? 1 : 0);
+  if (list.count == 2) {
+    mask |= 2;
+  } else {
+    if (codePage > kMaxId) return IdError::codePageTooLarge;
+    mask |= 4 | (product != 0 ? 2 : 0);
+  }
+  correction.familyId = static_cast<uint32_t>(family);
+  correction.productId = static_cast<uint32_t>(product);
+  correction.codePage = list.count == 3 ? static_cast<uint32_t>(codePage) : 0;
+  correction.mask = mask;
+  return IdError::none;
+}
+
+bool parseTreParams(std::string_view text, std::array<uint8_t, 4>& values, size_t& count) {
+  NumberList list;
+  if (!parseNumberList(text, list) || list.count < 3 || !allAtMost(list, kMaxByte)) return false;
+  values.fill(0);
+  for (size_t i = 0; i < list.count; ++i) values[i] = static_cast<uint8_t>(list.values[i]);
+  count = list.count;
+  return true;
+}
+
+bool parseProductCode(std::string_view text, ProductCode& code) {
+  if (text.empty()) text = " ";
+  code.fill(' ');
+  for (size_t i = 0; i < text.size() && i < code.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c > 0x5f) return false;
+    code[i] = text[i];
+  }
+  return true;
+}
+
+bool parseVersion(std::string_view text, VersionValues& values) {
+  if (text.empty() || text.size() > 24) return false;
+  std::string_view numbers = text;
+  uint8_t codeBit = 0;
+  size_t firstComma = text.find(',');
+  size_t secondComma = firstComma == std::string_view::npos ? firstComma : text.find(',', firstComma + 1);
+  if (secondComma != std::string_view::npos) {
+    if (!parseProductCode(text.substr(secondComma + 1), values.productCode)) return false;
+    codeBit = 8;
+    numbers = text.substr(0, secondComma);
+  }
+  return parseVersionNumbers(numbers, codeBit, values);
+}
+
+bool isValidMapSourceFilesName(std::string_view name) {
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x01 && byte <= 0x1f) return false;
+    if (std::string_view("\"*/?\\").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace vuk

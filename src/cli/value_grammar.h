@@ -1,0 +1,109 @@
+// The grammars of the option arguments. Every number is an unsigned decimal
+// number with nothing around it; where several are allowed they are joined by
+// ",". The parsers only read text and print nothing; the letters that use
+// them choose the message.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vuk {
+
+// Largest Family ID, Product ID and code page.
+inline constexpr uint32_t kMaxId = 65535;
+// Largest priority, version part, MapSource flag and TRE parameter.
+inline constexpr uint32_t kMaxByte = 255;
+// Largest map ID of -w -e.
+inline constexpr uint32_t kMaxMapId = 99999999;
+
+// The whole text is one number no larger than limit.
+bool parseNumber(std::string_view text, uint64_t limit, uint32_t& result);
+
+// Up to four numbers joined by "," and nothing else around them. Values that
+// were not given are 0.
+struct NumberList {
+  std::array<uint64_t, 4> values{};
+  size_t count = 0;
+};
+
+bool parseNumberList(std::string_view text, NumberList& list);
+
+// Every number of the list is no larger than limit.
+bool allAtMost(const NumberList& list, uint64_t limit);
+
+// Block size of -j -b in kB: a power of two from 1 to 1024.
+bool parseBlockSize(std::string_view text, uint32_t& sizeKb);
+
+// [+|-]ID of -w -e: an optional sign, then a number from 1 to 99999999.
+struct MapIdArgument {
+  uint8_t mode = 1;  // 1 set, 2 add ("+"), 255 subtract ("-")
+  size_t signLength = 0;  // where the number begins, also when it is wrong
+  uint32_t id = 0;
+};
+
+bool parseMapIdArgument(std::string_view text, MapIdArgument& argument);
+
+// What is wrong with an argument made of Family ID, Product ID and code page.
+enum class IdError { none, malformed, familyIdTooLarge, idTooLarge, codePageTooLarge };
+
+// FID[,PID] of -f and -w -z: the Product ID is 1 when only the Family ID is
+// given (mask 1); mask 3 when both are.
+struct IdPair {
+  uint32_t familyId = 0;
+  uint32_t productId = 0;
+  uint8_t mask = 0;
+};
+
+// A single number above the limit is familyIdTooLarge, any other fault of
+// the ids idTooLarge or malformed.
+IdError parseIdPair(std::string_view text, IdPair& pair);
+
+// FID[,PID[,CP]] of -w -y, the TYP correction. mask bit 1 Family ID, 2
+// Product ID, 4 code page. FID alone gives Product ID 1 and mask 1; FID,PID
+// gives mask 2, FID,PID,CP mask 4 plus 2 when PID is not 0; both add 1 when
+// FID is not 0. The code page is 0 when not given.
+struct TypCorrection {
+  uint32_t familyId = 0;
+  uint32_t productId = 0;
+  uint32_t codePage = 0;
+  uint8_t mask = 0;
+};
+
+IdError parseTypCorrection(std::string_view text, TypCorrection& correction);
+
+// t1,t2,t3[,t4] of -w -q: three or four numbers up to 255. The values not
+// given are 0.
+bool parseTreParams(std::string_view text, std::array<uint8_t, 4>& values, size_t& count);
+
+// The product code in an IMG header: 12 characters from 0x20 to 0x5f.
+using ProductCode = std::array<char, 12>;
+
+// A product code as given: an empty text is a single blank, a shorter code is
+// padded with blanks, a longer one cut to 12 characters. False when one of
+// the characters kept lies outside 0x20 to 0x5f.
+bool parseProductCode(std::string_view text, ProductCode& code);
+
+// The argument of -c of -j and -w, 1 to 24 characters:
+//   A.B              version (mask 3)
+//   A.B,MS           version and MapSource flag (mask 7)
+//   .,MS             MapSource flag alone (mask 4)
+// each optionally followed by ",code" for the product code (mask plus 8);
+// "A.B," and ".," are accepted only with a product code. Values the form
+// does not give stay 0; the product code stays all zero without one.
+struct VersionValues {
+  uint8_t mask = 0;
+  uint8_t major = 0;
+  uint8_t minor = 0;
+  uint8_t mapSourceFlag = 0;
+  ProductCode productCode{};
+};
+
+bool parseVersion(std::string_view text, VersionValues& values);
+
+// A name for the MapSource files of -S -n: no control character from 0x01 to
+// 0x1f and none of " * / ? \.
+bool isValidMapSourceFilesName(std::string_view name);
+
+}  // namespace vuk
