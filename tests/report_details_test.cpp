@@ -144,23 +144,23 @@ TEST(ReportDetails, TreHeaders) {
   putU32(noLevels, 0x25, 0);
 
   const Case cases[] = {
-      {"header of 119", short119, treDate + treMiddle + treBounds, "  20   "},
-      {"header of 120", treSubfile(120), treMapLine + treDate + treMiddle + treBounds, "  20   "},
+      {"header of 119", short119, treDate + treMiddle + treBounds, "   20   "},
+      {"header of 120", treSubfile(120), treMapLine + treDate + treMiddle + treBounds, "   20   "},
       {"bounds at 800000h", edges,
        treMapLine + treDate + treMiddle + "\n\tN: 180.000000, S: -180.000000, W: -179.999979, E: 179.999979",
-       "  20   "},
-      {"free text", text, treMapLine + treDate + treMiddle + treBounds + "\n\tABC\n\tDE.F\n\tGH\n\tY", "  20   "},
+       "   20   "},
+      {"free text", text, treMapLine + treDate + treMiddle + treBounds + "\n\tABC\n\tDE.F\n\tGH\n\tY", "   20   "},
       {"long free text", longText, treMapLine + treDate + treMiddle + treBounds + "\n\t" + std::string(198, 'A') + "\n\tA",
-       "  20   "},
+       "   20   "},
       {"transparent, signed, products", product,
        treMapLine +
            "\n\tPID 7, FID 4321, region 1,2"
            "\n\tPID 3, FID 4386, region 4,5" +
            treDate + "\n\tpriority 20, parameters 1 2 3 3, transparent, signed\n\tlevels [18], zoom [5]" + treBounds,
        // The first product record gives the map's PID and FID.
-       "  20 TS   7  4321"},
+       "   20 TS   7  4321"},
       {"no levels", noLevels,
-       treMapLine + treDate + "\n\tpriority 20, parameters 1 2 3 0\n\tlevels [0], zoom [0]" + treBounds, "  20   "},
+       treMapLine + treDate + "\n\tpriority 20, parameters 1 2 3 0\n\tlevels [0], zoom [0]" + treBounds, "   20   "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

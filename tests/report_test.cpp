@@ -84,7 +84,7 @@ TEST(Report, SingleMap) {
       "\n\nFile:\t\tmap1252.img, length 14336\n"
       "Header:   \t15.12.2026 04:25:39, DSKIMG, XOR 00, V 0.00, Ms 0\n"
       "Mapset:   \tFIXTURE MAP ONE\n";
-  const std::string maps = mapHeading + " 43210001 MPC      8160  5  1252  25   \n";
+  const std::string maps = mapHeading + " 43210001 MPC      8160  5  1252   25   \n";
 
   auto plain = report("map1252.img", false);
   EXPECT_EQ(plain.output, before("map1252.img", false) + header + maps + "\n\n");
@@ -147,10 +147,10 @@ std::string gmapsuppReport(const std::string& name, const std::string& xorByte, 
             " 00004321 SRT   1C00h       912\n";
   text += mapHeading +
           " MAKEGMAP MPS       170  1\n"
-          " 43210001 MPC      8160  5  1252  25      1  4321  FIXTURE MAP ONE" +
+          " 43210001 MPC      8160  5  1252   25      1  4321  FIXTURE MAP ONE" +
           third1 +
           "\n"
-          " 43210002 MPC      8154  5  1252  25      1  4321  FIXTURE MAP TWO" +
+          " 43210002 MPC      8154  5  1252   25      1  4321  FIXTURE MAP TWO" +
           third2 +
           "\n"
           " 00004321 SRT       912  1\n"
@@ -199,7 +199,7 @@ TEST(Report, GmapsuppWithTyp) {
   auto maps = [](const std::string& third) {
     return mapHeading +
            " MAKEGMAP MPS       104  1\n"
-           " 43210001 MPC      8160  5  1252  25      1  4321  FIXTURE MAP ONE" +
+           " 43210001 MPC      8160  5  1252   25      1  4321  FIXTURE MAP ONE" +
            third +
            "\n"
            " FIXSTYLE TYP       595  1  1252           1  4321\n"
@@ -258,7 +258,7 @@ TEST(Report, MapWithDem) {
       "Header:   \t15.12.2026 04:25:45, DSKIMG, XOR 00, V 0.00, Ms 0\n"
       "Mapset:   \tFIXTURE MAP DEM\n";
   // 1606 + 748 + 1108 + 587 + 4096 + 5919 = 14064 bytes in 6 subfiles.
-  const std::string maps = mapHeading + " 43210007 MPC     14064  6  1252  25   \n";
+  const std::string maps = mapHeading + " 43210007 MPC     14064  6  1252   25   \n";
 
   auto plain = report("mapdem.img", false);
   EXPECT_EQ(plain.output, before("mapdem.img", false) + header + maps + "\n\n");

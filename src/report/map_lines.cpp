@@ -52,7 +52,7 @@ void printMapRow(Messages& out, const ImgFile& file, const ImgMap& map, const Re
     const uint8_t flags = tre.u8(tre::flags);
     const bool signedMap =
         tre::isSignedMap(tre.u16(tre::headerLength), tre.u32(tre::signatureFirst), tre.u32(tre::signatureSecond));
-    out.message(" %3u %c%c", static_cast<unsigned>(tre.u8(tre::drawPriority)), flags & tre::transparentFlag ? 'T' : ' ',
+    out.message(" %4u %c%c", static_cast<unsigned>(tre.u8(tre::drawPriority)), flags & tre::transparentFlag ? 'T' : ' ',
                 signedMap ? 'S' : ' ');
     // The first product record of the TRE names the map's product.
     const ProductSection& product = treInfo->product;
