@@ -383,18 +383,20 @@ TEST(CommandLine, ListFileNamesJoinAtTheirPlace) {
             "Input file: after.img.\n");
 }
 
-TEST(CommandLine, LongListLineGivesSeveralNames) {
+// A path of any length is one name, trimmed at both ends; the last line
+// needs no line feed.
+TEST(CommandLine, LongListLineIsOneName) {
   vuktest::TempDir dir;
   const std::string list = dir.file("list.txt");
-  vuktest::writeText(list, std::string(5000, 'A') + "\nb.img\n");
+  const std::string longPath = std::string(2000, 'd') + "/" + std::string(2000, 'A') + ".img";
+  vuktest::writeText(list, "  " + longPath + " \t\r\nb.img");
   Parsed parsed = parse({"-@", list});
   EXPECT_EQ(parsed.result, 0);
   EXPECT_EQ(parsed.output, "");
-  ASSERT_EQ(parsed.inputs.size(), 6u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(parsed.inputs[i], std::string(1199, 'A'));
-  EXPECT_EQ(parsed.inputs[4], std::string(5000 - 4 * 1199, 'A'));
-  EXPECT_EQ(parsed.inputs[5], "b.img");
-  EXPECT_EQ(parsed.options.inputCount, 6u);
+  ASSERT_EQ(parsed.inputs.size(), 2u);
+  EXPECT_EQ(parsed.inputs[0], longPath);
+  EXPECT_EQ(parsed.inputs[1], "b.img");
+  EXPECT_EQ(parsed.options.inputCount, 2u);
 }
 
 TEST(CommandLine, UnreadableListFiles) {

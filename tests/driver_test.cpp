@@ -1,6 +1,10 @@
 // The run as a whole: what is printed and which exit code ends it when
 // inputs are missing, cannot be loaded, or no command was given.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "test_support.h"
 
@@ -73,6 +77,35 @@ TEST(Driver, ListFileNamesJoinTheInputs) {
   EXPECT_EQ(run.output, banner() + "Input file: " + map + ".\nInput file: " + dir.file("missing.img") +
                             ".\nOpen error, file " + dir.file("missing.img") + ".\n");
   EXPECT_EQ(run.exitCode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Only regular files (and block devices) are inputs: a FIFO would make the
+// run wait for a writer forever.
+TEST(Driver, InputThatIsNoRegularFileIsRefused) {
+  vuktest::TempDir dir;
+  const std::string fifo = dir.file("pipe.img");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, dir.path()}) {
+    const auto run = runVuk({"-i", path});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, banner() + "Open error, file " + path + ".\n");
+  }
+}
+
+// A report that could not be written is a failure, said on standard error.
+TEST(Driver, OutputThatCannotBeWrittenFails) {
+  vuktest::TempDir dir;
+  const std::string command = std::string(VUK_BINARY) + " -i " + dataPath("gmapsupp2.img") + " >/dev/full 2>" +
+                              dir.file("err.txt");
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  const auto err = vuktest::readFile(dir.file("err.txt"));
+  EXPECT_EQ(std::string(err.begin(), err.end()), "Write error, standard output.\n");
 }
 
 }  // namespace

@@ -184,15 +184,24 @@ INSTANTIATE_TEST_SUITE_P(Blocks, MpsSlack,
                                          SlackCase{512, 700, 0x81, 324}, SlackCase{2048, 100, 0, 1024},
                                          SlackCase{2048, 1500, 0, 548}));
 
-TEST(MpsData, SlackPastTheEndOfTheFileFailsTheLoad) {
+// A file that ends right behind the MPS data, or a few bytes behind it, is
+// intact: the slack is what the file still holds.
+TEST(MpsData, FileEndingInsideTheSlackLoads) {
   std::vector<uint8_t> mps;
   vuktest::appendProductRecord(mps, 1, 100);
-  BuiltImage image = ImageBuilder().addPattern("A", "RGN", 300).add("MAKEGMAP", "MPS", mps).build();
-  image.bytes.resize(image.bytes.size() - 512 + mps.size());  // the file ends with the MPS data
-  Loaded l(image.bytes);
-  EXPECT_FALSE(l.loaded);
-  EXPECT_EQ(l.file.loadStatus, vuk::stageMpsData);
-  EXPECT_EQ(l.output, "Read error, file " + l.file.path + ".\n");
+  for (uint32_t tail : {0u, 10u}) {
+    BuiltImage image = ImageBuilder().addPattern("A", "RGN", 300).add("MAKEGMAP", "MPS", mps).build();
+    image.bytes.resize(image.bytes.size() - 512 + mps.size() + tail);
+    Loaded l(image.bytes);
+    ASSERT_TRUE(l.loaded) << l.output;
+    EXPECT_EQ(l.output, "");
+    EXPECT_EQ(l.file.mpsSlackLength, tail);
+    EXPECT_EQ(l.file.mpsRecords.size(), 1u);
+    vuktest::TempDir dir;
+    vuktest::writeFile(dir.file("cut.img"), image.bytes);
+    const vuktest::RunResult run = vuktest::runVuk({"-i", dir.file("cut.img")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+  }
 }
 
 struct RecordCountCase {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "crafted_subfiles.h"
 #include "image_builder.h"
 #include "test_support.h"
 
@@ -350,7 +351,8 @@ TEST(Report, HeaderFields) {
        [](auto& b) { put(b, 0x30, {0xec, 0xaa, 0xa6, 0xe8, 0x69, 0x96, 0xe4, 0x28, 0x86}); },
        "Header:   \t00.01.1900 00:00:00, DSKIMG, XOR 00, V 0.00, Ms 0, ABCDEFGHIJKL\nMapset:   \t \n"},
       // "AB D", a control byte and 15 blanks, then "XY", 1fh and blanks:
-      // what stands inside stays, the control byte and blanks at the end go.
+      // what stands inside stays (the control byte shown as '.'), the
+      // control byte and blanks at the end go.
       {"description",
        [](auto& b) {
          std::memcpy(&b[0x49], "AB D", 4);
@@ -358,7 +360,7 @@ TEST(Report, HeaderFields) {
          std::memcpy(&b[0x65], "XY", 2);
          b[0x67] = 0x1f;
        },
-       "Header:   \t00.01.1900 00:00:00, DSKIMG, XOR 00, V 0.00, Ms 0\nMapset:   \tAB D\x01" + std::string(15, ' ') +
+       "Header:   \t00.01.1900 00:00:00, DSKIMG, XOR 00, V 0.00, Ms 0\nMapset:   \tAB D." + std::string(15, ' ') +
            "XY\n"},
   };
   vuktest::TempDir dir;
@@ -527,6 +529,32 @@ TEST(Report, BadDataMarks) {
                             " STYLE     ?        100  1 ???\n"
                             "\n\n"
                             "\nThere were warnings, result can be faulty.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Texts from a hostile file (names, MPS texts, the sort description) never
+// reach the terminal as control bytes: each shows as '.'.
+TEST(Report, ControlBytesFromTheFileShowAsDots) {
+  const std::string name = std::string("A\x1b[2J\x07", 6);
+  std::vector<uint8_t> mps;
+  vuktest::appendMapRecord(mps, 1, 4321, 1234, std::string("S\x1b]0;x\x07\0M\x7f\r\nFAKE\0T", 19));
+  vuktest::appendProductRecord(mps, 1, 4321, "P\x1b[31m");
+  vuktest::BuiltImage image =
+      vuktest::ImageBuilder().add(name, "TRE", vuktest::treBytes(1234)).add("MAKEGMAP", "MPS", mps).build();
+  vuktest::TempDir dir;
+  vuktest::writeFile(dir.file("bad.img"), image.bytes);
+  const auto run = report("bad.img", true, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  for (char c : run.output) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE((byte >= 0x20 && byte != 0x7f) || c == '\n' || c == '\t') << "byte " << int(byte);
+  }
+  EXPECT_NE(run.output.find(" A.[2J.   TRE"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  M...FAKE  >T  >S.]0;x."), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" F: PID 1, FID 4321, P.[31m"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/driver.h"
 
+#include <cstdio>
 #include <new>
 
 #include "cli/command_line.h"
@@ -58,9 +59,7 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options) {
   return exitDone;
 }
 
-}  // namespace
-
-int runVuk(const std::vector<std::string>& args) {
+int runGivenCommand(const std::vector<std::string>& args) {
   startRun();
   if (args.empty()) {
     line("vuk v%s", versionText().c_str());
@@ -93,6 +92,19 @@ int runVuk(const std::vector<std::string>& args) {
     if (!loadImgFile(file, load, standardMessages())) return exitInput;
 
   return runCommands(files, options);
+}
+
+}  // namespace
+
+int runVuk(const std::vector<std::string>& args) {
+  const int exitCode = runGivenCommand(args);
+  // Output that did not reach its place (a full disk, a closed pipe) makes
+  // the run a failure, whatever the command did.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("Write error, standard output.\n", stderr);
+    return exitCommandFailed;
+  }
+  return exitCode;
 }
 
 }  // namespace vuk

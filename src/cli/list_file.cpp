@@ -9,22 +9,17 @@ namespace vuk {
 
 namespace {
 
-// A line is read in pieces of at most this many bytes.
-constexpr size_t kPieceLength = 1199;
-
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// Reads up to kPieceLength bytes, stopping behind a line feed. False at the
-// end of the file (or on a read error) with nothing read.
-bool readPiece(std::FILE* file, char* piece, size_t& length) {
-  length = 0;
-  while (length < kPieceLength) {
-    int c = std::getc(file);
-    if (c == EOF) break;
-    piece[length++] = static_cast<char>(c);
+// Reads one line of any length, with its line feed. False at the end of the
+// file (or on a read error) with nothing read.
+bool readLine(std::FILE* file, std::string& line) {
+  line.clear();
+  for (int c; (c = std::getc(file)) != EOF;) {
+    line.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
-  return length > 0;
+  return !line.empty();
 }
 
 class ListFile {
@@ -49,24 +44,23 @@ bool readListFile(const std::string& listPath, bool verbose, std::vector<std::st
     return false;
   }
   ListFile list(opened);
-  char piece[kPieceLength];
-  size_t length = 0;
+  std::string line;
   uint32_t count = 0;
-  while (readPiece(list.get(), piece, length)) {
-    size_t begin = 0;
-    while (begin < length && isBlank(piece[begin])) ++begin;
-    size_t end = length;
-    while (end > begin && isBlank(piece[end - 1])) --end;
-    if (begin == end) continue;
-
-    std::string name;
+  while (true) {
     try {
-      name.assign(piece + begin, end - begin);
+      if (!readLine(list.get(), line)) break;
     } catch (const std::bad_alloc&) {
       // Spelt right here, unlike the common out-of-memory message.
       messages.line("Out of memory.");
       return false;
     }
+    size_t begin = 0;
+    while (begin < line.size() && isBlank(line[begin])) ++begin;
+    size_t end = line.size();
+    while (end > begin && isBlank(line[end - 1])) --end;
+    if (begin == end) continue;
+
+    std::string name = line.substr(begin, end - begin);
     try {
       inputPaths.push_back(std::move(name));
     } catch (const std::bad_alloc&) {

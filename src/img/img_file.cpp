@@ -7,7 +7,7 @@ namespace vuk {
 std::string Subfile::nameType() const {
   std::string text(name.data(), name.size());
   text.append(type.data(), type.size());
-  return text;
+  return printable(std::move(text));
 }
 
 bool ImgFile::openSource(Messages& messages) {

@@ -12,6 +12,7 @@
 
 #include "img/subfile_kind.h"
 #include "io/byte_source.h"
+#include "io/format.h"
 
 namespace vuk {
 
@@ -126,7 +127,8 @@ struct Subfile {
   uint8_t badData = 0;
   uint8_t fatDefects = 0;
 
-  // Name and type as one 11-character text, such as 12345678TRE.
+  // Name and type as one 11-character text, such as 12345678TRE, fit for
+  // messages.
   std::string nameType() const;
 };
 
@@ -159,7 +161,8 @@ struct ImgMap {
   uint8_t badDataCount = 0;
   uint8_t fatDefects = 0;
 
-  std::string nameText() const { return std::string(name.data(), name.size()); }
+  // The name, fit for messages.
+  std::string nameText() const { return printable(std::string(name.data(), name.size())); }
 };
 
 // One record of the loaded MPS subfile.

@@ -205,8 +205,10 @@ bool loadMpsData(ImgFile& file, Messages& messages) {
   const uint32_t slack = std::min((file.blockSize - rest) % file.blockSize, mpsRoom);
   uint64_t position = 0;
   if (slack == 0 || !lastBlockPosition(file, subfile.firstSlot, file.mpsLength, position)) return true;
-  file.mpsSlackLength = slack;
-  return file.source->readAt(file.mpsData.data() + file.mpsLength, position, slack, file.scrambleByte());
+  // A file that ends right behind the MPS data has a shorter slack, or none.
+  file.mpsSlackLength = static_cast<uint32_t>(std::min<uint64_t>(slack, file.fileSize - std::min(position, file.fileSize)));
+  return file.mpsSlackLength == 0 ||
+         file.source->readAt(file.mpsData.data() + file.mpsLength, position, file.mpsSlackLength, file.scrambleByte());
 }
 
 bool readMpsRecords(ImgFile& file, const LoadSettings& settings, Messages& messages) {

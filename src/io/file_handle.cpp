@@ -49,10 +49,14 @@ bool FileHandle::open(const std::string& path, int flags, Messages& messages) {
   close();
   path_ = path;
   messages_ = &messages;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  // Opened without waiting, so a FIFO is refused instead of blocking until a
+  // writer comes; only regular files and block devices hold bytes to read
+  // at positions.
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     struct stat info;
-    if (::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
       fd_ = fd;
       return true;
     }

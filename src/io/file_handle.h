@@ -20,8 +20,8 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  // Opens an existing file; "Open error, file %s.\n" on failure. A directory
-  // is refused the same way: it holds no bytes to read.
+  // Opens an existing regular file or block device; "Open error, file %s.\n"
+  // on failure. Anything else (a directory, a FIFO) is refused the same way.
   bool openForReading(const std::string& path, Messages& messages);
   bool openForUpdate(const std::string& path, Messages& messages);
 

@@ -21,4 +21,9 @@ std::string formatDecimal(uint64_t value) {
   return text;
 }
 
+std::string printable(std::string text) {
+  for (char& c : text) c = printableByte(static_cast<uint8_t>(c));
+  return text;
+}
+
 }  // namespace vuk

@@ -28,7 +28,7 @@ std::string mapsetDescription(const KeptBytes& header) {
   for (uint32_t i = 0; i < 20; ++i) text.push_back(static_cast<char>(header.u8(headersector::descriptionFirst + i)));
   for (uint32_t i = 0; i < 30; ++i) text.push_back(static_cast<char>(header.u8(headersector::descriptionSecond + i)));
   while (text.size() > 1 && static_cast<uint8_t>(text.back()) <= 0x20) text.pop_back();
-  return text;
+  return printable(std::move(text));
 }
 
 }  // namespace

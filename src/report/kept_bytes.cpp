@@ -1,5 +1,7 @@
 #include "report/kept_bytes.h"
 
+#include "io/format.h"
+
 #include <cstdio>
 
 namespace vuk::report {
@@ -24,7 +26,7 @@ std::string shortText(const KeptBytes& bytes, uint64_t at, uint32_t limit) {
   for (uint32_t i = 0; i < limit && bytes.holds(at + i, 1); ++i) {
     uint8_t c = bytes.u8(at + i);
     if (c == 0) break;
-    text.push_back(c < 0x20 ? ' ' : static_cast<char>(c));
+    text.push_back(c < 0x20 ? ' ' : printableByte(c));
   }
   return text;
 }
@@ -34,7 +36,7 @@ std::string textUpToZero(const KeptBytes& bytes, uint64_t at, uint64_t limit) {
   for (uint64_t i = 0; i < limit && bytes.holds(at + i, 1); ++i) {
     uint8_t c = bytes.u8(at + i);
     if (c == 0) break;
-    text.push_back(static_cast<char>(c));
+    text.push_back(printableByte(c));
   }
   return text;
 }

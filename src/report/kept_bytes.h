@@ -44,10 +44,11 @@ class KeptBytes {
 std::string headerDate(const KeptBytes& bytes, uint64_t at);
 
 // A text of at most limit bytes from at, ended early by a zero byte; bytes
-// below 0x20 are shown as blanks.
+// below 0x20 are shown as blanks, 0x7F as '.'.
 std::string shortText(const KeptBytes& bytes, uint64_t at, uint32_t limit);
 
-// A text of at most limit bytes from at, up to its first zero byte.
+// A text of at most limit bytes from at, up to its first zero byte, with
+// control bytes shown as '.'.
 std::string textUpToZero(const KeptBytes& bytes, uint64_t at, uint64_t limit);
 
 // A 24-bit boundary in map units as degrees; a value above (or, with

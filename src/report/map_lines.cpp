@@ -31,7 +31,7 @@ const MpsRecordRef* mapRecord(const ImgFile& file, const ImgMap& map) {
 }
 
 void printMapRow(Messages& out, const ImgFile& file, const ImgMap& map, const ReportSettings& settings) {
-  std::string name(map.name.data(), map.name.size());
+  const std::string name = map.nameText();
   out.message(" %s %s %9u%3u", name.c_str(), className(map.mapClass), map.totalSize, map.subfileCount);
   if (map.badDataCount != 0) out.message(" ???");
 

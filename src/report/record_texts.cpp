@@ -1,5 +1,6 @@
 // The texts of an MPS map record, shared by the map list and the record
 // listing.
+#include "io/format.h"
 #include "io/messages.h"
 #include "report/report_sections.h"
 
@@ -19,7 +20,7 @@ bool boundedText(const KeptBytes& record, uint32_t start, uint32_t end, MapTexts
       next = at + 1;
       return true;
     }
-    text.text.push_back(static_cast<char>(c));
+    text.text.push_back(printableByte(c));
   }
   text.text.clear();
   return false;

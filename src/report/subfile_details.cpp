@@ -44,7 +44,7 @@ void printFreeText(Messages& out, const TreInfo& tre, const KeptBytes& header) {
     if (c == 0 || c == '\n' || segment.size() >= segmentLimit) {
       flush();
     } else {
-      segment.push_back(c < 0x20 ? '.' : static_cast<char>(c));
+      segment.push_back(printableByte(c));
     }
   }
   flush();
@@ -85,7 +85,7 @@ void printTreDetails(Messages& out, const TreInfo& tre) {
 
 void printLblDetails(Messages& out, const LblInfo& lbl) {
   out.message("\n\t%s %4u", "CP", lbl.codePage);
-  if (!lbl.sortText.empty()) out.message(", %s", lbl.sortText.c_str());
+  if (!lbl.sortText.empty()) out.message(", %s", printable(lbl.sortText).c_str());
   if (lbl.hasExtraValues && lbl.value18c != 0) {
     uint32_t bitmaps = lbl.value188 / lbl.value18c;
     if (bitmaps != 0 && lbl.value196 != 0)

@@ -1,5 +1,6 @@
 // One row per directory entry that starts a subfile, in directory order,
 // with the details of the subfile's header under it.
+#include "io/format.h"
 #include "io/messages.h"
 #include "report/report_sections.h"
 
@@ -17,7 +18,7 @@ void printSubfileList(Messages& out, const ImgFile& file) {
     std::string nameAndType(subfile.name.data(), subfile.name.size());
     nameAndType.push_back(' ');
     nameAndType.append(subfile.type.data(), subfile.type.size());
-    out.message(" %s %6Xh %9u", nameAndType.c_str(), subfile.dirOffset, subfile.size);
+    out.message(" %s %6Xh %9u", printable(nameAndType).c_str(), subfile.dirOffset, subfile.size);
     if (subfile.badData != 0 || subfile.fatDefects != 0) out.message(" ???");
     printSubfileDetails(out, subfile);
     out.message("\n");
