@@ -856,3 +856,45 @@ TEST_F(Join, ContainerBeyondFourGigabytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DEM whose first directory entry ends early, with its continuation entry
+// behind it: the report shows, and the join copies, the part the block lists
+// deliver without a gap.
+TEST(JoinDamagedInput, DemWithShortFirstEntryIsCopiedUpToTheGap) {
+  vuktest::TempDir dir;
+  Image original = Image::read(vuktest::dataPath("mapbigdem.img"));
+  const auto dem = std::find_if(original.entries.begin(), original.entries.end(),
+                                [](const Entry& e) { return e.nameType.ends_with("DEM") && e.part == 0; });
+  ASSERT_NE(dem, original.entries.end());
+  ASSERT_GT(dem->size, 240u * 512);  // two entries
+  Bytes cut = original.raw;
+  for (size_t i = 100; i < 240; ++i) {
+    cut[dem->offset + 0x20 + 2 * i] = 0xff;
+    cut[dem->offset + 0x21 + 2 * i] = 0xff;
+  }
+  const std::string input = dir.file("cut.img");
+  vuktest::writeFile(input, cut);
+
+  vuktest::LoadedImage loaded(input);
+  ASSERT_TRUE(loaded.loaded);
+  EXPECT_EQ(loaded.warnings, 1u);
+  const auto& subfiles = loaded.file.subfiles;
+  const auto demSubfile = std::find_if(subfiles.begin(), subfiles.end(), [](const vuk::Subfile& s) { return s.kind == vuk::kindDem; });
+  ASSERT_NE(demSubfile, subfiles.end());
+  EXPECT_EQ(demSubfile->size, 100u * 512);
+
+  const auto run = vuktest::runVuk({"-j", "-o", dir.file("out.img"), input});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Wrong FAT for subfile " + dem->nameType), std::string::npos) << run.output;
+  const std::vector<Subfile> before = original.subfiles();
+  const std::vector<Subfile> after = Image::read(dir.file("out.img")).subfiles();
+  const auto demBefore = std::find_if(before.begin(), before.end(), [&](const Subfile& s) { return s.nameType == dem->nameType; });
+  const auto demAfter = std::find_if(after.begin(), after.end(), [&](const Subfile& s) { return s.nameType == dem->nameType; });
+  ASSERT_NE(demBefore, before.end());
+  ASSERT_NE(demAfter, after.end());
+  EXPECT_EQ(demAfter->data, Bytes(demBefore->data.begin(), demBefore->data.begin() + 100 * 512));
+}
+
+}  // namespace

@@ -79,7 +79,11 @@ bool checkSubfile(ImgFile& file, Subfile& subfile, Messages& messages) {
     entriesNeeded = entriesBehind;
   }
 
+  // The blocks that deliver the subfile from its start without a gap: the
+  // count stops at the first block that is missing or unusable, even when a
+  // later entry lists more.
   uint64_t blocksListed = 0;
+  bool gap = false;
   for (uint64_t p = 0; p < entriesNeeded; ++p) {
     const uint8_t* entry = entryAt(file, static_cast<uint32_t>(subfile.firstSlot + p));
     if (entry[dirent::usedFlag] == 0 ||
@@ -94,13 +98,17 @@ bool checkSubfile(ImgFile& file, Subfile& subfile, Messages& messages) {
     }
     for (uint32_t i = 0; i < blocksPerEntry; ++i) {
       const uint16_t block = dirent::blockAt(entry, i);
-      if (block == blockListEnd) break;
+      if (block == blockListEnd) {
+        gap = gap || blocksListed < blocksNeeded;
+        break;
+      }
       if (block >= file.directory.fileBlocks) {
         defects |= defectBlockPastEnd;
+        gap = true;
         break;
       }
       if (block < file.directory.headerBlocks) defects |= defectBlockInHeader;
-      ++blocksListed;
+      if (!gap) ++blocksListed;
     }
   }
   const uint64_t bytesListed = blocksListed * file.blockSize;
