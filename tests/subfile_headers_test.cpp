@@ -100,10 +100,8 @@ TEST(TreHeader, KeepsMapIdLevelsAndTextLimit) {
   const vuk::TreInfo& tre = *loaded.solo().tre;
   EXPECT_EQ(tre.mapId, 12345678u);
   EXPECT_EQ(tre.headerOffset, 0u);
-  EXPECT_EQ(tre.headerBytesHeld, 400u);
+  EXPECT_EQ(tre.header.size(), 400u);
   EXPECT_EQ(tre.header, t.b);
-  EXPECT_EQ(tre.subfileSize, 400u);
-  EXPECT_EQ(tre.firstSlot, 0u);
   EXPECT_EQ(tre.levelTableOffset, 188u);
   EXPECT_EQ(tre.levelTable, (std::vector<uint8_t>{0x81, 17, 1, 0, 0x00, 18, 4, 0}));
   EXPECT_EQ(tre.firstDetailBits, 18);
@@ -124,7 +122,7 @@ TEST(TreHeader, TextLimitIsTheFirstSectionOrTheBytesHeld) {
   large.u32(0x21, 1400).bytes(1400, {0, 20, 1, 0}).u32(0x25, 4);
   for (uint32_t field : {0x29u, 0x31u, 0x4au, 0x58u, 0x66u}) large.u32(field, 1450);
   auto loaded = load(dir, "large.tre", large.b);
-  EXPECT_EQ(loaded.solo().tre->headerBytesHeld, 1024u);
+  EXPECT_EQ(loaded.solo().tre->header.size(), 1024u);
   EXPECT_EQ(loaded.solo().tre->textLimit, 1024u);
 }
 
@@ -257,7 +255,7 @@ TEST(GmpHeader, PartsAreReadWhereTheGmpHeaderPoints) {
   const vuk::Subfile& gmp = loaded.solo();
   ASSERT_TRUE(gmp.tre);
   EXPECT_EQ(gmp.tre->headerOffset, 63u);
-  EXPECT_EQ(gmp.tre->headerBytesHeld, 300u - 63u);  // up to the RGN part
+  EXPECT_EQ(gmp.tre->header.size(), 300u - 63u);  // up to the RGN part
   EXPECT_EQ(gmp.tre->textLimit, 300u - 63u);
   EXPECT_EQ(gmp.tre->mapId, 43210001u);
   EXPECT_EQ(gmp.tre->firstDetailBits, 24);
@@ -265,12 +263,12 @@ TEST(GmpHeader, PartsAreReadWhereTheGmpHeaderPoints) {
   EXPECT_TRUE(gmp.tre->demPresent);
   ASSERT_TRUE(gmp.lbl);
   EXPECT_EQ(gmp.lbl->headerOffset, 400u);
-  EXPECT_EQ(gmp.lbl->headerBytesHeld, 250u);  // up to the NOD part, NET being absent
+  EXPECT_EQ(gmp.lbl->header.size(), 250u);  // up to the NOD part, NET being absent
   EXPECT_EQ(gmp.lbl->codePage, 1250u);
   EXPECT_EQ(gmp.lbl->sortText, "Sort");
   ASSERT_TRUE(gmp.dem);
   EXPECT_EQ(gmp.dem->headerOffset, 700u);
-  EXPECT_EQ(gmp.dem->headerBytesHeld, 64u);
+  EXPECT_EQ(gmp.dem->header.size(), 64u);
   EXPECT_EQ(gmp.dem->recordsOffset, 760u);
   ASSERT_EQ(gmp.dem->firstRecord.size(), 48u);
   EXPECT_EQ(gmp.dem->firstRecord[0], 0x77);
@@ -383,7 +381,7 @@ TEST(LblHeader, PictureValuesFromLongHeaders) {
     auto loaded = load(dir, "map.lbl", l.b);
     ASSERT_TRUE(loaded.solo().lbl);
     const vuk::LblInfo& lbl = *loaded.solo().lbl;
-    EXPECT_EQ(lbl.headerBytesHeld, 640u);
+    EXPECT_EQ(lbl.header.size(), 640u);
     bool kept = headerLength == 410;
     EXPECT_EQ(lbl.hasExtraValues, kept);
     EXPECT_EQ(lbl.value184, kept ? 1u : 0u);
@@ -426,8 +424,8 @@ TEST(DemHeader, LevelRecords) {
     ASSERT_EQ(static_cast<bool>(loaded.solo().dem), c.kept);
     if (!c.kept) continue;
     const vuk::DemInfo& dem = *loaded.solo().dem;
-    EXPECT_EQ(dem.headerBytesHeld, std::min<size_t>(c.size, 64));
-    EXPECT_EQ(dem.header, std::vector<uint8_t>(d.b.begin(), d.b.begin() + dem.headerBytesHeld));
+    EXPECT_EQ(dem.header.size(), std::min<size_t>(c.size, 64));
+    EXPECT_EQ(dem.header, std::vector<uint8_t>(d.b.begin(), d.b.begin() + dem.header.size()));
     ASSERT_EQ(dem.firstRecord.size(), c.firstRecordBytes);
     if (c.firstRecordBytes != 0) {
       EXPECT_EQ(dem.recordCount, c.count);
@@ -457,7 +455,6 @@ TEST(AuxHeader, TypValues) {
   EXPECT_EQ(aux.codePage, 1252u);
   EXPECT_EQ(aux.familyId, 4321u);
   EXPECT_EQ(aux.productId, 7u);
-  EXPECT_EQ(aux.subfileSize, 200u);
   EXPECT_EQ(aux.header.size(), 200u);
   EXPECT_EQ(loaded.file.soloFamilyId, 4321u);
   EXPECT_EQ(loaded.file.soloProductId, 7u);
@@ -686,8 +683,7 @@ TEST(ContainerHeaders, ProductRecordsAcrossBlocks) {
   ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   ASSERT_EQ(file.subfiles.size(), 1u);
   ASSERT_TRUE(file.subfiles[0].tre);
-  EXPECT_EQ(file.subfiles[0].tre->firstSlot, file.subfiles[0].firstSlot);
-  EXPECT_EQ(file.subfiles[0].tre->subfileSize, 700u);
+  EXPECT_EQ(file.subfiles[0].size, 700u);
   EXPECT_EQ(file.subfiles[0].tre->mapId, 12345678u);
   EXPECT_EQ(file.subfiles[0].tre->product.records, plainRecords);
 }
@@ -764,8 +760,8 @@ TEST(RealFiles, DemLevelRecords) {
     ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
     const vuk::Subfile* dem = findSubfile(file, c.nameType);
     ASSERT_TRUE(dem && dem->dem);
-    EXPECT_EQ(dem->dem->subfileSize, c.size);
-    EXPECT_EQ(dem->dem->headerBytesHeld, 64u);
+    EXPECT_EQ(dem->size, c.size);
+    EXPECT_EQ(dem->dem->header.size(), 64u);
     EXPECT_EQ(vuk::readU16(dem->dem->header.data()), 41u);
     EXPECT_EQ(dem->dem->recordCount, c.levels);
     EXPECT_EQ(dem->dem->recordSize, 60u);

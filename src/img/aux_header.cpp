@@ -71,9 +71,9 @@ bool readMmrProduct(const ImgFile& file, const Subfile& subfile, AuxInfo& info, 
   if (!readProductSection(file, subfile, productKey(info.storedValue), readU32(header + 0x38), readU32(header + 0x3c),
                           recordSize, info.product, messages))
     return false;
-  if (info.product.present()) {
-    info.familyId = readU16(info.product.records.data());
-    info.productId = info.product.records[2];
+  if (const auto ids = info.product.firstIds()) {
+    info.familyId = ids->familyId;
+    info.productId = ids->productId;
   }
   return true;
 }
@@ -130,8 +130,6 @@ bool readAuxHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
     return true;
   }
 
-  info->firstSlot = subfile.firstSlot;
-  info->subfileSize = size;
   info->kind = subfile.kind;
   keepValues(*info);
   if (info->kind == kindMmr && !readMmrProduct(file, subfile, *info, messages)) return false;

@@ -38,10 +38,7 @@ bool readDemHeader(ImgFile& file, Subfile& subfile, Messages&) {
   auto info = std::make_unique<DemInfo>();
   info->header.resize(held);
   if (!readSubfileBytes(file, subfile, headerOffset, info->header.data(), held)) return false;
-  info->firstSlot = subfile.firstSlot;
-  info->subfileSize = subfileSize;
   info->headerOffset = headerOffset;
-  info->headerBytesHeld = held;
 
   const uint8_t* header = info->header.data();
   const uint16_t recordCount = readU16(header + dem::recordCount);

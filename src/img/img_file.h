@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,13 +48,21 @@ struct ProductSection {
   uint16_t recordSize = 0;
   std::vector<uint8_t> records;  // recordCount * recordSize bytes
   bool present() const { return recordCount != 0; }
+
+  // The Family ID (first two bytes) and Product ID (third byte) of the first
+  // record; none when there is no record of at least three bytes.
+  struct Ids {
+    uint32_t familyId = 0;
+    uint32_t productId = 0;
+  };
+  std::optional<Ids> firstIds() const {
+    if (!present() || recordSize < 3 || records.size() < 3) return std::nullopt;
+    return Ids{static_cast<uint32_t>(records[0] | records[1] << 8), records[2]};
+  }
 };
 
 struct TreInfo {
-  uint32_t firstSlot = 0;
-  uint32_t subfileSize = 0;
   uint32_t headerOffset = 0;     // 0 for a TRE; the TRE part's offset in a GMP
-  uint32_t headerBytesHeld = 0;
   uint32_t textLimit = 0;        // the free text of the header ends here
   uint32_t levelTableOffset = 0;
   uint32_t levelTableSize = 0;
@@ -67,10 +76,7 @@ struct TreInfo {
 };
 
 struct LblInfo {
-  uint32_t firstSlot = 0;
-  uint32_t subfileSize = 0;
   uint32_t headerOffset = 0;
-  uint32_t headerBytesHeld = 0;
   uint32_t sortOffset = 0;
   uint32_t sortLength = 0;
   std::string sortText;          // up to 198 bytes
@@ -85,10 +91,7 @@ struct LblInfo {
 };
 
 struct DemInfo {
-  uint32_t firstSlot = 0;
-  uint32_t subfileSize = 0;
   uint32_t headerOffset = 0;
-  uint32_t headerBytesHeld = 0;
   uint32_t recordsOffset = 0;
   uint16_t recordSize = 0;
   uint16_t recordCount = 0;
@@ -97,8 +100,6 @@ struct DemInfo {
 };
 
 struct AuxInfo {
-  uint32_t firstSlot = 0;
-  uint32_t subfileSize = 0;
   uint32_t kind = 0;
   uint32_t familyId = 0;
   uint32_t productId = 0;

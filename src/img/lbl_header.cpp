@@ -47,10 +47,7 @@ bool readLblHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   }
 
   auto info = std::make_unique<LblInfo>();
-  info->firstSlot = subfile.firstSlot;
-  info->subfileSize = subfileSize;
   info->headerOffset = headerOffset;
-  info->headerBytesHeld = held;
   info->sortOffset = readU32(header.data() + lbl::sortOffset);
   info->sortLength = readU32(header.data() + lbl::sortLength);
   if (static_cast<uint64_t>(info->sortOffset) + info->sortLength > subfileSize || info->sortLength > sortTextLimit)

@@ -144,9 +144,9 @@ uint32_t familyOfMap(const ImgFile& file, const ImgMap& map) {
     if (hasFamilyId(record)) return familyIdOfRecord(file, record);
   }
   const TreInfo* tre = file.tre(map);
-  if (tre != nullptr && tre->product.present() && tre->product.recordSize >= 2 && tre->product.records.size() >= 2)
-    return readU16(tre->product.records.data());
-  return 0;
+  if (tre == nullptr) return 0;
+  const auto ids = tre->product.firstIds();
+  return ids ? ids->familyId : 0;
 }
 
 // Each product record takes the code page of the first map of its family.

@@ -145,10 +145,9 @@ bool describeStandalone(ImgFile& file, Messages& messages) {
     default:
       break;
   }
-  if (subfile.tre && subfile.tre->product.records.size() >= 3) {
-    const uint8_t* record = subfile.tre->product.records.data();
-    file.soloFamilyId = readU16(record);
-    file.soloProductId = record[2];
+  if (const auto ids = subfile.tre ? subfile.tre->product.firstIds() : std::nullopt) {
+    file.soloFamilyId = ids->familyId;
+    file.soloProductId = ids->productId;
   }
   return ok;
 }

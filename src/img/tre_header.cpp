@@ -65,10 +65,7 @@ bool readTreHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   if (headerLength <= 115) return true;
 
   auto info = std::make_unique<TreInfo>();
-  info->firstSlot = subfile.firstSlot;
-  info->subfileSize = subfileSize;
   info->headerOffset = headerOffset;
-  info->headerBytesHeld = held;
   info->mapId = headerLength > tre::mapIdAbove ? readU32(header.data() + tre::mapId) : 0;
   info->demPresent = demPresent;
   info->routingPresent = routingPresent;

@@ -56,8 +56,7 @@ void printMapRow(Messages& out, const ImgFile& file, const ImgMap& map, const Re
                 signedMap ? 'S' : ' ');
     // The first product record of the TRE names the map's product.
     const ProductSection& product = treInfo->product;
-    if (product.present() && product.records.size() >= 3)
-      pair = {readU16(product.records.data()), product.records[2]};
+    if (const auto ids = product.firstIds()) pair = {ids->familyId, ids->productId};
   } else if (record != nullptr || pair.any()) {
     out.message("        ");
   }
