@@ -4,7 +4,6 @@ namespace vuk {
 
 namespace {
 
-constexpr uint32_t highestMapNumber = 99999999;
 
 bool isScanSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 

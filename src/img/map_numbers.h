@@ -7,6 +7,9 @@
 
 namespace vuk {
 
+// Map numbers run from 1 to this; eight decimal digits hold them.
+constexpr uint32_t highestMapNumber = 99999999;
+
 // The map number that an 8-character map name stands for, or 0 when it
 // stands for none. Read as the scanf conversions "%x%c" (behind an "I") and
 // "%d%c" read a text: leading white space, a sign and, for the hexadecimal

@@ -12,6 +12,7 @@
 
 #include "img/block_io.h"
 #include "img/directory_entry.h"
+#include "img/map_numbers.h"
 #include "img/reader.h"
 #include "io/messages.h"
 
@@ -106,7 +107,7 @@ void linkByName(ImgFile& file) {
     char hexName[16];
     char decimalName[16] = "";
     std::snprintf(hexName, sizeof hexName, "I%07X", number);
-    if (number <= 99999999) std::snprintf(decimalName, sizeof decimalName, "%08u", number);
+    if (number <= highestMapNumber) std::snprintf(decimalName, sizeof decimalName, "%08u", number);
     ImgMap* map = firstUnlinkedMap(file, [&](const ImgMap& m) { return nameIs(m, hexName) || nameIs(m, decimalName); });
     if (map == nullptr) continue;
     link(file, *map, i);
