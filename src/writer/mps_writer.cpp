@@ -14,7 +14,6 @@ namespace vuk {
 namespace {
 
 constexpr uint32_t recordHeaderLength = 3;
-constexpr uint32_t highestMapNumber = 99999999;
 
 std::string cutName(const std::string& name) { return name.substr(0, std::min(name.size(), maxMpsNameLength)); }
 
