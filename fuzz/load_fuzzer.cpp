@@ -1,6 +1,6 @@
 // libFuzzer entry: every input is loaded from memory as the tool loads its
-// inputs, once under a container name or a stand-alone subfile name chosen
-// by its last byte, with verbose notes on.
+// inputs, under a container name or a stand-alone subfile name chosen by its
+// last byte, with verbose notes on; what loads is reported, verbose and not.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "img/load.h"
 #include "io/byte_source.h"
+#include "report/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The last byte picks the name ending, so stand-alone readers are reached too.
@@ -18,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.verbose = true;
   settings.acceptOtherData = size % 2 == 1;
   vuk::ImgFile file(name);
-  vuk::loadImgFile(file, std::make_unique<vuk::MemorySource>(std::vector<uint8_t>(data, data + size), name, sink),
-                   settings, sink);
+  if (!vuk::loadImgFile(file, std::make_unique<vuk::MemorySource>(std::vector<uint8_t>(data, data + size), name, sink),
+                        settings, sink))
+    return 0;
+  vuk::printReport(sink, file, vuk::ReportSettings{true});
+  vuk::printReport(sink, file, vuk::ReportSettings{false});
   return 0;
 }

@@ -16,6 +16,7 @@ bool MemorySource::readAt(void* buffer, uint64_t position, size_t length, uint8_
     messages_.message("Read error, file %s.\n", name_.c_str());
     return false;
   }
+  if (length == 0) return true;
   std::memcpy(buffer, bytes_.data() + position, length);
   scrambleBuffer(static_cast<uint8_t*>(buffer), length, key);
   return true;
