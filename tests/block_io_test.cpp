@@ -94,10 +94,10 @@ TEST_P(BlockIo, WritesThroughBlockListsWithScrambledPadding) {
   {
     Opened opened(path);
     std::vector<uint8_t> data(600, 0xab);
-    std::vector<vuk::FilePatch> patches;
+    std::vector<vuk::BytePatch> patches;
     vuk::Messages sink;
     ASSERT_TRUE(vuk::subfilePatches(opened.file, 0, 100, data.data(), 600, true, patches, sink));
-    for (const vuk::FilePatch& patch : patches)
+    for (const vuk::BytePatch& patch : patches)
       for (size_t i = 0; i < patch.bytes.size(); ++i) written[patch.position + i] = patch.bytes[i] ^ key;
   }
   // Subfile bytes 100..699 lie in subfile blocks 0 and 1, stored at the

@@ -67,9 +67,9 @@ bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, v
 }
 
 bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
-                    bool padToBlockEnd, std::vector<FilePatch>& patches, Messages& messages) {
+                    bool padToBlockEnd, std::vector<BytePatch>& patches, Messages& messages) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  std::vector<FilePatch> made;
+  std::vector<BytePatch> made;
   bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
                 walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
                   made.push_back({run.position, std::vector<uint8_t>(bytes + at, bytes + at + run.length)});
@@ -99,7 +99,7 @@ bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offs
   return readFromSubfile(file, subfile.firstSlot, offset, buffer, length);
 }
 
-bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<FilePatch>& patches,
+bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<BytePatch>& patches,
                            Messages& messages) {
   const uint64_t blocks = (static_cast<uint64_t>(size) + file.blockSize - 1) / file.blockSize;
   const uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "img/img_file.h"
-#include "io/file_patch.h"
+#include "io/byte_patches.h"
 #include "io/messages.h"
 
 namespace vuk {
@@ -26,7 +26,7 @@ bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, v
 // block that holds the last byte is filled with zeros. "Write structure
 // error, file %s.\n" under the conditions of the read.
 bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
-                    bool padToBlockEnd, std::vector<FilePatch>& patches, Messages& messages);
+                    bool padToBlockEnd, std::vector<BytePatch>& patches, Messages& messages);
 
 // Reads part of a subfile: through the block lists for a subfile of a
 // container, at plain positions for a stand-alone file (file.solo).
@@ -34,7 +34,7 @@ bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offs
 
 // The changes that write the directory entries of a subfile of the given
 // size back from headerArea to the file.
-bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<FilePatch>& patches,
+bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<BytePatch>& patches,
                            Messages& messages);
 
 }  // namespace vuk

@@ -1,0 +1,106 @@
+#include "io/byte_patches.h"
+
+#include <algorithm>
+#include <new>
+#include <numeric>
+
+namespace vuk {
+
+namespace {
+
+bool patchesFit(std::span<const BytePatch> patches, uint64_t fileSize) {
+  std::vector<size_t> order(patches.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  for (const BytePatch& patch : patches)
+    if (patch.position > fileSize || patch.bytes.size() > fileSize - patch.position) return false;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return patches[a].position < patches[b].position; });
+  uint64_t end = 0;  // behind the last byte of the patches so far
+  for (size_t index : order) {
+    const BytePatch& patch = patches[index];
+    if (patch.bytes.empty()) continue;
+    if (patch.position < end) return false;
+    end = patch.position + patch.bytes.size();
+  }
+  return true;
+}
+
+// Sum of the bytes as the file stores them.
+uint32_t storedSum(const uint8_t* plain, size_t length, uint8_t key) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < length; ++i) sum += static_cast<uint8_t>(plain[i] ^ key);
+  return sum;
+}
+
+}  // namespace
+
+bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                      Messages& messages, PatchOutcome* outcome) {
+  PatchOutcome result;
+  uint64_t fileSize = 0;
+  if (!file.size(fileSize)) return false;
+  const bool keep = rule == ChecksumRule::keep;
+  if (!patchesFit(patches, fileSize) || (keep && fileSize <= checksumPosition)) {
+    messages.message("Write structure error, file %s.\n", file.path().c_str());
+    return false;
+  }
+
+  // What the file holds now, read before anything is written.
+  std::vector<std::vector<uint8_t>> old;
+  try {
+    old.resize(patches.size());
+    for (size_t i = 0; i < patches.size(); ++i) old[i].resize(patches[i].bytes.size());
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+    return false;
+  }
+  for (size_t i = 0; i < patches.size(); ++i)
+    if (!old[i].empty() && !file.readAt(old[i].data(), patches[i].position, old[i].size(), key)) return false;
+  uint8_t checksum = 0;
+  if (keep && !file.readAt(&checksum, checksumPosition, 1, key)) return false;
+
+  // Runs of changed bytes; the checksum byte is left to the end.
+  bool ok = true;
+  uint32_t added = 0, removed = 0;  // stored values written and overwritten
+  for (size_t i = 0; ok && i < patches.size(); ++i) {
+    const BytePatch& patch = patches[i];
+    const size_t length = patch.bytes.size();
+    auto differs = [&](size_t at) {
+      return patch.bytes[at] != old[i][at] && !(keep && patch.position + at == checksumPosition);
+    };
+    for (size_t at = 0; ok && at < length;) {
+      if (!differs(at)) {
+        ++at;
+        continue;
+      }
+      size_t end = at + 1;
+      while (end < length && differs(end)) ++end;
+      ok = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
+      if (ok) {
+        added += storedSum(patch.bytes.data() + at, end - at, key);
+        removed += storedSum(old[i].data() + at, end - at, key);
+        result.bytesWritten += end - at;
+      }
+      at = end;
+    }
+  }
+
+  if (keep) {
+    // Lowered by what was written, raised by what it replaced.
+    const uint8_t stored = static_cast<uint8_t>((checksum ^ key) - added + removed);
+    const uint8_t plain = static_cast<uint8_t>(stored ^ key);
+    if (plain != checksum) {
+      if (file.writeAt(&plain, checksumPosition, 1, key)) {
+        checksum = plain;
+        ++result.bytesWritten;
+      } else {
+        ok = false;
+      }
+    }
+    result.checksum = checksum;
+  }
+  if (outcome != nullptr) *outcome = result;
+  return ok;
+}
+
+}  // namespace vuk

@@ -1,0 +1,48 @@
+// In-place edits of a file: a list of patches, each a file position and the
+// plain bytes that belong there. Every patch is checked before anything is
+// written; then only the bytes that differ from what the file holds are
+// written, scrambled with the file's scramble byte, and the checksum byte of
+// a container is corrected so that the bytes of the file add up modulo 256
+// to what they added up to before.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "io/file_handle.h"
+#include "io/messages.h"
+
+namespace vuk {
+
+struct BytePatch {
+  uint64_t position = 0;       // in the file
+  std::vector<uint8_t> bytes;  // plain (unscrambled)
+};
+
+// The byte at this header offset of a container makes the file's byte sum
+// come out right.
+constexpr uint64_t checksumPosition = 0x0f;
+
+enum class ChecksumRule : uint8_t {
+  keep,   // a container: the checksum byte follows the bytes written
+  none,   // a stand-alone file, or an edit that leaves the checksum alone
+};
+
+struct PatchOutcome {
+  uint64_t bytesWritten = 0;   // bytes that differed and were written, the checksum byte included
+  uint8_t checksum = 0;        // with ChecksumRule::keep: the plain checksum byte now in the file
+};
+
+// Applies the patches to file, which is open for update and scrambled with
+// key. Fails with "Write structure error, file %s.\n" and writes nothing
+// when a patch reaches beyond the end of the file, two patches overlap, or
+// (with ChecksumRule::keep) the file has no checksum byte; read and write
+// failures print the messages of the file handle. With ChecksumRule::keep
+// the checksum byte belongs to this operation: bytes a patch holds for its
+// position are not taken. When a write fails, the checksum byte is still
+// corrected for the writes that went through before it.
+bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                      Messages& messages, PatchOutcome* outcome = nullptr);
+
+}  // namespace vuk
