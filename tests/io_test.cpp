@@ -1,7 +1,10 @@
-// File access helpers: output creation, paths, number formats and the
-// coordinate edge helpers.
+// File access helpers: output creation, in-place patches, paths, number
+// formats and the coordinate edge helpers.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
+#include "io/byte_patches.h"
 #include "io/coordinates.h"
 #include "io/format.h"
 #include "io/output_file.h"
@@ -30,6 +33,123 @@ TEST(OutputFile, ExistingFileIsRefusedOnlyWithoutOverwrite) {
   EXPECT_EQ(vuktest::readFile(path), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x11, 0x12, 0x13}));
   EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_FALSE(vuk::createOutputFile(file, dir.file("no/such/dir"), true)); }),
             "Create output file error, file " + dir.file("no/such/dir") + ".\n");
+}
+
+// A file of size bytes (byte i = i * 37 + 11) whose checksum byte at 0x0f
+// makes the stored bytes add up to 0, scrambled with key.
+std::vector<uint8_t> patchTarget(size_t size, uint8_t key) {
+  std::vector<uint8_t> stored(size);
+  for (size_t i = 0; i < size; ++i) stored[i] = static_cast<uint8_t>((i * 37 + 11) ^ key);
+  if (size > 0x0f) {
+    stored[0x0f] = 0;
+    stored[0x0f] = static_cast<uint8_t>(0u - std::accumulate(stored.begin(), stored.end(), 0u));
+  }
+  return stored;
+}
+
+std::vector<uint8_t> plain(std::vector<uint8_t> bytes, uint8_t key) {
+  for (auto& b : bytes) b ^= key;
+  return bytes;
+}
+
+TEST(BytePatches, WritesOnlyChangedBytesAndKeepsTheByteSum) {
+  struct Case {
+    const char* what;
+    uint8_t key;
+    std::vector<vuk::BytePatch> patches;
+    uint64_t changed;  // bytes that differ from the file
+  };
+  const auto original = plain(patchTarget(64, 0), 0);
+  auto same = [&](size_t at, size_t length) {
+    return std::vector<uint8_t>(original.begin() + static_cast<std::ptrdiff_t>(at),
+                                original.begin() + static_cast<std::ptrdiff_t>(at + length));
+  };
+  auto changedAt = [&](size_t at, size_t length, std::initializer_list<size_t> offsets) {
+    auto bytes = same(at, length);
+    for (size_t o : offsets) bytes[o] = static_cast<uint8_t>(bytes[o] + 0x55);
+    return bytes;
+  };
+  const Case cases[] = {
+      {"nothing changes", 0, {{20, same(20, 8)}}, 0},
+      {"two runs in one patch", 0, {{20, changedAt(20, 8, {0, 1, 5})}}, 3},
+      {"two patches", 0x5a, {{40, changedAt(40, 4, {3})}, {2, changedAt(2, 3, {0, 2})}}, 3},
+      {"last byte, scrambled", 0xa5, {{63, changedAt(63, 1, {0})}}, 1},
+      // The checksum byte belongs to the applier: what a patch holds there
+      // is not taken.
+      {"over the checksum byte", 0x5a, {{0x0c, changedAt(0x0c, 8, {1, 3, 5})}}, 2},
+      {"empty patch at the end", 0, {{64, {}}}, 0},
+  };
+  for (const auto& c : cases) {
+    vuktest::TempDir dir;
+    const std::string path = dir.file("a.img");
+    const auto before = patchTarget(64, c.key);
+    vuktest::writeFile(path, before);
+    vuk::Messages messages;
+    vuk::FileHandle file;
+    ASSERT_TRUE(file.openForUpdate(path, messages));
+    vuk::PatchOutcome outcome;
+    ASSERT_TRUE(vuk::applyBytePatches(file, c.key, c.patches, vuk::ChecksumRule::keep, messages, &outcome)) << c.what;
+    file.close();
+    const auto after = vuktest::readFile(path);
+    EXPECT_EQ(messages.text(), "") << c.what;
+    EXPECT_EQ(std::accumulate(after.begin(), after.end(), 0u) % 256, 0u) << c.what;
+    // Every patched byte is in place, the checksum byte aside; nothing else moved.
+    auto expected = plain(before, c.key);
+    for (const auto& patch : c.patches)
+      for (size_t i = 0; i < patch.bytes.size(); ++i)
+        if (patch.position + i != 0x0f) expected[patch.position + i] = patch.bytes[i];
+    auto got = plain(after, c.key);
+    expected[0x0f] = got[0x0f];
+    EXPECT_EQ(got, expected) << c.what;
+    EXPECT_EQ(outcome.checksum, got[0x0f]) << c.what;
+    EXPECT_EQ(outcome.bytesWritten, c.changed + (after[0x0f] != before[0x0f] ? 1 : 0)) << c.what;
+    if (c.changed != 0) {
+      EXPECT_NE(after[0x0f], before[0x0f]) << c.what;
+    }
+  }
+}
+
+TEST(BytePatches, WithoutChecksumRuleTheChecksumByteIsLeftAlone) {
+  vuktest::TempDir dir;
+  const std::string path = dir.file("a.typ");
+  const auto before = patchTarget(10, 0);
+  vuktest::writeFile(path, before);
+  vuk::Messages messages;
+  vuk::FileHandle file;
+  ASSERT_TRUE(file.openForUpdate(path, messages));
+  const std::vector<vuk::BytePatch> patches = {{0, {0xff}}, {9, {0x00}}};
+  ASSERT_TRUE(vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::none, messages));
+  file.close();
+  auto expected = before;
+  expected[0] = 0xff;
+  expected[9] = 0;
+  EXPECT_EQ(vuktest::readFile(path), expected);
+}
+
+TEST(BytePatches, RefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    size_t fileSize;
+    std::vector<vuk::BytePatch> patches;
+  } cases[] = {
+      {"beyond the end", 64, {{10, {1}}, {62, {1, 2, 3}}}},
+      {"far beyond the end", 64, {{~0ull - 1, {1, 2}}}},
+      {"overlapping", 64, {{30, {1, 2, 3}}, {10, {1}}, {32, {9, 9}}}},
+      {"no checksum byte", 10, {{0, {1}}}},
+  };
+  for (const auto& c : cases) {
+    vuktest::TempDir dir;
+    const std::string path = dir.file("a.img");
+    const auto before = patchTarget(c.fileSize, 0);
+    vuktest::writeFile(path, before);
+    vuk::Messages messages;
+    vuk::FileHandle file;
+    ASSERT_TRUE(file.openForUpdate(path, messages));
+    EXPECT_FALSE(vuk::applyBytePatches(file, 0, c.patches, vuk::ChecksumRule::keep, messages)) << c.what;
+    file.close();
+    EXPECT_EQ(messages.text(), "Write structure error, file " + path + ".\n") << c.what;
+    EXPECT_EQ(vuktest::readFile(path), before) << c.what;
+  }
 }
 
 TEST(Format, NumbersAndBaseNames) {
