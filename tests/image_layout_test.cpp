@@ -61,7 +61,9 @@ TEST(ImageLayoutBlockSize, CandidatesAndMpsReservation) {
   };
   for (const auto& c : cases) {
     ImageLayout layout = units(0, 0, c.mpsEstimate);
-    ASSERT_TRUE(vuk::setCandidates(layout, c.chosen, c.blockSizeKb));
+    vuk::Messages messages;
+    ASSERT_TRUE(vuk::setCandidates(layout, c.chosen, c.blockSizeKb, messages));
+    EXPECT_EQ(messages.text(), "");
     EXPECT_EQ(layout.blockA, c.blockA);
     EXPECT_EQ(layout.blockB, c.blockB);
     EXPECT_EQ(layout.blocksA, c.blocksA);
@@ -70,8 +72,9 @@ TEST(ImageLayoutBlockSize, CandidatesAndMpsReservation) {
     EXPECT_EQ(layout.fatEntriesB, 1u);
   }
   ImageLayout layout;
-  std::string out = vuktest::captureOutput([&] { EXPECT_FALSE(vuk::setCandidates(layout, 2097152, 0)); });
-  EXPECT_EQ(out, "Total file length too big (blocks).\n");
+  vuk::Messages messages;
+  EXPECT_FALSE(vuk::setCandidates(layout, 2097152, 0, messages));
+  EXPECT_EQ(messages.text(), "Total file length too big (blocks).\n");
 }
 
 ImageLayout candidates(uint32_t blockA, uint32_t blocksA, uint32_t entriesA, uint32_t blockB, uint32_t blocksB,
@@ -144,6 +147,30 @@ TEST_F(ImageLayoutFixtures, MeasuresMapsStandaloneFilesAndGeneratedRecords) {
   EXPECT_EQ(layout.mpsEstimate, 2u * 61u);
 }
 
+TEST_F(ImageLayoutFixtures, MergedClassicMapIsOneUnitWithItsOverhead) {
+  // -z: the five subfiles of each map (TRE, RGN, LBL, NET, NOD) become one
+  // unit of their sizes plus 63; with -q the NOD is left out first. The TYP
+  // stays a unit of its own.
+  files.reserve(3);
+  load({"map1252.img", "map1252b.img", "fixstyle.typ"});
+  struct Case {
+    uint32_t excluded;
+    uint32_t units;
+    uint64_t total;
+  } cases[] = {
+      {0, 3, 8160u + 63 + 8154u + 63 + 595u},
+      {1u << vuk::kindNod, 3, 8160u - 4096 + 63 + 8154u - 4096 + 63 + 595u},
+  };
+  for (const auto& c : cases) {
+    ImageLayout layout;
+    layout.merge = {0x1f800, 63};
+    layout.excludedKinds = c.excluded;
+    for (const auto& file : files) vuk::measureInput(layout, file);
+    EXPECT_EQ(layout.unitCount, c.units) << c.excluded;
+    EXPECT_EQ(layout.totalBytes, c.total) << c.excluded;
+  }
+}
+
 TEST_F(ImageLayoutFixtures, MpsOfAContainerIsNoUnitAndQLeavesOutDemAndNod) {
   files.reserve(1);
   load({"gmapsupp2.img"});
@@ -186,7 +213,9 @@ TEST_F(ImageLayoutFixtures, PlansTwoMapsAndATyp) {
     settings.blockSizeKb = c.blockSizeKb;
     settings.mapsetNameLength = 12;
     ImageLayout layout;
-    ASSERT_TRUE(vuk::planImage(layout, files, settings)) << c.what;
+    vuk::Messages messages;
+    ASSERT_TRUE(vuk::planImage(layout, files, settings, messages)) << c.what;
+    EXPECT_EQ(messages.text(), "") << c.what;
     EXPECT_EQ(layout.blockSize, c.blockSize) << c.what;
     EXPECT_EQ(layout.headerBytes, c.headerBytes) << c.what;
     EXPECT_EQ(layout.fileBytes, c.fileBytes) << c.what;
@@ -200,8 +229,9 @@ TEST_F(ImageLayoutFixtures, VerboseSizeLine) {
   settings.mapsetNameLength = 12;
   settings.verbose = true;
   ImageLayout layout;
-  std::string out = vuktest::captureOutput([&] { EXPECT_TRUE(vuk::planImage(layout, files, settings)); });
-  EXPECT_EQ(out, "Size: block 1024, header 11264, file 33792\n");
+  vuk::Messages messages;
+  EXPECT_TRUE(vuk::planImage(layout, files, settings, messages));
+  EXPECT_EQ(messages.text(), "Size: block 1024, header 11264, file 33792\n");
 }
 
 // Per-map planner on a map made of subfiles of the given sizes.
@@ -236,6 +266,7 @@ TEST(MapLayout, CandidateChoice) {
   // 512: 19 data + 14 header blocks = 16896 bytes; 1024: 17408; 2048: 20480.
   vuk::MapLayout layout = vuk::chooseMapLayout(small.file, small.map, 512, 0, 4096);
   EXPECT_EQ(layout.blockSize, 512u);
+  EXPECT_EQ(layout.headerBase, 4096u);
   EXPECT_EQ(layout.headerBytes, 14u * 512);
   EXPECT_EQ(layout.imageBytes, 16896u);
   // A subfile of 519 bytes: 512 and 1024 both give 6144 bytes, 2048 gives

@@ -3,9 +3,12 @@
 // bytes of the finished file.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 
-#include "cli/run_state.h"
+
+#include "io/output_file.h"
+#include "io/run_context.h"
 #include "image_builder.h"
 #include "test_support.h"
 #include "writer/image_writer.h"
@@ -22,30 +25,42 @@ vuk::DirectoryName name11(const std::string& text) {
   return name;
 }
 
+// The date every header of these tests carries.
+constexpr vuk::RunTime testDate{2015, 6, 7, 8, 9, 10};
+
 // A writer on a file in dir with 512-byte blocks, header base 1024 and a
 // header area of seven blocks (room for six directory entries).
 struct WriterOnFile {
   vuktest::TempDir dir;
-  vuk::ImageWriter writer;
   std::string path = dir.file("out.img");
+  vuk::Messages messages;
+  vuk::RunContext context{messages, testDate};
+  vuk::OutputFile output{messages};
+  std::unique_ptr<vuk::ImageWriter> writer;
 
-  explicit WriterOnFile(uint32_t headerBlocks = 7, uint64_t plannedBytes = 512) {
-    vuk::startRun();
-    writer.blockSize = 512;
-    writer.headerBase = 1024;
-    writer.headerBytes = headerBlocks * 512;
-    writer.fileBytes = plannedBytes;  // the header follows what is written, not this
-    writer.fileName = path;
-    EXPECT_TRUE(writer.allocate());
-    EXPECT_TRUE(writer.stream.create(path, vuktest::stdoutSink()));
+  explicit WriterOnFile(uint32_t headerBlocks = 7, const vuk::HeaderSettings& header = {}, uint32_t blockSize = 512) {
+    EXPECT_TRUE(output.create(path, false));
+    vuk::MapLayout plan;
+    plan.blockSize = blockSize;
+    plan.headerBase = 1024;
+    plan.headerBytes = headerBlocks * blockSize;
+    writer = vuk::ImageWriter::begin(plan, header, output, context);
+    EXPECT_TRUE(writer != nullptr);
   }
   bool subfile(const std::string& name, const std::vector<uint8_t>& data) {
-    return writer.append(data.data(), data.size()) && writer.padToBlock() &&
-           writer.addDirectoryEntries(static_cast<uint32_t>(data.size()), name11(name));
+    return writer->append(data.data(), data.size()) && writer->endSubfile(name11(name));
+  }
+  // size zero bytes, handed over piece by piece.
+  bool zeros(const std::string& name, uint64_t size) {
+    return writer->appendFrom(size, [](uint8_t* buffer, uint64_t, uint32_t count) {
+      std::fill_n(buffer, count, 0);
+      return true;
+    }) && writer->endSubfile(name11(name));
   }
   std::vector<uint8_t> finish() {
-    EXPECT_TRUE(writer.finishImage());
-    writer.stream.close();
+    EXPECT_TRUE(writer->finish());
+    EXPECT_TRUE(output.commit());
+    EXPECT_EQ(messages.text(), "");
     return vuktest::readFile(path);
   }
 };
@@ -54,7 +69,7 @@ uint32_t byteSum(const std::vector<uint8_t>& bytes) { return std::accumulate(byt
 
 TEST(ImageWriter, HeaderDirectoryDataAndChecksum) {
   WriterOnFile w;
-  ASSERT_TRUE(w.writer.beginImage());
+  ASSERT_TRUE(w.writer);
   const auto small = vuktest::patternBytes(1000, 3);
   const uint32_t bigSize = 241 * 512 - 100;  // 241 blocks: two entries
   const auto big = vuktest::patternBytes(bigSize, 5);
@@ -78,7 +93,7 @@ TEST(ImageWriter, HeaderDirectoryDataAndChecksum) {
   EXPECT_EQ(bytes[0x08], 0);  // no -c
   EXPECT_EQ(bytes[0x09], 0);
   EXPECT_EQ(bytes[0x0e], 0);
-  const vuk::RunTime& t = vuk::runTime();
+  const vuk::RunTime& t = testDate;
   EXPECT_EQ(u16(bytes, 0x39), t.year);
   EXPECT_EQ(bytes[0x3b], t.month);
   EXPECT_EQ(bytes[0x3c], t.day);
@@ -87,6 +102,8 @@ TEST(ImageWriter, HeaderDirectoryDataAndChecksum) {
   EXPECT_EQ(bytes[0x3f], t.second);
   EXPECT_EQ(bytes[0x0a], t.month);
   EXPECT_EQ(bytes[0x0b], static_cast<uint8_t>(t.year - 1900));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 0x39, bytes.begin() + 0x40),
+            (std::vector<uint8_t>{0xdf, 0x07, 6, 7, 8, 9, 10}));
 
   // Geometry of the 250 sectors written (the plan said 1): 16 heads, 8
   // sectors per track, 2 cylinders, 256 sectors in all.
@@ -156,87 +173,135 @@ TEST(ImageWriter, HeaderDirectoryDataAndChecksum) {
 TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
   // More than the staging buffer in one piece, and bytes that sum to a
   // value far beyond 8 bits.
-  WriterOnFile w;
-  w.writer.blockSize = 1024;
-  w.writer.headerBytes = 5 * 1024;
-  ASSERT_TRUE(w.writer.allocate());
-  ASSERT_TRUE(w.writer.beginImage());
+  // Pieces handed over by a reader land in the same order.
+  WriterOnFile w(7, {}, 1024);
+  ASSERT_TRUE(w.writer);
   const auto large = vuktest::patternBytes(vuk::ImageWriter::copyChunk + 4321, 0xff);
   ASSERT_TRUE(w.subfile("LARGE   RGN", {1, 2, 3}));
   ASSERT_TRUE(w.subfile("LARGE   DAT", large));
+  std::vector<uint64_t> offsets;
+  ASSERT_TRUE(w.writer->appendFrom(large.size(), [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    offsets.push_back(offset);
+    std::copy_n(large.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer);
+    return true;
+  }));
+  ASSERT_TRUE(w.writer->endSubfile(name11("READ    DAT")));
+  EXPECT_EQ(offsets, (std::vector<uint64_t>{0, vuk::ImageWriter::copyChunk}));
   const auto bytes = w.finish();
   const uint32_t largeBlocks = (static_cast<uint32_t>(large.size()) + 1023) / 1024;
-  ASSERT_EQ(bytes.size(), (5u + 1 + largeBlocks) * 1024);
+  ASSERT_EQ(bytes.size(), (7u + 1 + 2 * largeBlocks) * 1024);
   EXPECT_EQ(byteSum(bytes) % 256, 0u);
   EXPECT_EQ(bytes[0x62], 1);
-  EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 6 * 1024));
-  // 1035 blocks of 1024 bytes are 2070 sectors: 17 cylinders of 128 sectors,
-  // 2176 in all; 0x63 holds that shifted by the block exponent 1.
-  EXPECT_EQ(u16(bytes, 0x1c), 17);
-  EXPECT_EQ(u32(bytes, 0x1ca), 2176u);
-  EXPECT_EQ(u16(bytes, 0x63), 1088);
+  EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 8 * 1024));
+  EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + (8 + largeBlocks) * 1024));
+  // 2068 blocks of 1024 bytes are 4136 sectors: 33 cylinders of 128 sectors,
+  // 4224 in all; 0x63 holds that shifted by the block exponent 1.
+  EXPECT_EQ(u16(bytes, 0x1c), 33);
+  EXPECT_EQ(u32(bytes, 0x1ca), 4224u);
+  EXPECT_EQ(u16(bytes, 0x63), 2112);
 }
 
 TEST(ImageWriter, VersionFlagAndProductCodeOnlyWhereAsked) {
+  auto code = [](const std::string& text) {
+    std::array<char, 12> c;
+    const std::string padded = text + std::string(12, ' ');
+    std::copy_n(padded.begin(), 12, c.begin());
+    return c;
+  };
   struct Case {
-    uint8_t mask;
-    const char* code;
+    const char* what;
+    vuk::HeaderSettings header;
     uint8_t major, minor, flag;
     std::vector<uint8_t> packed;  // bytes 0x30 to 0x38
   } cases[] = {
-      {3, "", 2, 5, 0, std::vector<uint8_t>(9, 0)},
-      {4, "", 0, 0, 1, std::vector<uint8_t>(9, 0)},
+      {"nothing", {}, 0, 0, 0, std::vector<uint8_t>(9, 0)},
+      {"version", {2, 5, std::nullopt, std::nullopt}, 2, 5, 0, std::vector<uint8_t>(9, 0)},
+      {"flag", {std::nullopt, std::nullopt, 1, std::nullopt}, 0, 0, 1, std::vector<uint8_t>(9, 0)},
       // "IJKL" are the 9th to 12th characters: the first group, 41, 42, 43
       // and 44 in 6 bits each = 0xa6aaec.
-      {8, "        IJKL", 0, 0, 0, {0xec, 0xaa, 0xa6, 0, 0, 0, 0, 0, 0}},
+      {"code IJKL", {std::nullopt, std::nullopt, std::nullopt, code("        IJKL")}, 0, 0, 0,
+       {0xec, 0xaa, 0xa6, 0, 0, 0, 0, 0, 0}},
       // "ABCD" are the first four: the third group, 33, 34, 35, 36 = 0x8628e4.
-      {8, "ABCD        ", 0, 0, 0, {0, 0, 0, 0, 0, 0, 0xe4, 0x28, 0x86}},
+      {"code ABCD", {std::nullopt, std::nullopt, std::nullopt, code("ABCD")}, 0, 0, 0,
+       {0, 0, 0, 0, 0, 0, 0xe4, 0x28, 0x86}},
   };
   for (const auto& c : cases) {
-    WriterOnFile w;
-    w.writer.versionMask = c.mask;
-    w.writer.versionMajor = 2;
-    w.writer.versionMinor = 5;
-    w.writer.mapSourceFlag = 1;
-    std::string code = std::string(c.code) + std::string(12, ' ');
-    std::copy_n(code.begin(), 12, w.writer.productCode.begin());
-    ASSERT_TRUE(w.writer.beginImage());
+    WriterOnFile w(7, c.header);
+    ASSERT_TRUE(w.writer) << c.what;
     const auto bytes = w.finish();
-    EXPECT_EQ(bytes[0x08], c.major) << int(c.mask);
-    EXPECT_EQ(bytes[0x09], c.minor) << int(c.mask);
-    EXPECT_EQ(bytes[0x0e], c.flag) << int(c.mask);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 0x30, bytes.begin() + 0x39), c.packed) << c.code;
+    EXPECT_EQ(bytes[0x08], c.major) << c.what;
+    EXPECT_EQ(bytes[0x09], c.minor) << c.what;
+    EXPECT_EQ(bytes[0x0e], c.flag) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 0x30, bytes.begin() + 0x39), c.packed) << c.what;
     EXPECT_EQ(byteSum(bytes) % 256, 0u);
   }
 }
 
 TEST(ImageWriter, DescriptionCutAndPadded) {
   WriterOnFile w;
-  ASSERT_TRUE(w.writer.beginImage());
-  w.writer.setDescription("A mapset name that is longer than fifty characters in all");
+  ASSERT_TRUE(w.writer);
+  w.writer->setDescription("A mapset name that is longer than fifty characters in all");
   const auto bytes = w.finish();
   EXPECT_EQ(std::string(bytes.begin() + 0x49, bytes.begin() + 0x5d), "A mapset name that i");
   EXPECT_EQ(std::string(bytes.begin() + 0x65, bytes.begin() + 0x83), "s longer than fifty characters");
 }
 
-TEST(ImageWriter, RefusesEntriesBeyondTheDirectoryOrTheBlockLimit) {
-  // Five blocks of header: the header entry and two more fit.
-  WriterOnFile w(5);
-  ASSERT_TRUE(w.writer.beginImage());
-  const uint32_t before = w.writer.directoryPosition;
-  // 481 blocks need three entries: refused, nothing written.
-  EXPECT_FALSE(w.writer.addDirectoryEntries(481 * 512, name11("TOOBIG  DEM")));
-  EXPECT_EQ(w.writer.directoryPosition, before);
-  EXPECT_EQ(w.writer.nextBlock, 5u);
-  EXPECT_TRUE(w.writer.addDirectoryEntries(480 * 512, name11("FITS    DEM")));
-  EXPECT_FALSE(w.writer.addDirectoryEntries(1, name11("FULL    DEM")));
+TEST(ImageWriter, RefusesEntriesBeyondTheDirectoryOrTheBlockLimitWithOneMessage) {
+  struct Case {
+    const char* what;
+    uint32_t headerBlocks;
+    std::vector<uint64_t> sizes;  // the last one is refused when message is set
+    std::string message;          // %s: the output path
+  } cases[] = {
+      // Five blocks of header: the header entry and two more fit; 481 blocks
+      // need three entries.
+      {"three entries", 5, {481 * 512}, "Write structure error, file %s.\n"},
+      {"two entries fit", 5, {480 * 512}, ""},
+      {"directory full", 5, {480 * 512, 1}, "Write structure error, file %s.\n"},
+      // 300 header blocks leave room for the entries of every block up to the
+      // limit of 65528 blocks.
+      {"one block beyond the limit", 300, {(vuk::maxImageBlocks - 299ull) * 512}, "Total file length too big.\n"},
+  };
+  for (const auto& c : cases) {
+    WriterOnFile w(c.headerBlocks);
+    ASSERT_TRUE(w.writer) << c.what;
+    bool ok = true;
+    for (size_t i = 0; ok && i < c.sizes.size(); ++i) ok = w.zeros("DATA    DEM", c.sizes[i]);
+    std::string expected = c.message;
+    if (const size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, w.path);
+    EXPECT_EQ(ok, c.message.empty()) << c.what;
+    EXPECT_EQ(w.messages.text(), expected) << c.what;
+  }
+}
 
-  // 300 header blocks leave room for the entries of every block up to the
-  // limit of 65520.
-  WriterOnFile limit(300);
-  ASSERT_TRUE(limit.writer.beginImage());
-  EXPECT_FALSE(limit.writer.addDirectoryEntries((vuk::ImageWriter::maxBlocks - 299) * 512, name11("OVER    DEM")));
-  EXPECT_TRUE(limit.writer.addDirectoryEntries((vuk::ImageWriter::maxBlocks - 300) * 512, name11("EXACT   DEM")));
+TEST(ImageWriter, FileOfExactlyTheBlockLimitIsWritten) {
+  WriterOnFile w(300);
+  ASSERT_TRUE(w.writer);
+  ASSERT_TRUE(w.zeros("DATA    DEM", (vuk::maxImageBlocks - 300ull) * 512 - 100));
+  const auto bytes = w.finish();
+  ASSERT_EQ(bytes.size(), uint64_t{vuk::maxImageBlocks} * 512);
+  EXPECT_EQ(byteSum(bytes) % 256, 0u);
+  // The data entries list blocks 300 to 65527; the last entry ends the list
+  // behind its last block.
+  const uint32_t dataBlocks = vuk::maxImageBlocks - 300;
+  const size_t last = 1024 + 2 * 512 + (dataBlocks - 1) / 240 * 512;
+  EXPECT_EQ(u16(bytes, 1024 + 2 * 512 + 0x20), 300);
+  EXPECT_EQ(u16(bytes, last + 0x20 + 2 * ((dataBlocks - 1) % 240)), vuk::maxImageBlocks - 1);
+  EXPECT_EQ(u16(bytes, last + 0x20 + 2 * (dataBlocks % 240)), 0xffff);
+}
+
+TEST(ImageWriter, RefusesAPlanThatCannotHoldItsHeader) {
+  vuktest::TempDir dir;
+  vuk::Messages messages;
+  vuk::RunContext context{messages, testDate};
+  vuk::OutputFile output(messages);
+  ASSERT_TRUE(output.create(dir.file("out.img"), false));
+  vuk::MapLayout plan;
+  plan.blockSize = 512;
+  plan.headerBase = 1024;
+  plan.headerBytes = 1024;  // no room for the header's own entry
+  EXPECT_EQ(vuk::ImageWriter::begin(plan, {}, output, context), nullptr);
+  EXPECT_EQ(messages.text(), "Write structure error, file " + dir.file("out.img") + ".\n");
 }
 
 TEST(ImageWriter, GeometryBySizeClass) {

@@ -2,10 +2,13 @@
 // formats and the coordinate edge helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include "io/byte_patches.h"
 #include "io/coordinates.h"
+#include "io/file_handle.h"
 #include "io/format.h"
 #include "io/output_file.h"
 #include "test_support.h"
@@ -18,21 +21,128 @@ TEST(OutputFile, JoinsTheOutputDirectory) {
   EXPECT_EQ(vuk::joinOutputPath("", "a.img"), "a.img");
 }
 
+// Names in a folder, sorted.
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string textOf(const std::string& path) {
+  const auto bytes = vuktest::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool writeText(vuk::OutputFile& file, const std::string& text) { return file.writeAt(text.data(), 0, text.size()); }
+
 TEST(OutputFile, ExistingFileIsRefusedOnlyWithoutOverwrite) {
   vuktest::TempDir dir;
   std::string path = dir.file("a.img");
   vuktest::writeText(path, "keep");
-  vuk::FileHandle file;
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_FALSE(vuk::createOutputFileIn(file, dir.path() + "/", "a.img", false)); }),
-            "Output file already exist, file " + path + ".\n");
-  EXPECT_EQ(vuktest::readFile(path).size(), 4u);
-  EXPECT_TRUE(vuk::createOutputFileIn(file, dir.path(), "a.img", true));
+  vuk::Messages messages;
+  vuk::OutputFile file(messages);
+  EXPECT_FALSE(file.createIn(dir.path() + "/", "a.img", false));
+  EXPECT_EQ(messages.takeText(), "Output file already exist, file " + path + ".\n");
+  EXPECT_EQ(textOf(path), "keep");
+  ASSERT_TRUE(file.createIn(dir.path(), "a.img", true));
   uint8_t data[3] = {1, 2, 3};
-  EXPECT_TRUE(file.writeAt(data, 5, 3, 0x10));
-  file.close();
-  EXPECT_EQ(vuktest::readFile(path), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x11, 0x12, 0x13}));
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_FALSE(vuk::createOutputFile(file, dir.file("no/such/dir"), true)); }),
-            "Create output file error, file " + dir.file("no/such/dir") + ".\n");
+  EXPECT_TRUE(file.writeAt(data, 5, 3));
+  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(vuktest::readFile(path), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 2, 3}));
+  EXPECT_EQ(messages.text(), "");
+}
+
+TEST(OutputFile, TargetIsReplacedOnlyOnCommit) {
+  vuktest::TempDir dir;
+  const std::string path = dir.file("out.img");
+  vuktest::writeText(path, "old file");
+  std::filesystem::permissions(path, std::filesystem::perms(0640));
+  vuk::Messages messages;
+  {
+    // Written but dropped: the old file stays, no temporary file is left.
+    vuk::OutputFile file(messages);
+    ASSERT_TRUE(file.create(path, true));
+    EXPECT_TRUE(writeText(file, "new"));
+    EXPECT_EQ(entriesOf(dir.path()).size(), 2u);  // the target and the file being written
+  }
+  EXPECT_EQ(textOf(path), "old file");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.img"});
+  {
+    vuk::OutputFile file(messages);
+    ASSERT_TRUE(file.create(path, true));
+    EXPECT_TRUE(writeText(file, "new"));
+    file.discard();
+    EXPECT_EQ(textOf(path), "old file");
+  }
+  vuk::OutputFile file(messages);
+  ASSERT_TRUE(file.create(path, true));
+  EXPECT_TRUE(writeText(file, "new"));
+  EXPECT_EQ(textOf(path), "old file");
+  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(textOf(path), "new");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.img"});
+  // The new file keeps the permissions of the one it replaced.
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+  EXPECT_EQ(messages.text(), "");
+}
+
+TEST(OutputFile, SymbolicLinkTargetReplacesTheFileItPointsTo) {
+  vuktest::TempDir dir;
+  std::filesystem::create_directory(dir.file("maps"));
+  vuktest::writeText(dir.file("maps/real.img"), "old");
+  // A relative link in another folder, a link to that link, and a link to a
+  // file that is not there yet.
+  std::filesystem::create_symlink("maps/real.img", dir.file("link.img"));
+  std::filesystem::create_symlink(dir.file("link.img"), dir.file("second.img"));
+  std::filesystem::create_symlink("new.img", dir.file("maps/dangling.img"));
+  vuk::Messages messages;
+  struct Case {
+    std::string link;
+    std::string file;  // where the data lands
+  } cases[] = {
+      {"link.img", "maps/real.img"}, {"second.img", "maps/real.img"}, {"maps/dangling.img", "maps/new.img"}};
+  for (const auto& c : cases) {
+    vuk::OutputFile file(messages);
+    ASSERT_TRUE(file.create(dir.file(c.link), true)) << c.link;
+    EXPECT_TRUE(writeText(file, "data of " + c.link));
+    EXPECT_TRUE(file.commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link))) << c.link;
+    EXPECT_EQ(textOf(dir.file(c.file)), "data of " + c.link);
+  }
+  EXPECT_EQ(entriesOf(dir.file("maps")), (std::vector<std::string>{"dangling.img", "new.img", "real.img"}));
+  EXPECT_EQ(messages.text(), "");
+}
+
+TEST(OutputFile, DeviceTargetIsWrittenDirectly) {
+  vuk::Messages messages;
+  {
+    vuk::OutputFile file(messages);
+    ASSERT_TRUE(file.create("/dev/null", true));
+    EXPECT_TRUE(writeText(file, "nothing"));
+    EXPECT_TRUE(file.commit());
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  if (std::filesystem::exists("/dev/full")) {
+    // A write that fails names the device.
+    vuk::OutputFile file(messages);
+    ASSERT_TRUE(file.create("/dev/full", true));
+    EXPECT_FALSE(writeText(file, "too much"));
+    EXPECT_EQ(messages.takeText(), "Write error, file /dev/full.\n");
+  }
+  EXPECT_EQ(messages.text(), "");
+}
+
+TEST(OutputFile, MessagesNameTheTarget) {
+  vuktest::TempDir dir;
+  vuk::Messages messages;
+  vuk::OutputFile file(messages);
+  EXPECT_FALSE(file.create(dir.file("no/such/dir"), true));
+  EXPECT_EQ(messages.takeText(), "Create output file error, file " + dir.file("no/such/dir") + ".\n");
+  ASSERT_TRUE(file.create(dir.file("out.img"), true));
+  uint8_t byte = 0;
+  EXPECT_FALSE(file.writeAt(&byte, ~0ull - 4, 1));
+  EXPECT_EQ(messages.takeText(), "Seek error, file " + dir.file("out.img") + ".\n");
 }
 
 // A file of size bytes (byte i = i * 37 + 11) whose checksum byte at 0x0f

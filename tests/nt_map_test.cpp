@@ -106,8 +106,16 @@ Converted convert(OpenImage& image, uint32_t selected = allKinds) {
     ADD_FAILURE() << "no classic map";
     return result;
   }
-  result.output = vuktest::captureOutput(
-      [&] { result.ok = vuk::buildNtMap(image.file, *map, selected, result.gmp, result.name); });
+  // Everything goes to standard output, where the reads of the input print.
+  result.output = vuktest::captureOutput([&] {
+    std::optional<vuk::GmpSubfile> gmp =
+        vuk::buildNtMap(image.file, image.file.subfilesOf(*map), selected, vuktest::stdoutSink());
+    result.ok = gmp.has_value();
+    if (gmp) {
+      result.gmp = std::move(gmp->bytes);
+      result.name = gmp->name;
+    }
+  });
   return result;
 }
 

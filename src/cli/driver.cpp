@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cli/command_line.h"
+#include "cli/command_settings.h"
 #include "cli/run_state.h"
 #include "cli/usage.h"
 #include "img/load.h"
@@ -11,7 +12,7 @@
 #include "modify/modify.h"
 #include "report/report.h"
 #include "split/split.h"
-#include "writer/join.h"
+#include "join/join.h"
 
 namespace vuk {
 
@@ -36,7 +37,8 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options) {
       line("Output file name missing.");
       return exitMissing;
     }
-    if (!joinFiles(files, options)) return exitCommandFailed;
+    const RunContext context{standardMessages(), runTime()};
+    if (!joinFiles(files, joinSettingsOf(options), context)) return exitCommandFailed;
   } else if (options.writeCommand) {
     if (!anyChangeRequested(options)) {
       line("No changes for option -w.");

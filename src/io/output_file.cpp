@@ -1,8 +1,74 @@
 #include "io/output_file.h"
 
-#include "io/messages.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "io/file_handle.h"
 
 namespace vuk {
+
+namespace {
+
+constexpr int mostLinksFollowed = 40;
+constexpr int temporaryNameAttempts = 100;
+constexpr uint64_t maxPosition = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path ends at when its symbolic links are followed; the path
+// itself when it is no link. Empty when the links do not end.
+std::string followLinks(const std::string& path) {
+  std::string current = path;
+  for (int i = 0; i < mostLinksFollowed; ++i) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+    if (length <= 0) return current;
+    link.resize(static_cast<size_t>(length));
+    current = link.front() == '/' ? link : folderOf(current) + link;
+  }
+  return std::string();
+}
+
+// A new file beside target, open for writing; -1 when none can be made.
+int createTemporary(const std::string& target, std::string& name) {
+  const std::string stem = folderOf(target) + "." + nameOf(target) + ".";
+  for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%ld-%d.tmp", static_cast<long>(::getpid()), attempt);
+    name = stem + suffix;
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t length, uint64_t position) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string joinOutputPath(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
@@ -10,17 +76,81 @@ std::string joinOutputPath(const std::string& directory, const std::string& name
   return directory + "/" + name;
 }
 
-bool createOutputFile(FileHandle& file, const std::string& path, bool overwrite) {
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::create(const std::string& path, bool overwrite) {
+  discard();
+  target_ = path;
   if (!overwrite && fileExists(path)) {
-    message("Output file already exist, file %s.\n", path.c_str());
+    messages_->message("Output file already exist, file %s.\n", path.c_str());
     return false;
   }
-  return file.create(path, standardMessages());
+  final_ = followLinks(path);
+  struct stat info;
+  const bool exists = !final_.empty() && ::stat(final_.c_str(), &info) == 0;
+  if (!final_.empty() && (!exists || S_ISREG(info.st_mode))) {
+    fd_ = createTemporary(final_, temporary_);
+    if (fd_ >= 0) {
+      // The new file keeps the permissions of the one it replaces.
+      if (exists) (void)::fchmod(fd_, info.st_mode & 07777);
+      return true;
+    }
+    temporary_.clear();
+    if (!exists) {
+      messages_->message("Create output file error, file %s.\n", path.c_str());
+      return false;
+    }
+  }
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    messages_->message("Create output file error, file %s.\n", path.c_str());
+    return false;
+  }
+  return true;
 }
 
-bool createOutputFileIn(FileHandle& file, const std::string& directory, const std::string& name,
-                        bool overwrite) {
-  return createOutputFile(file, joinOutputPath(directory, name), overwrite);
+bool OutputFile::createIn(const std::string& directory, const std::string& name, bool overwrite) {
+  return create(joinOutputPath(directory, name), overwrite);
+}
+
+bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) const {
+  if (position > maxPosition || length > maxPosition - position) {
+    messages_->message("Seek error, file %s.\n", target_.c_str());
+    return false;
+  }
+  if (fd_ < 0 || !writeAll(fd_, static_cast<const uint8_t*>(buffer), length, position)) {
+    messages_->message("Write error, file %s.\n", target_.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (fd_ < 0) {
+    messages_->message("Write error, file %s.\n", target_.c_str());
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    messages_->message("Write error, file %s.\n", target_.c_str());
+    discard();
+    return false;
+  }
+  if (!temporary_.empty() && ::rename(temporary_.c_str(), final_.c_str()) != 0) {
+    messages_->message("Create output file error, file %s.\n", target_.c_str());
+    discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void OutputFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace vuk

@@ -1,9 +1,16 @@
-// The one rule by which every output file is created.
+// The one rule by which every output file is created, and the one way it is
+// written. A new file is written under a temporary name in the folder of its
+// target and takes the target's name only when the command commits it: a
+// command that fails leaves an existing file of that name as it was and no
+// temporary file behind. Every message names the target, never the
+// temporary file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "io/file_handle.h"
+#include "io/messages.h"
 
 namespace vuk {
 
@@ -11,13 +18,51 @@ namespace vuk {
 // give out/a.img; an empty directory leaves the name as it is.
 std::string joinOutputPath(const std::string& directory, const std::string& name);
 
-// Creates (or, when allowed, truncates) the file. An existing file that may
-// not be overwritten gives "Output file already exist, file %s.\n" and is left
-// untouched.
-bool createOutputFile(FileHandle& file, const std::string& path, bool overwrite);
+class OutputFile {
+ public:
+  explicit OutputFile(Messages& messages) : messages_(&messages) {}
+  // An output that was not committed is discarded.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
-// The same inside the output directory.
-bool createOutputFileIn(FileHandle& file, const std::string& directory, const std::string& name,
-                        bool overwrite);
+  // Opens the output for writing. When overwriting is not allowed and an
+  // entry of that name exists, prints "Output file already exist, file %s.\n"
+  // and leaves it untouched; "Create output file error, file %s.\n" when the
+  // file cannot be made.
+  //
+  // A target that is a symbolic link replaces the file the link points to,
+  // and the link stays. A target that exists and is no regular file (a
+  // device such as /dev/null, a pipe) is written directly. When the folder
+  // takes no new file but the target exists, the target is written directly
+  // as well.
+  bool create(const std::string& path, bool overwrite);
+  // The same inside the output directory.
+  bool createIn(const std::string& directory, const std::string& name, bool overwrite);
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The target as messages name it.
+  const std::string& path() const { return target_; }
+
+  // Writes length bytes at position. "Seek error, file %s.\n" or
+  // "Write error, file %s.\n".
+  bool writeAt(const void* buffer, uint64_t position, size_t length) const;
+
+  // The written file takes the target's name. "Write error, file %s.\n" when
+  // the data cannot be completed, "Create output file error, file %s.\n"
+  // when the target cannot be replaced; the output is discarded then.
+  bool commit();
+
+  // Drops what was written: the temporary file goes, the target stays as it
+  // was (a target written directly keeps what reached it).
+  void discard();
+
+ private:
+  Messages* messages_;
+  std::string target_;     // as given, for messages
+  std::string final_;      // the file that is replaced: the target or the end of its links
+  std::string temporary_;  // empty when the target is written directly
+  int fd_ = -1;
+};
 
 }  // namespace vuk

@@ -10,6 +10,9 @@
 namespace vuk {
 
 constexpr uint32_t gmpHeaderSize = 63;
+// The kinds whose subfiles become the parts of a GMP: DEM, LBL, NET, NOD,
+// RGN and TRE (kinds 11 to 16).
+constexpr uint32_t ntPartKinds = 0x1f800;
 constexpr uint16_t gmpHeaderLength = 53;
 constexpr uint32_t dateBytes = 7;
 constexpr uint32_t dateField = 14;

@@ -1,7 +1,6 @@
 #include "nt/header_relocation.h"
 
 #include "io/bytes.h"
-#include "io/messages.h"
 
 namespace vuk {
 
@@ -39,11 +38,11 @@ void relocateField(uint8_t* field, uint32_t displacement) {
 
 const HeaderRule& headerRule(HeaderKind kind) { return rules[static_cast<uint8_t>(kind)]; }
 
-bool relocateHeader(HeaderKind kind, std::span<uint8_t> header, uint32_t displacement) {
+bool relocateHeader(HeaderKind kind, std::span<uint8_t> header, uint32_t displacement, Messages& messages) {
   const HeaderRule& rule = headerRule(kind);
   const uint32_t length = header.size() >= 2 ? readU16(header.data()) : 0;
   if (length > rule.longest) {
-    message("Unknown %s header format.\n", rule.name);
+    messages.message("Unknown %s header format.\n", rule.name);
     return false;
   }
   for (const OffsetField& field : rule.fields)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "io/messages.h"
+
 namespace vuk {
 
 enum class HeaderKind : uint8_t { tre, rgn, rgnExt, lbl, net, nod, dem };
@@ -30,7 +32,7 @@ const HeaderRule& headerRule(HeaderKind kind);
 // in its first two bytes. Prints "Unknown %s header format.\n" and fails when
 // that length is longer than the kind accepts. Fields outside header are
 // never touched.
-bool relocateHeader(HeaderKind kind, std::span<uint8_t> header, uint32_t displacement);
+bool relocateHeader(HeaderKind kind, std::span<uint8_t> header, uint32_t displacement, Messages& messages);
 
 // The zoom-level records of a DEM header.
 struct DemLevels {

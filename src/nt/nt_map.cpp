@@ -10,7 +10,6 @@
 
 #include "img/block_io.h"
 #include "io/bytes.h"
-#include "io/messages.h"
 #include "nt/gmp_header.h"
 #include "nt/header_relocation.h"
 
@@ -46,15 +45,15 @@ bool partOfKind(uint32_t kind, NtPart& part) {
   }
 }
 
-bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part) {
+bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Messages& messages) {
   try {
     part.bytes.assign(static_cast<size_t>(subfile.size) + spareBytes, 0);
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
   if (!readSubfileBytes(file, subfile, 0, part.bytes.data(), subfile.size)) {
-    message("Read error, file %s.\n", file.path.c_str());
+    messages.message("Read error, file %s.\n", file.path.c_str());
     return false;
   }
   part.subfile = &subfile;
@@ -64,15 +63,13 @@ bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part) {
 
 // Every selected subfile of a part kind, in subfile order; a second subfile
 // of one kind refuses the map.
-bool loadParts(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, Parts& parts) {
-  for (uint32_t i = 0; i < map.subfileCount; ++i) {
-    const size_t at = static_cast<size_t>(map.firstSubfile) + i;
-    if (at >= file.subfiles.size()) break;
-    const Subfile& subfile = file.subfiles[at];
+bool loadParts(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
+               Messages& messages) {
+  for (const Subfile& subfile : subfiles) {
     NtPart kind;
     if ((selectedKinds & maskBit(subfile.kind)) == 0 || !partOfKind(subfile.kind, kind)) continue;
     if (parts[kind].subfile != nullptr) return false;
-    if (!loadPart(file, subfile, parts[kind])) return false;
+    if (!loadPart(file, subfile, parts[kind], messages)) return false;
   }
   return true;
 }
@@ -103,36 +100,36 @@ bool measureHeaderPart(NtPart kind, LoadedPart& part, const TreInfo& tre) {
 // The extra RGN area starts with its own u16 length; an area too short to
 // hold that length holds no offset. A length the kind accepts but the area
 // does not hold is refused like a header longer than its subfile.
-bool relocateRgnExtra(std::span<uint8_t> area, uint32_t displacement) {
+bool relocateRgnExtra(std::span<uint8_t> area, uint32_t displacement, Messages& messages) {
   if (area.size() < 2) return true;
   const uint32_t length = readU16(area.data());
   if (length <= headerRule(HeaderKind::rgnExt).longest && length > area.size()) return false;
-  return relocateHeader(HeaderKind::rgnExt, area, displacement);
+  return relocateHeader(HeaderKind::rgnExt, area, displacement, messages);
 }
 
 // Relocates what lies in the header part of a part (and, for DEM, its level
 // records) by where its data lands, then appends the data: a section at
 // offset X of the subfile lands at X + displacement in the GMP.
-bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp) {
+bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp, Messages& messages) {
   const uint32_t displacement = static_cast<uint32_t>(gmp.size() - part.headerPart);
   std::span<uint8_t> headerPart(gmp.data() + part.headerStart, part.headerPart);
   std::span<uint8_t> header = headerPart.first(part.headerLength);
   switch (kind) {
     case partTre:
-      if (!relocateHeader(HeaderKind::tre, headerPart, displacement)) return false;
+      if (!relocateHeader(HeaderKind::tre, headerPart, displacement, messages)) return false;
       break;
     case partRgn:
-      if (!relocateRgnExtra(headerPart.subspan(part.headerLength), displacement)) return false;
-      if (!relocateHeader(HeaderKind::rgn, header, displacement)) return false;
+      if (!relocateRgnExtra(headerPart.subspan(part.headerLength), displacement, messages)) return false;
+      if (!relocateHeader(HeaderKind::rgn, header, displacement, messages)) return false;
       break;
     case partLbl:
-      if (!relocateHeader(HeaderKind::lbl, header, displacement)) return false;
+      if (!relocateHeader(HeaderKind::lbl, header, displacement, messages)) return false;
       break;
     case partNet:
-      if (!relocateHeader(HeaderKind::net, header, displacement)) return false;
+      if (!relocateHeader(HeaderKind::net, header, displacement, messages)) return false;
       break;
     case partNod:
-      if (!relocateHeader(HeaderKind::nod, header, displacement)) return false;
+      if (!relocateHeader(HeaderKind::nod, header, displacement, messages)) return false;
       break;
     case partDem: {
       DemLevels levels;
@@ -144,7 +141,7 @@ bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp) {
         relocateDemLevels(std::span<uint8_t>(part.bytes.data() + levels.offset, static_cast<size_t>(levels.bytes())),
                           levels.recordSize, levels.count, displacement);
       }
-      if (!relocateHeader(HeaderKind::dem, header, displacement)) return false;
+      if (!relocateHeader(HeaderKind::dem, header, displacement, messages)) return false;
       break;
     }
     default:
@@ -155,27 +152,27 @@ bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp) {
 }
 
 // The whole GMP; gmp may hold a part of it when this fails.
-bool assembleGmp(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, std::vector<uint8_t>& gmp,
-                 std::array<char, 8>& name) {
+bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+                 std::vector<uint8_t>& gmp, std::array<char, 8>& name, Messages& messages) {
   Parts parts;
-  if (!loadParts(file, map, selectedKinds, parts)) return false;
+  if (!loadParts(file, subfiles, selectedKinds, parts, messages)) return false;
 
-  // The TRE part is the one every GMP has.
-  const TreInfo* tre = file.tre(map);
-  if (parts[partTre].subfile == nullptr || tre == nullptr) return false;
-  name = parts[partTre].subfile->name;
+  // The TRE part is the one every GMP has, and it must have been read.
+  const Subfile* tre = parts[partTre].subfile;
+  if (tre == nullptr || !tre->tre) return false;
+  name = tre->name;
 
   // Room for the whole result; a subfile size has 32 bits.
   uint64_t total = gmpHeaderSize;
   for (const LoadedPart& part : parts) total += part.size;
   if (total > UINT32_MAX) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
   try {
     gmp.reserve(static_cast<size_t>(total));
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    messages.outOfMemory();
     return false;
   }
 
@@ -188,7 +185,7 @@ bool assembleGmp(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds,
   for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
     LoadedPart& part = parts[kind];
     if (part.subfile == nullptr) continue;
-    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre)) return false;
+    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre->tre)) return false;
     part.headerStart = static_cast<uint32_t>(gmp.size());
     setGmpPartOffset(gmp.data(), static_cast<NtPart>(kind), part.headerStart);
     gmp.insert(gmp.end(), part.bytes.begin(), part.bytes.begin() + part.headerPart);
@@ -198,21 +195,19 @@ bool assembleGmp(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds,
   for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
     LoadedPart& part = parts[kind];
     if (part.subfile == nullptr) continue;
-    if (!appendPartData(static_cast<NtPart>(kind), part, gmp)) return false;
+    if (!appendPartData(static_cast<NtPart>(kind), part, gmp, messages)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool buildNtMap(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, std::vector<uint8_t>& gmp,
-                std::array<char, 8>& name) {
-  gmp.clear();
-  if (assembleGmp(file, map, selectedKinds, gmp, name)) return true;
-  // Nothing of a failed conversion is kept.
-  gmp.clear();
-  gmp.shrink_to_fit();
-  return false;
+std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+                                     Messages& messages) {
+  // Nothing of a failed conversion is kept: the buffers go with it.
+  GmpSubfile gmp;
+  if (!assembleGmp(file, subfiles, selectedKinds, gmp.bytes, gmp.name, messages)) return std::nullopt;
+  return gmp;
 }
 
 }  // namespace vuk

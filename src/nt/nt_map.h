@@ -1,22 +1,31 @@
-// The in-memory part of the NT conversion: a classic map's TRE, RGN, LBL,
-// NET, NOD and DEM subfiles become one GMP subfile, whose bytes are built
-// here completely before anything is written.
+// Conversion of a classic map into one GMP subfile (-j -z): the TRE, RGN,
+// LBL, NET, NOD and DEM parts follow a small GMP header inside one subfile.
+// The GMP is built here completely in memory; whoever writes the new file
+// takes its bytes, so a map that cannot be converted leaves nothing behind.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/messages.h"
 
 namespace vuk {
 
-// Builds the GMP subfile of a classic map: loads the selected parts (kinds in
-// selectedKinds, a bit mask 1u << kind), relocates their headers and lays
-// them out behind a 63-byte GMP header. Returns false (after printing the
-// messages the conversion prints) when the map cannot be converted. name
-// receives the TRE subfile's 8-character name. file.stream must be open.
-bool buildNtMap(const ImgFile& file, const ImgMap& map, uint32_t selectedKinds, std::vector<uint8_t>& gmp,
-                std::array<char, 8>& name);
+struct GmpSubfile {
+  std::vector<uint8_t> bytes;
+  std::array<char, 8> name{};  // that of the map's TRE subfile
+};
+
+// Builds the GMP subfile of a classic map from its subfiles (in subfile
+// order): loads the selected parts (kinds in selectedKinds, a bit mask
+// 1u << kind), relocates their headers and lays them out behind a 63-byte
+// GMP header. None (after the messages the conversion prints) when the map
+// cannot be converted. file.source must be open.
+std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+                                     Messages& messages);
 
 }  // namespace vuk

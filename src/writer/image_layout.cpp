@@ -1,12 +1,10 @@
 #include "writer/image_layout.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "io/format.h"
-#include "io/messages.h"
-#include "nt/gmp_header.h"
-#include "writer/mps_writer.h"
+#include "writer/model_reads.h"
+#include "writer/mps_records.h"
 
 namespace vuk {
 
@@ -14,37 +12,27 @@ namespace {
 
 constexpr uint32_t mpsGuessPerNtMap = 180;  // an NT map without a record of its own
 constexpr uint32_t bitNone = 1u << classNone;
-constexpr uint64_t sectorLimit = 1ull << 27;
-constexpr uint32_t blockLimitForStart = 65520;
+// The start size is doubled when its estimate passes this many blocks, a
+// margin below maxImageBlocks for what the estimate does not see.
+constexpr uint32_t startEstimateBlocks = 65520;
 constexpr uint32_t largestStepBlock = 32767;
 
 uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
-const ImgMap* mapOf(const ImgFile& file, const Subfile& subfile) {
-  if (subfile.map < 0 || static_cast<size_t>(subfile.map) >= file.maps.size()) return nullptr;
-  return &file.maps[static_cast<size_t>(subfile.map)];
-}
-
-// The kinds a classic map's GMP merges under -z: DEM, LBL, NET, NOD, RGN, TRE.
-constexpr uint32_t ntPartKinds = 0x1f800;
-
 // Hands the units of a classic map to unit(size): each subfile whose kind is
-// not excluded, except that under -z the parts of the NT layout go together
-// into one unit of their sizes plus the GMP header.
+// not excluded, except that the kinds a conversion merges go together into
+// one unit of their sizes plus its overhead.
 template <typename Unit>
 void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const ImgMap& map, Unit unit) {
   uint64_t merged = 0;
-  for (uint32_t i = 0; i < map.subfileCount; ++i) {
-    size_t at = static_cast<size_t>(map.firstSubfile) + i;
-    if (at >= file.subfiles.size()) break;
-    const Subfile& subfile = file.subfiles[at];
+  for (const Subfile& subfile : file.subfilesOf(map)) {
     if ((layout.excludedKinds & maskBit(subfile.kind)) != 0) continue;
-    if (layout.convertToNt && (ntPartKinds & maskBit(subfile.kind)) != 0)
+    if ((layout.merge.kinds & maskBit(subfile.kind)) != 0)
       merged += subfile.size;
     else
       unit(subfile.size);
   }
-  if (merged > 0) unit(merged + gmpHeaderSize);
+  if (merged > 0) unit(merged + layout.merge.overhead);
 }
 
 // Hands every unit of one input to unit(size): a stand-alone file; the
@@ -57,7 +45,7 @@ void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection se
     return;
   }
   for (const Subfile& subfile : file.subfiles) {
-    const ImgMap* map = mapOf(file, subfile);
+    const ImgMap* map = mapOfSubfile(file, subfile);
     if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
     if (map->mapClass != classMpc && subfile.kind != kindMps) unit(subfile.size);
   }
@@ -73,7 +61,7 @@ void addUnit(ImageLayout& layout, uint64_t size) {
   layout.totalBytes += size;
   layout.sectorCount += ceilDiv(size, sectorSize);
   layout.largestUnit = std::max(layout.largestUnit, size);
-  if (size > std::numeric_limits<uint32_t>::max()) layout.unitTooLarge = true;
+  if (size > maxSubfileSize) layout.unitTooLarge = true;
 }
 
 // Blocks a file of block size b needs by the estimate of the image planner:
@@ -119,7 +107,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
   uint32_t generated = 0;  // map records the MPS writer will make
 
   for (const Subfile& subfile : file.subfiles) {
-    const ImgMap* map = mapOf(file, subfile);
+    const ImgMap* map = mapOfSubfile(file, subfile);
     if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
     if (map->mapClass == classMpc) continue;
     if (subfile.kind == kindMps) {
@@ -154,7 +142,7 @@ uint32_t chooseBlockSize(const ImageLayout& layout, bool shortHeader) {
     start = 512 * smallestPowerOfTwoAtLeast(k);
     shortHeader = false;
   }
-  if (estimatedBlocks(layout, start) > blockLimitForStart) start *= 2;
+  if (estimatedBlocks(layout, start) > startEstimateBlocks) start *= 2;
   if (start > largestStepBlock || shortHeader) return static_cast<uint32_t>(std::min<uint64_t>(start, UINT32_MAX));
 
   uint64_t previous = start;
@@ -168,9 +156,9 @@ uint32_t chooseBlockSize(const ImageLayout& layout, bool shortHeader) {
   return static_cast<uint32_t>(previous);
 }
 
-bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb) {
+bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb, Messages& messages) {
   if (chosen > maxBlockSize) {
-    line("Total file length too big (blocks).");
+    messages.line("Total file length too big (blocks).");
     return false;
   }
   if (blockSizeKb != 0) {
@@ -217,28 +205,29 @@ bool chooseLayout(ImageLayout& layout) {
 }
 
 bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
-               MapSelection selection) {
+               Messages& messages, MapSelection selection) {
   layout = ImageLayout{};
   layout.headerBase = settings.headerBase;
   layout.excludedKinds = settings.excludedKinds;
-  layout.convertToNt = settings.convertToNt;
+  layout.merge = settings.merge;
   layout.mapsetNameLength = settings.mapsetNameLength;
   for (const ImgFile& file : inputs) measureInput(layout, file, selection);
-  if (layout.sectorCount >= sectorLimit) {
-    message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
-            static_cast<uint32_t>(layout.totalBytes / 1024));
+  if (layout.sectorCount >= maxImageSectors) {
+    messages.message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
+                     static_cast<uint32_t>(layout.totalBytes / 1024));
     return false;
   }
-  if (!setCandidates(layout, chooseBlockSize(layout, settings.shortHeader), settings.blockSizeKb)) return false;
+  if (!setCandidates(layout, chooseBlockSize(layout, settings.shortHeader), settings.blockSizeKb, messages))
+    return false;
   for (const ImgFile& file : inputs) countBlocks(layout, file, selection);
   // A directory entry holds a 32-bit size: a larger unit cannot be described.
   if (!chooseLayout(layout) || layout.unitTooLarge) {
-    line("Total file length too big.");
+    messages.line("Total file length too big.");
     return false;
   }
   if (settings.verbose)
-    message("Size: block %u, header %u, file %s\n", layout.blockSize, layout.headerBytes,
-            formatDecimal(layout.fileBytes).c_str());
+    messages.message("Size: block %u, header %u, file %s\n", layout.blockSize, layout.headerBytes,
+                     formatDecimal(layout.fileBytes).c_str());
   return true;
 }
 
@@ -253,11 +242,7 @@ struct MapUnits {
 
 template <typename Each>
 void forEachMapSubfile(const ImgFile& file, const ImgMap& map, uint32_t addedDemSize, Each each) {
-  for (uint32_t i = 0; i < map.subfileCount; ++i) {
-    size_t at = static_cast<size_t>(map.firstSubfile) + i;
-    if (at >= file.subfiles.size()) break;
-    each(static_cast<uint64_t>(file.subfiles[at].size));
-  }
+  for (const Subfile& subfile : file.subfilesOf(map)) each(static_cast<uint64_t>(subfile.size));
   if (addedDemSize != 0) each(static_cast<uint64_t>(addedDemSize));
 }
 
@@ -279,7 +264,7 @@ uint32_t chooseMapBlockSize(const ImgFile& file, const ImgMap& map, uint32_t add
   });
   uint64_t k = ceilDiv(ceilDiv(units.total, 512), 65535);
   uint64_t start = k <= 1 ? 512 : 512 * smallestPowerOfTwoAtLeast(k);
-  if (mapBlocks(units, start) > blockLimitForStart) start *= 2;
+  if (mapBlocks(units, start) > startEstimateBlocks) start *= 2;
   if (shortHeader && start >= 1024) return static_cast<uint32_t>(start);
   uint64_t previous = start;
   for (int i = 1; i <= 5; ++i) {
@@ -330,6 +315,7 @@ MapLayout chooseMapLayout(const ImgFile& file, const ImgMap& map, uint32_t block
   }
   MapLayout result;
   result.blockSize = static_cast<uint32_t>(chosen->x);
+  result.headerBase = headerBase;
   result.headerBytes = static_cast<uint32_t>(chosen->x * chosen->header);
   result.imageBytes = chosen->bytes;
   return result;

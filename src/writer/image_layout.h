@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/messages.h"
+#include "writer/format_limits.h"
 
 namespace vuk {
-
-// Every file keeps its blocks within what 16-bit block numbers address.
-constexpr uint32_t maxImageBlocks = 65528;
-constexpr uint32_t maxBlockSize = 1048576;
 
 // Maps of an input that take part in the file being planned or written, one
 // flag per map index; none takes every map (the join marks none, -G does).
@@ -24,12 +22,20 @@ inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
   return selection == nullptr || (mapIndex < selection->size() && (*selection)[mapIndex]);
 }
 
+// A conversion that turns the subfiles of these kinds of a classic map into
+// one subfile of their sizes plus overhead bytes (-z: the parts of a GMP and
+// its header). No kinds: classic maps are written as they are.
+struct MapMerge {
+  uint32_t kinds = 0;
+  uint32_t overhead = 0;
+};
+
 // The plan of one image. A unit is one subfile that gets its own directory
 // entries in the new file.
 struct ImageLayout {
   uint32_t unitCount = 0;
   uint32_t mpsEntryCount = 0;    // maps of the containers plus stand-alone files
-  bool convertToNt = false;      // -z: classic maps become one NT unit each
+  MapMerge merge;                // how classic maps are written
   uint32_t mapsetNameLength = 0; // of the name generated map records carry
   uint32_t headerBase = 0;       // bytes before the first directory entry
   uint32_t mpsEstimate = 0;
@@ -52,7 +58,7 @@ struct ImageLayout {
 struct PlanSettings {
   uint32_t headerBase = 4096;    // 1024 with -h for the join; 4096 for -G
   uint32_t excludedKinds = 0;
-  bool convertToNt = false;
+  MapMerge merge;
   uint32_t mapsetNameLength = 0;
   bool shortHeader = false;      // prefer the smallest block size
   uint32_t blockSizeKb = 0;      // -b of the join; 0 lets the planner choose
@@ -64,19 +70,21 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
 uint32_t chooseBlockSize(const ImageLayout& layout, bool shortHeader);
 // Sets both candidates and reserves the MPS blocks; fails with "Total file
 // length too big (blocks)." when the chosen size is above 1 MiB.
-bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb);
+bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb, Messages& messages);
 void countBlocks(ImageLayout& layout, const ImgFile& file, MapSelection selection = nullptr);
 // True when the chosen candidate fits the block limit.
 bool chooseLayout(ImageLayout& layout);
 
 // The whole plan over the inputs, with the failure messages; with verbose
-// "Size: block %u, header %u, file %s\n" follows a successful plan.
+// "Size: block %u, header %u, file %s\n" follows a successful plan. A plan
+// that succeeds fits the limits of format_limits.h.
 bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
-               MapSelection selection = nullptr);
+               Messages& messages, MapSelection selection = nullptr);
 
 // Result of the per-map planner.
 struct MapLayout {
   uint32_t blockSize = 0;
+  uint32_t headerBase = 0;
   uint32_t headerBytes = 0;
   uint32_t imageBytes = 0;
 };

@@ -8,11 +8,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "cli/run_state.h"
 #include "img/directory_entry.h"
 #include "img/header_sector.h"
 #include "io/bytes.h"
-#include "io/messages.h"
+#include "writer/format_limits.h"
 
 namespace vuk {
 
@@ -20,11 +19,7 @@ namespace {
 
 constexpr uint32_t descriptionFirstLength = 20;
 constexpr uint32_t descriptionSecondLength = 30;
-constexpr uint32_t headerSpare = 4096;
 constexpr uint32_t headerEntryMark = 3;
-// Classes " - " and MPS count as written from the start: no category pass
-// writes them.
-constexpr uint32_t classesNeverPassed = (1u << classNone) | (1u << classMps);
 
 // Sum of the bytes. With SSE2, sixteen at a time: each step adds the bytes
 // of a 16-byte piece into two 64-bit lanes. Otherwise eight at a time: the
@@ -112,97 +107,100 @@ void packProductCode(uint8_t* at, const std::array<char, 12>& code) {
   }
 }
 
-bool ImageWriter::prepare(const ImageLayout& layout) {
-  blockSize = layout.blockSize;
-  fileBytes = layout.fileBytes;
-  headerBase = layout.headerBase;
-  excludedKinds = layout.excludedKinds;
-  headerBytes = layout.headerBytes;
-  mpsEstimate = layout.mpsEstimate;
-  return allocate();
+ImageWriter::ImageWriter(const Shape& shape, OutputFile& output, Messages& messages)
+    : output_(output),
+      messages_(messages),
+      blockSize_(shape.blockSize),
+      headerBase_(shape.headerBase),
+      headerBytes_(shape.headerBytes) {}
+
+std::unique_ptr<ImageWriter> ImageWriter::begin(const ImageLayout& plan, const HeaderSettings& header,
+                                                OutputFile& output, const RunContext& context) {
+  return start({plan.blockSize, plan.headerBase, plan.headerBytes}, header, output, context);
+}
+
+std::unique_ptr<ImageWriter> ImageWriter::begin(const MapLayout& plan, const HeaderSettings& header,
+                                                OutputFile& output, const RunContext& context) {
+  return start({plan.blockSize, plan.headerBase, plan.headerBytes}, header, output, context);
+}
+
+std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const HeaderSettings& header,
+                                                OutputFile& output, const RunContext& context) {
+  Messages& messages = context.messages;
+  // The header area holds the header sector, the directory's first entry
+  // and whole blocks.
+  if (shape.headerBase < 1024 || shape.headerBytes < shape.headerBase + directoryEntrySize ||
+      shape.blockSize == 0 || shape.blockSize > maxBlockSize || shape.headerBytes % shape.blockSize != 0) {
+    messages.message("Write structure error, file %s.\n", output.path().c_str());
+    return nullptr;
+  }
+  std::unique_ptr<ImageWriter> writer;
+  try {
+    writer.reset(new ImageWriter(shape, output, messages));
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+    return nullptr;
+  }
+  if (!writer->allocate()) return nullptr;
+  writer->buildHeader(header, context.time);
+  DirectoryName blank;
+  blank.fill(' ');
+  if (!writer->addDirectoryEntries(shape.headerBytes, blank)) return nullptr;
+  uint8_t* entry = writer->header_.data() + shape.headerBase;
+  entry[dirent::headerMark] = headerEntryMark;
+  entry[dirent::part] = 0;
+  writer->position_ = static_cast<uint64_t>(writer->nextBlock_) * shape.blockSize;
+  writer->stagingStart_ = writer->position_;
+  return writer;
 }
 
 bool ImageWriter::allocate() {
   try {
-    headerBuffer.assign(static_cast<size_t>(headerBytes) + headerSpare, 0);
-    mpsBuffer.clear();
-    mpsBuffer.reserve(static_cast<size_t>(blockSize) + mpsEstimate + 256);
+    header_.assign(headerBytes_, 0);
     staging_.assign(copyChunk, 0);
-    copyBuffer.assign(copyChunk, 0);
   } catch (const std::bad_alloc&) {
-    release();
-    outOfMemory();
+    messages_.outOfMemory();
     return false;
   }
   return true;
 }
 
-void ImageWriter::release() {
-  std::vector<uint8_t>().swap(headerBuffer);
-  std::vector<uint8_t>().swap(mpsBuffer);
-  std::vector<uint8_t>().swap(staging_);
-  std::vector<uint8_t>().swap(copyBuffer);
-}
-
-bool ImageWriter::beginImage() {
+void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date) {
   namespace hs = headersector;
-  if (headerBuffer.size() < static_cast<size_t>(headerBytes) + headerSpare || headerBytes < headerBase + 512 ||
-      headerBase < 1024 || blockSize == 0) {
-    message("Write structure error, file %s.\n", fileName.c_str());
-    return false;
-  }
-  writtenClasses = classesNeverPassed;
-  uint8_t* h = headerBuffer.data();
-  std::memset(h, 0, headerBase);
-  std::memset(h + headerBase, 0xff, headerBytes - headerBase);
+  uint8_t* h = header_.data();
+  std::memset(h, 0, headerBase_);
+  std::memset(h + headerBase_, 0xff, headerBytes_ - headerBase_);
 
-  h[hs::directorySector] = static_cast<uint8_t>(headerBase / 512);
+  h[hs::directorySector] = static_cast<uint8_t>(headerBase_ / 512);
   std::memcpy(h + hs::signatureDisk, "DSKIMG", 6);
   std::memcpy(h + hs::signatureGarmin, "GARMIN", 6);
   std::memset(h + hs::descriptionFirst, ' ', descriptionFirstLength);
   std::memset(h + hs::descriptionSecond, ' ', descriptionSecondLength);
 
-  if (versionMask & 1) h[hs::versionMajor] = versionMajor;
-  if (versionMask & 2) h[hs::versionMinor] = versionMinor;
-  if (versionMask & 4) h[hs::mapSourceFlag] = mapSourceFlag;
-  if (versionMask & 8) packProductCode(h + hs::productCode, productCode);
+  if (header.versionMajor) h[hs::versionMajor] = *header.versionMajor;
+  if (header.versionMinor) h[hs::versionMinor] = *header.versionMinor;
+  if (header.mapSourceFlag) h[hs::mapSourceFlag] = *header.mapSourceFlag;
+  if (header.productCode) packProductCode(h + hs::productCode, *header.productCode);
 
-  const RunTime& t = runTime();
-  writeU16(h + hs::creationDate, t.year);
-  h[hs::creationDate + 2] = t.month;
-  h[hs::creationDate + 3] = t.day;
-  h[hs::creationDate + 4] = t.hour;
-  h[hs::creationDate + 5] = t.minute;
-  h[hs::creationDate + 6] = t.second;
-  h[hs::updateMonth] = t.month;
-  h[hs::updateYear] = static_cast<uint8_t>(t.year - 1900);
+  writeU16(h + hs::creationDate, date.year);
+  h[hs::creationDate + 2] = date.month;
+  h[hs::creationDate + 3] = date.day;
+  h[hs::creationDate + 4] = date.hour;
+  h[hs::creationDate + 5] = date.minute;
+  h[hs::creationDate + 6] = date.second;
+  h[hs::updateMonth] = date.month;
+  h[hs::updateYear] = static_cast<uint8_t>(date.year - 1900);
 
   h[hs::blockExponent1] = 9;
-  h[hs::blockExponent2] = blockExponent(blockSize);
+  h[hs::blockExponent2] = blockExponent(blockSize_);
 
-  nextBlock = 0;
-  directoryPosition = headerBase;
-  DirectoryName blank;
-  blank.fill(' ');
-  if (!addDirectoryEntries(headerBytes, blank)) {
-    message("Write structure error, file %s.\n", fileName.c_str());
-    return false;
-  }
-  h[headerBase + dirent::headerMark] = headerEntryMark;
-  h[headerBase + dirent::part] = 0;
-
-  mpsBuffer.clear();
-  byteSum = 0;
-  position = static_cast<uint64_t>(nextBlock) * blockSize;
-  stagingStart_ = position;
-  stagingUsed_ = 0;
-  pending_ = 0;
-  return true;
+  nextBlock_ = 0;
+  directoryPosition_ = headerBase_;
 }
 
 bool ImageWriter::flush() {
   if (stagingUsed_ == 0) return true;
-  if (!stream.writeAt(staging_.data(), stagingStart_, stagingUsed_)) return false;
+  if (!output_.writeAt(staging_.data(), stagingStart_, stagingUsed_)) return false;
   stagingStart_ += stagingUsed_;
   stagingUsed_ = 0;
   return true;
@@ -215,7 +213,7 @@ uint8_t* ImageWriter::reserve(uint32_t length) {
 }
 
 void ImageWriter::commit(uint32_t length) {
-  byteSum += sumBytes(staging_.data() + stagingUsed_, length);
+  byteSum_ += sumBytes(staging_.data() + stagingUsed_, length);
   stagingUsed_ += length;
   pending_ += length;
 }
@@ -224,8 +222,8 @@ bool ImageWriter::append(const void* data, size_t length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (length >= staging_.size()) {
     // Large pieces go straight to the file.
-    if (!flush() || !stream.writeAt(bytes, stagingStart_, length)) return false;
-    byteSum += sumBytes(bytes, length);
+    if (!flush() || !output_.writeAt(bytes, stagingStart_, length)) return false;
+    byteSum_ += sumBytes(bytes, length);
     stagingStart_ += length;
     pending_ += length;
     return true;
@@ -237,10 +235,22 @@ bool ImageWriter::append(const void* data, size_t length) {
   return true;
 }
 
-bool ImageWriter::padToBlock() {
-  uint64_t padding = (blockSize - pending_ % blockSize) % blockSize;
+bool ImageWriter::appendFrom(uint64_t length, const PieceReader& read) {
+  for (uint64_t done = 0; done < length;) {
+    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk, length - done));
+    uint8_t* room = reserve(piece);
+    if (room == nullptr || !read(room, done, piece)) return false;
+    commit(piece);
+    done += piece;
+  }
+  return true;
+}
+
+bool ImageWriter::endSubfile(const DirectoryName& name) {
+  const uint64_t size = pending_;
+  uint64_t padding = (blockSize_ - size % blockSize_) % blockSize_;
   while (padding > 0) {
-    uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(padding, staging_.size()));
+    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(padding, staging_.size()));
     uint8_t* room = reserve(piece);
     if (room == nullptr) return false;
     std::memset(room, 0, piece);
@@ -248,54 +258,59 @@ bool ImageWriter::padToBlock() {
     padding -= piece;
     pending_ += piece;
   }
-  position += pending_;
+  position_ += pending_;
   pending_ = 0;
-  return true;
+  return addDirectoryEntries(size, name);
 }
 
-bool ImageWriter::addDirectoryEntries(uint32_t size, const DirectoryName& name) {
-  const uint64_t blocks = (static_cast<uint64_t>(size) + blockSize - 1) / blockSize;
+bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) {
+  const uint64_t blocks = (size + blockSize_ - 1) / blockSize_;
   if (blocks == 0) return true;
   const uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
-  if (directoryPosition + directoryEntrySize * entries > headerBytes || nextBlock + blocks > maxBlocks) return false;
+  if (size > maxSubfileSize || nextBlock_ + blocks > maxImageBlocks) {
+    messages_.line("Total file length too big.");
+    return false;
+  }
+  if (directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
+    messages_.message("Write structure error, file %s.\n", output_.path().c_str());
+    return false;
+  }
   uint64_t left = blocks;
   for (uint64_t part = 0; left > 0; ++part) {
-    uint8_t* entry = headerBuffer.data() + directoryPosition;
+    uint8_t* entry = header_.data() + directoryPosition_;
     std::memset(entry, 0, dirent::blocks);
     entry[dirent::usedFlag] = 1;
     std::memcpy(entry + dirent::name, name.data(), name.size());
-    writeU32(entry + dirent::size, part == 0 ? size : 0);
+    writeU32(entry + dirent::size, part == 0 ? static_cast<uint32_t>(size) : 0);
     entry[dirent::part] = static_cast<uint8_t>(part);
     std::memset(entry + dirent::blocks, 0xff, directoryEntrySize - dirent::blocks);
     const uint32_t here = static_cast<uint32_t>(std::min<uint64_t>(left, blocksPerEntry));
-    for (uint32_t i = 0; i < here; ++i) writeU16(entry + dirent::blocks + 2 * i, static_cast<uint16_t>(nextBlock++));
+    for (uint32_t i = 0; i < here; ++i) writeU16(entry + dirent::blocks + 2 * i, static_cast<uint16_t>(nextBlock_++));
     left -= here;
-    directoryPosition += directoryEntrySize;
+    directoryPosition_ += directoryEntrySize;
   }
   return true;
 }
 
 void ImageWriter::setDescription(const std::string& text) {
   namespace hs = headersector;
-  if (headerBuffer.size() < 512) return;
   char description[descriptionFirstLength + descriptionSecondLength];
   std::memset(description, ' ', sizeof description);
   std::memcpy(description, text.data(), std::min(text.size(), sizeof description));
-  std::memcpy(headerBuffer.data() + hs::descriptionFirst, description, descriptionFirstLength);
-  std::memcpy(headerBuffer.data() + hs::descriptionSecond, description + descriptionFirstLength,
+  std::memcpy(header_.data() + hs::descriptionFirst, description, descriptionFirstLength);
+  std::memcpy(header_.data() + hs::descriptionSecond, description + descriptionFirstLength,
               descriptionSecondLength);
 }
 
-bool ImageWriter::finishImage() {
+bool ImageWriter::finish() {
   namespace hs = headersector;
   if (!flush()) return false;
-  uint8_t* h = headerBuffer.data();
-  std::memset(h + directoryPosition, 0, headerBytes - directoryPosition);
+  uint8_t* h = header_.data();
+  std::memset(h + directoryPosition_, 0, headerBytes_ - directoryPosition_);
 
   // The geometry describes the file as written: a plan that counted fewer
   // MPS bytes than were written still gives a consistent header.
-  const uint64_t written = std::max<uint64_t>(position, headerBytes);
-  fileBytes = written;
+  const uint64_t written = std::max<uint64_t>(position_, headerBytes_);
   const DiskGeometry g = diskGeometry(written);
   const uint8_t exponent = h[hs::blockExponent2];
   h[hs::geometryMarker] = 2;
@@ -315,9 +330,9 @@ bool ImageWriter::finishImage() {
   h[hs::bootSignature + 1] = 0xaa;
 
   h[hs::checksum] = 0;
-  byteSum += sumBytes(h, headerBytes);
-  h[hs::checksum] = static_cast<uint8_t>(0u - byteSum);
-  return stream.writeAt(h, 0, headerBytes);
+  const uint32_t sum = byteSum_ + sumBytes(h, headerBytes_);
+  h[hs::checksum] = static_cast<uint8_t>(0u - sum);
+  return output_.writeAt(h, 0, headerBytes_);
 }
 
 }  // namespace vuk

@@ -7,15 +7,20 @@
 // so the finished file adds up to 0 modulo 256.
 //
 // Output goes through one staging buffer, so small subfiles and padding
-// reach the file in large sequential writes.
+// reach the file in large sequential writes. Every failure prints its
+// message once, here or in the output file.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "io/file_handle.h"
+#include "io/output_file.h"
+#include "io/run_context.h"
 #include "writer/image_layout.h"
 
 namespace vuk {
@@ -38,84 +43,94 @@ DiskGeometry diskGeometry(uint64_t fileBytes);
 // Packs a 12-character product code into the 9 bytes at header offset 0x30.
 void packProductCode(uint8_t* at, const std::array<char, 12>& code);
 
+// What a command puts into the header besides the layout and the run's date
+// (-c); a value that is not given leaves its bytes 0.
+struct HeaderSettings {
+  std::optional<uint8_t> versionMajor;
+  std::optional<uint8_t> versionMinor;
+  std::optional<uint8_t> mapSourceFlag;
+  std::optional<std::array<char, 12>> productCode;
+};
+
 class ImageWriter {
  public:
-  static constexpr uint32_t maxBlocks = 65520;  // block numbers handed out stay below this
-  static constexpr uint32_t copyChunk = 1u << 20;  // largest single read-and-write step
+  static constexpr uint32_t copyChunk = 1u << 20;  // largest piece handed over at once
 
-  std::string fileName;           // output file, for messages
-  std::string mapsetName;         // header description and MPS records
-  bool renameMaps = false;        // copied subfiles take mapName (-S)
-  uint8_t versionMask = 0;        // -c: 1 and 2 version, 4 MapSource flag, 8 product code
-  uint8_t versionMajor = 0;
-  uint8_t versionMinor = 0;
-  uint8_t mapSourceFlag = 0;
-  std::array<char, 12> productCode{};
-  DirectoryName mapName{};        // 8-character map name and 3-character type
-  uint32_t headerBase = 0;
-  uint32_t fileIndex = 0;         // split commands: place of the input in the run
-  uint32_t nextMapNumber = 0;     // -S: next number for a map that has none
-  FileHandle stream;              // the output file, opened by the command
-  uint32_t blockSize = 0;
-  uint64_t fileBytes = 0;         // planned size
-  uint32_t writtenClasses = 0;    // map classes already written (join, -G)
-  uint32_t writtenKinds = 0;      // subfile kinds already written (one-map images)
-  uint32_t excludedKinds = 0;
-  uint32_t headerBytes = 0;
-  uint32_t directoryPosition = 0; // where the next directory entry goes in headerBuffer
-  uint32_t nextBlock = 0;
-  std::vector<uint8_t> headerBuffer;
-  uint32_t mpsEstimate = 0;
-  std::vector<uint8_t> mpsBuffer; // MPS records collected; grows as needed
-  std::vector<uint8_t> copyBuffer; // copyChunk bytes for reading input data
-  uint64_t position = 0;          // where the next subfile starts
-  uint32_t byteSum = 0;           // sum of every byte written so far
+  // Supplies count bytes of a subfile from its offset on into buffer; prints
+  // its own message when it fails.
+  using PieceReader = std::function<bool(uint8_t* buffer, uint64_t offset, uint32_t count)>;
 
-  // Takes the plan's block size, sizes and exclusions and allocates the
-  // buffers ("Out of memeory." on failure). One-map images may set the
-  // fields themselves and call allocate() instead.
-  bool prepare(const ImageLayout& layout);
-  bool allocate();
+  // Starts a file of the plan in output, which is open: builds the header
+  // in memory with the run's date, gives the header area its directory
+  // entries and places the output at the first data block. None after
+  // "Out of memeory." or, for a plan that cannot hold its own header,
+  // "Write structure error, file %s.\n".
+  static std::unique_ptr<ImageWriter> begin(const ImageLayout& plan, const HeaderSettings& header,
+                                            OutputFile& output, const RunContext& context);
+  static std::unique_ptr<ImageWriter> begin(const MapLayout& plan, const HeaderSettings& header,
+                                            OutputFile& output, const RunContext& context);
 
-  // Builds the header in memory, gives the header area its directory
-  // entries and places the output at the first data block.
-  bool beginImage();
+  ImageWriter(const ImageWriter&) = delete;
+  ImageWriter& operator=(const ImageWriter&) = delete;
 
-  // Subfile bytes at the current write place; counted into byteSum.
+  // Bytes of the subfile being written.
   bool append(const void* data, size_t length);
+  // length bytes read piece by piece straight into the staging buffer.
+  bool appendFrom(uint64_t length, const PieceReader& read);
 
-  // Bytes of the subfile being written so far.
-  uint64_t pendingBytes() const { return pending_; }
-
-  // Zero bytes up to the next block boundary; position moves behind them.
-  bool padToBlock();
-
-  // Hands out the next ceil(size / blockSize) blocks to the subfile just
-  // written. Fails without a message when the directory area is full or the
-  // blocks would pass the limit. A subfile of size 0 gets no entry.
-  bool addDirectoryEntries(uint32_t size, const DirectoryName& name);
+  // Ends the subfile: zeros up to the next block boundary, then directory
+  // entries with its size under name. A subfile of no bytes takes no block
+  // and no entry. When the entries do not fit, "Write structure error, file
+  // %s.\n" (directory area full) or "Total file length too big." (block
+  // limit).
+  bool endSubfile(const DirectoryName& name);
 
   // The 50 description bytes of the header: text cut to 50 and blank padded.
   void setDescription(const std::string& text);
 
   // Completes the directory area, fixes the geometry from the size actually
-  // written, sets the checksum and writes the header area at offset 0.
-  bool finishImage();
+  // written, sets the checksum and writes the header area at offset 0. The
+  // command commits the output afterwards.
+  bool finish();
 
-  // Buffers back to the system (the command is done with the writer).
-  void release();
+  // For the progress lines: where the next subfile starts in the file, and
+  // where its first directory entry goes in the header area.
+  uint64_t position() const { return position_; }
+  uint32_t directoryPosition() const { return directoryPosition_; }
+  uint32_t blockSize() const { return blockSize_; }
 
  private:
+  struct Shape {
+    uint32_t blockSize = 0;
+    uint32_t headerBase = 0;
+    uint32_t headerBytes = 0;
+  };
+  ImageWriter(const Shape& shape, OutputFile& output, Messages& messages);
+  static std::unique_ptr<ImageWriter> start(const Shape& shape, const HeaderSettings& header, OutputFile& output,
+                                            const RunContext& context);
+  bool allocate();
+  void buildHeader(const HeaderSettings& header, const RunTime& date);
+  bool addDirectoryEntries(uint64_t size, const DirectoryName& name);
   bool flush();
   // Room for length bytes (at most copyChunk) at the write place, handed
   // over with commit(); none when a pending write failed.
   uint8_t* reserve(uint32_t length);
   void commit(uint32_t length);
 
+  OutputFile& output_;
+  Messages& messages_;
+  const uint32_t blockSize_;
+  const uint32_t headerBase_;
+  const uint32_t headerBytes_;
+  std::vector<uint8_t> header_;   // the header and directory area
+  uint32_t directoryPosition_ = 0;
+  uint32_t nextBlock_ = 0;
   std::vector<uint8_t> staging_;
   uint32_t stagingUsed_ = 0;
   uint64_t stagingStart_ = 0;     // file offset of staging_[0]
-  uint64_t pending_ = 0;          // bytes appended since the last block boundary
+  uint64_t pending_ = 0;          // bytes of the subfile being written
+  uint64_t position_ = 0;         // where the subfile being written starts
+  uint32_t byteSum_ = 0;          // of every byte written so far
 };
 
 }  // namespace vuk

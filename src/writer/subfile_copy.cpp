@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "img/block_io.h"
-#include "io/messages.h"
-#include "nt/nt_conversion.h"
+#include "io/format.h"
 
 namespace vuk {
 
@@ -16,59 +15,60 @@ bool startsWithSignature(const uint8_t* data, uint32_t length) {
   return length >= 8 && std::memcmp(data + 2, "GARMIN", 6) == 0;
 }
 
-bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& writer) {
+DirectoryName renamed(DirectoryName name, const CopySettings& settings) {
+  if (settings.rename) std::copy(settings.rename->begin(), settings.rename->end(), name.begin());
+  return name;
+}
+
+bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& writer, const CopySettings& settings,
+                 Messages& messages) {
   const bool checkSignature = (signedKinds & maskBit(subfile.kind)) != 0;
-  uint8_t* buffer = writer.copyBuffer.data();
-  for (uint32_t done = 0; done < subfile.size;) {
-    const uint32_t piece = std::min(ImageWriter::copyChunk, subfile.size - done);
-    if (!readFromSubfile(file, subfile.firstSlot, done, buffer, piece)) return false;
-    if (done == 0 && checkSignature && !startsWithSignature(buffer, piece)) {
-      message("Read, wrong data in file %s.\n", file.path.c_str());
+  const bool copied = writer.appendFrom(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    if (!readFromSubfile(file, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count)) return false;
+    if (offset == 0 && checkSignature && !startsWithSignature(buffer, count)) {
+      messages.message("Read, wrong data in file %s.\n", file.path.c_str());
       return false;
     }
-    if (!writer.append(buffer, piece)) return false;
-    done += piece;
-  }
-  if (!writer.padToBlock()) return false;
-  DirectoryName name = directoryName(subfile.name, subfile.type);
-  if (writer.renameMaps) std::copy_n(writer.mapName.begin(), 8, name.begin());
-  return writer.addDirectoryEntries(subfile.size, name);
+    return true;
+  });
+  return copied && writer.endSubfile(renamed(directoryName(subfile.name, subfile.type), settings));
+}
+
+bool writeConverted(const ConvertedSubfile& converted, ImageWriter& writer, const CopySettings& settings) {
+  return writer.append(converted.bytes.data(), converted.bytes.size()) &&
+         writer.endSubfile(renamed(converted.name, settings));
 }
 
 }  // namespace
 
 bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer, uint32_t kindMask,
-                     const RunOptions& options) {
-  if (options.convertToNt && map.mapClass == classMpc) {
-    if (convertToNtMap(file, map, writer, kindMask)) return true;
-    message("Conversion to NT format wasn't done, map %s.\n\n", map.nameText().c_str());
+                     const CopySettings& settings, Messages& messages) {
+  const std::span<const Subfile> subfiles = file.subfilesOf(map);
+  if (settings.convertClassicMaps && map.mapClass == classMpc) {
+    std::optional<ConvertedSubfile> converted = settings.convertClassicMaps(file, subfiles, kindMask);
+    if (converted && writeConverted(*converted, writer, settings)) return true;
+    messages.message("Conversion to NT format wasn't done, map %s.\n\n", map.nameText().c_str());
     return false;
   }
   if (map.mapClass == classNt) {
     // The routing and elevation data of an NT map lie inside its GMP.
-    if (options.noDem && map.hasDem) warning("==Warning: DEM data not removed from NT map %s.\n", map.nameText().c_str());
-    if (options.noRouting && map.hasNod)
-      warning("==Warning: NOD data not removed from NT map %s.\n", map.nameText().c_str());
+    if (settings.demLeftOut && map.hasDem)
+      messages.warning("==Warning: DEM data not removed from NT map %s.\n", map.nameText().c_str());
+    if (settings.nodLeftOut && map.hasNod)
+      messages.warning("==Warning: NOD data not removed from NT map %s.\n", map.nameText().c_str());
   }
-  for (uint32_t i = 0; i < map.subfileCount; ++i) {
-    const size_t at = static_cast<size_t>(map.firstSubfile) + i;
-    if (at >= file.subfiles.size()) break;
-    const Subfile& subfile = file.subfiles[at];
+  for (const Subfile& subfile : subfiles) {
     if ((kindMask & maskBit(subfile.kind)) == 0) continue;
-    if (!copySubfile(file, subfile, writer)) return false;
+    if (!copySubfile(file, subfile, writer, settings, messages)) return false;
   }
   return true;
 }
 
 bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name) {
-  const uint64_t size = file.fileSize;
-  uint8_t* buffer = writer.copyBuffer.data();
-  for (uint64_t done = 0; done < size;) {
-    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(ImageWriter::copyChunk, size - done));
-    if (!file.source->readAt(buffer, done, piece) || !writer.append(buffer, piece)) return false;
-    done += piece;
-  }
-  return writer.padToBlock() && writer.addDirectoryEntries(static_cast<uint32_t>(size), name);
+  const bool copied = writer.appendFrom(file.fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    return file.source->readAt(buffer, offset, count);
+  });
+  return copied && writer.endSubfile(name);
 }
 
 DirectoryName standaloneDirectoryName(const ImgFile& file) {
@@ -76,8 +76,7 @@ DirectoryName standaloneDirectoryName(const ImgFile& file) {
   name.fill(' ');
   auto setType = [&](const char* type) { std::copy_n(type, std::min<size_t>(std::strlen(type), 3), name.begin() + 8); };
   auto nameFromPath = [&] {
-    const size_t slash = file.path.rfind('/');
-    const std::string base = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+    const std::string base = baseName(file.path);
     for (size_t i = 0; i < base.size() && i < 8 && base[i] != '.'; ++i) name[i] = base[i];
   };
 

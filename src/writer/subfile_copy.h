@@ -1,14 +1,20 @@
 // Whatever a writing command takes over from its inputs unchanged reaches the
 // new file through these two copies: the subfiles of one map, or a whole
-// stand-alone input file as one subfile. Both append at the writer's place in
-// steps of at most copyChunk bytes, pad to the block boundary and add the
-// directory entries.
+// stand-alone input file as one subfile. Both append at the writer's place,
+// pad to the block boundary and add the directory entries. A classic map
+// may instead be handed to a conversion that the command supplies (the NT
+// conversion of -j -z), whose subfile is written in its place.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
 
-#include "cli/run_options.h"
 #include "img/img_file.h"
+#include "io/messages.h"
 #include "writer/image_writer.h"
 
 namespace vuk {
@@ -17,10 +23,34 @@ namespace vuk {
 // MMR, MDR, SRT, DEM, LBL, NET, NOD, RGN, TRE, GMP and JCV.
 constexpr uint32_t signedKinds = 0xbfc5c;
 
+// One subfile made from a whole map.
+struct ConvertedSubfile {
+  std::vector<uint8_t> bytes;
+  DirectoryName name{};
+};
+
+// Turns the subfiles of a map whose kind bit is in kindMask into one
+// subfile; none when it cannot (after printing what it prints).
+using MapConversion =
+    std::function<std::optional<ConvertedSubfile>(const ImgFile& file, std::span<const Subfile> subfiles,
+                                                  uint32_t kindMask)>;
+
+struct CopySettings {
+  // Classic maps go through this conversion when it is set.
+  MapConversion convertClassicMaps;
+  // An NT map keeps the DEM and NOD data inside its GMP; when they were
+  // asked to be left out (-q), a warning says so.
+  bool demLeftOut = false;
+  bool nodLeftOut = false;
+  // Copied subfiles take this 8-character name instead of their own (-S).
+  std::optional<std::array<char, 8>> rename;
+};
+
 // Copies the subfiles of the map whose kind bit is in kindMask. The input's
-// stream must be open. A classic map goes to the NT conversion under -z.
+// stream must be open. A failed conversion prints "Conversion to NT format
+// wasn't done, map %s.\n\n".
 bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer, uint32_t kindMask,
-                     const RunOptions& options);
+                     const CopySettings& settings, Messages& messages);
 
 // Copies a whole stand-alone input file under the given directory name.
 bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name);

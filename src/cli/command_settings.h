@@ -1,0 +1,16 @@
+// The settings each command takes, made from the options of the command
+// line.
+#pragma once
+
+#include "cli/run_options.h"
+#include "join/join.h"
+#include "writer/image_writer.h"
+
+namespace vuk {
+
+// What -c puts into the header of a new file.
+HeaderSettings headerSettingsOf(const RunOptions& options);
+
+JoinSettings joinSettingsOf(const RunOptions& options);
+
+}  // namespace vuk

@@ -1,0 +1,93 @@
+#include "join/category_passes.h"
+
+#include <string>
+
+#include "io/format.h"
+
+namespace vuk {
+
+namespace {
+
+struct Category {
+  const char* name;
+  uint32_t mapClass;
+};
+
+constexpr Category categories[] = {
+    {"indexes", classIndex}, {"data MD2", classMd2}, {"data TRF", classTrf}, {"data TYP", classTyp},
+    {"data MMR", classMmr},  {"maps NT", classNt},   {"maps MPC", classMpc},
+};
+
+// Stand-alone files of these classes are written; ISM, QSI, SID and JCV
+// files are counted by the plan but never written.
+constexpr uint32_t writtenStandaloneClasses =
+    maskBit(classTrf) | maskBit(classTyp) | maskBit(classMmr) | maskBit(classMd2) | maskBit(classOther);
+constexpr uint32_t allKinds = 0xffffffffu;
+
+}  // namespace
+
+bool CategoryPasses::writeCategories(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection) {
+  for (const Category& category : categories) {
+    messages_.message("Writing: %s\n", category.name);
+    writtenClasses_ |= maskBit(category.mapClass);
+    if (!writeClassesOfAll(inputs, maskBit(category.mapClass), selection)) return false;
+  }
+  return writeRemainingClasses(inputs, presentClasses, selection);
+}
+
+bool CategoryPasses::writeRemainingClasses(std::span<ImgFile> inputs, uint32_t presentClasses,
+                                           MapSelection selection) {
+  const uint32_t rest = presentClasses & ~writtenClasses_;
+  if (rest == 0) return true;
+  messages_.message("Writing: %s\n", "other");
+  writtenClasses_ |= rest;
+  return writeClassesOfAll(inputs, rest, selection);
+}
+
+bool CategoryPasses::writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection) {
+  if (file.isStandalone()) return writeStandalone(file, classMask);
+  return writeContainerMaps(file, classMask, selection);
+}
+
+bool CategoryPasses::writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection) {
+  for (ImgFile& file : inputs)
+    if (!writeInputClasses(file, classMask, selection)) return false;
+  return true;
+}
+
+bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask) {
+  const uint32_t classBit = maskBit(file.soloClass);
+  if ((classBit & classMask) == 0 || (classBit & writtenStandaloneClasses) == 0) return true;
+  if (!file.openSource(messages_)) return false;
+  const DirectoryName name = standaloneDirectoryName(file);
+  if (settings_.verbose)
+    messages_.message("data %s,  file %sh,  fat %5xh\n", std::string(name.data(), name.size()).c_str(),
+                      formatHex9(writer_.position()).c_str(), writer_.directoryPosition());
+  bool ok = copyStandaloneFile(file, writer_, name);
+  if (ok && file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp))
+    ok = appendStandaloneMapRecord(records_, file, settings_.records);
+  file.closeSource();
+  return ok;
+}
+
+bool CategoryPasses::writeContainerMaps(ImgFile& file, uint32_t classMask, MapSelection selection) {
+  if (!file.openSource(messages_)) return false;
+  if (settings_.verbose) messages_.message("file %s\n", file.path.c_str());
+  bool ok = true;
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
+    const ImgMap& map = file.maps[index];
+    if ((maskBit(map.mapClass) & classMask) == 0) continue;
+    if (settings_.verbose)
+      messages_.message("map  %8s,  file %sh,  fat %5xh,  sub-files %2u\n", map.nameText().c_str(),
+                        formatHex9(writer_.position()).c_str(), writer_.directoryPosition(), map.subfileCount);
+    const uint32_t kindMask = map.mapClass == classMpc ? allKinds & ~settings_.excludedKinds : allKinds;
+    ok = copyMapSubfiles(file, map, writer_, kindMask, settings_.copy, messages_) &&
+         appendMapRecord(records_, file, map, settings_.records);
+    if (!ok) break;
+  }
+  file.closeSource();
+  return ok;
+}
+
+}  // namespace vuk

@@ -1,0 +1,60 @@
+// The category passes that write the maps and data of the inputs into a new
+// image, each category across all inputs in run order: "indexes",
+// "data MD2", "data TRF", "data TYP", "data MMR", "maps NT", "maps MPC",
+// then "other" for every class present and not written yet. The join runs
+// them over all inputs; the family files of -G run them over the maps of
+// one family.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "img/img_file.h"
+#include "io/messages.h"
+#include "writer/image_layout.h"
+#include "writer/image_writer.h"
+#include "writer/mps_records.h"
+#include "writer/mps_writer.h"
+#include "writer/subfile_copy.h"
+
+namespace vuk {
+
+struct PassSettings {
+  bool verbose = false;         // progress lines per input, map and data file
+  uint32_t excludedKinds = 0;   // subfile kinds left out of classic maps (-q)
+  CopySettings copy;
+  MapRecordSettings records;    // what generated map records carry
+};
+
+class CategoryPasses {
+ public:
+  // Writes into writer and collects the map records in records.
+  CategoryPasses(ImageWriter& writer, MpsRecords& records, const PassSettings& settings, Messages& messages)
+      : writer_(writer), records_(records), settings_(settings), messages_(messages) {}
+
+  // The seven categories, then "other".
+  bool writeCategories(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
+
+  // Every class present and not written yet in one pass, "other"; nothing
+  // (not even its line) when no such class is left.
+  bool writeRemainingClasses(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
+
+  // What one input holds of the classes in classMask: its maps in directory
+  // order, or the stand-alone file itself, each followed by its map record.
+  bool writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection = nullptr);
+
+ private:
+  bool writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection);
+  bool writeStandalone(ImgFile& file, uint32_t classMask);
+  bool writeContainerMaps(ImgFile& file, uint32_t classMask, MapSelection selection);
+
+  ImageWriter& writer_;
+  MpsRecords& records_;
+  const PassSettings& settings_;
+  Messages& messages_;
+  // Classes " - " and MPS count as written from the start: no pass writes
+  // them.
+  uint32_t writtenClasses_ = maskBit(classNone) | maskBit(classMps);
+};
+
+}  // namespace vuk

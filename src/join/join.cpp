@@ -1,0 +1,142 @@
+#include "join/join.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "io/output_file.h"
+#include "join/category_passes.h"
+#include "nt/gmp_header.h"
+#include "nt/nt_map.h"
+#include "writer/image_layout.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t fullHeaderBase = 4096;
+constexpr uint32_t shortHeaderBase = 1024;
+
+struct NumberedMap {
+  uint32_t number;
+  size_t fileIndex;
+};
+
+PlanSettings planSettings(const JoinSettings& settings) {
+  PlanSettings plan;
+  plan.headerBase = settings.shortHeader ? shortHeaderBase : fullHeaderBase;
+  plan.excludedKinds = (settings.leaveOutDem ? maskBit(kindDem) : 0) | (settings.leaveOutNod ? maskBit(kindNod) : 0);
+  if (settings.convertToNt) plan.merge = {ntPartKinds, gmpHeaderSize};
+  plan.mapsetNameLength = static_cast<uint32_t>(mpsName(settings.mapsetName).size());
+  plan.shortHeader = settings.shortHeader;
+  plan.blockSizeKb = settings.blockSizeKb;
+  plan.verbose = settings.verbose;
+  return plan;
+}
+
+// The NT conversion of a classic map, as the subfile copy takes it.
+MapConversion ntConversion(Messages& messages) {
+  return [&messages](const ImgFile& file, std::span<const Subfile> subfiles,
+                     uint32_t kindMask) -> std::optional<ConvertedSubfile> {
+    std::optional<GmpSubfile> gmp = buildNtMap(file, subfiles, kindMask, messages);
+    if (!gmp) return std::nullopt;
+    return ConvertedSubfile{std::move(gmp->bytes), directoryName(gmp->name, {'G', 'M', 'P'})};
+  };
+}
+
+PassSettings passSettings(const JoinSettings& settings, Messages& messages) {
+  PassSettings passes;
+  passes.verbose = settings.verbose;
+  passes.excludedKinds = planSettings(settings).excludedKinds;
+  if (settings.convertToNt) passes.copy.convertClassicMaps = ntConversion(messages);
+  passes.copy.demLeftOut = settings.leaveOutDem;
+  passes.copy.nodLeftOut = settings.leaveOutNod;
+  passes.records.mapsetName = settings.mapsetName;
+  passes.records.ids = settings.ids;
+  return passes;
+}
+
+}  // namespace
+
+void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages) {
+  std::vector<NumberedMap> numbered;
+  try {
+    for (size_t f = 0; f < inputs.size(); ++f) {
+      const ImgFile& file = inputs[f];
+      if (file.isStandalone()) continue;
+      for (uint32_t index : file.mapOrder)
+        if (index < file.maps.size() && file.maps[index].mapNumber != 0)
+          numbered.push_back({file.maps[index].mapNumber, f});
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // the check is skipped
+  }
+  std::stable_sort(numbered.begin(), numbered.end(),
+                   [](const NumberedMap& a, const NumberedMap& b) { return a.number < b.number; });
+  for (size_t i = 1; i < numbered.size(); ++i) {
+    const NumberedMap& first = numbered[i - 1];
+    const NumberedMap& second = numbered[i];
+    if (first.number != second.number) continue;
+    messages.message("\n== Warning: repeated map ID number.\n== Map ID %u (%X)", first.number, first.number);
+    messages.message(", file %s", inputs[first.fileIndex].path.c_str());
+    if (second.fileIndex != first.fileIndex) messages.message(", file %s", inputs[second.fileIndex].path.c_str());
+    messages.message(".\n\n");
+    messages.countWarning();
+  }
+}
+
+bool outputIsNoInput(const std::string& output, std::span<const ImgFile> inputs, Messages& messages) {
+  struct stat target;
+  if (::stat(output.c_str(), &target) != 0) return true;  // not there yet: no input
+  for (const ImgFile& file : inputs) {
+    struct stat input;
+    if (::stat(file.path.c_str(), &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
+      messages.message("Output file is one of the input files, file %s.\n", output.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool joinFiles(std::span<ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
+  Messages& messages = context.messages;
+  if (inputs.empty()) {
+    messages.line("Input files missing.");
+    return false;
+  }
+  if (!outputIsNoInput(settings.outputName, inputs, messages)) return false;
+  warnRepeatedMapNumbers(inputs, messages);
+
+  ImageLayout layout;
+  if (!planImage(layout, inputs, planSettings(settings), messages)) return false;
+
+  OutputFile output(messages);
+  if (!output.create(settings.outputName, true)) return false;
+  std::unique_ptr<ImageWriter> writer = ImageWriter::begin(layout, settings.header, output, context);
+  if (!writer) return false;
+
+  MpsRecords records(messages);
+  const PassSettings passes = passSettings(settings, messages);
+  CategoryPasses categories(*writer, records, passes, messages);
+  // Without an MPS subfile everything goes input by input, in run order.
+  bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses)
+                                : categories.writeCategories(inputs, layout.presentClasses);
+
+  JoinMpsSettings mps;
+  mps.mapsetName = settings.mapsetName;
+  mps.ids = settings.ids;
+  mps.withoutSubfile = settings.withoutMps;
+  mps.name = settings.mpsName;
+  ok = ok && writeJoinMps(*writer, records, inputs, mps, messages);
+  if (ok) {
+    messages.line("Writing: header");
+    ok = writer->finish();
+  }
+  // An output that is not committed goes with the object.
+  return ok && output.commit();
+}
+
+}  // namespace vuk

@@ -1,0 +1,47 @@
+// Joining every input into one new IMG file (-j): the maps and data subfiles
+// of the containers and the stand-alone subfile files, written category by
+// category across all inputs, with one new MPS subfile listing every map.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "img/img_file.h"
+#include "io/run_context.h"
+#include "writer/image_writer.h"
+#include "writer/mps_writer.h"
+
+namespace vuk {
+
+constexpr const char* defaultMapsetName = "VukForge All";
+
+struct JoinSettings {
+  std::string outputName;                    // -o
+  std::string mapsetName = defaultMapsetName;  // -m
+  bool shortHeader = false;                  // -h: header base 1024, smallest blocks
+  uint32_t blockSizeKb = 0;                  // -b; 0 lets the planner choose
+  bool leaveOutDem = false;                  // -q: DEM subfiles of classic maps
+  bool leaveOutNod = false;                  // -q: NOD subfiles of classic maps
+  bool convertToNt = false;                  // -z
+  bool withoutMps = false;                   // -x
+  ProductIds ids;                            // -f
+  MpsFileName mpsName = MpsFileName::likeInputs;  // -l, -n
+  HeaderSettings header;                     // -c
+  bool verbose = false;                      // -v
+};
+
+// The join of all inputs into settings.outputName. The output replaces an
+// existing file of that name only when the join succeeds.
+bool joinFiles(std::span<ImgFile> inputs, const JoinSettings& settings, const RunContext& context);
+
+// Prints the warning about maps that carry the same map number, once per
+// neighbouring pair in map number order.
+void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages);
+
+// Refuses an output that is one of the inputs (the same file, also through
+// another name or a link): writing it would destroy the input before it is
+// read.
+bool outputIsNoInput(const std::string& output, std::span<const ImgFile> inputs, Messages& messages);
+
+}  // namespace vuk

@@ -1,0 +1,170 @@
+#include "writer/mps_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "io/bytes.h"
+
+namespace vuk {
+
+namespace {
+
+// Payload bytes of one record, collected before the record is appended.
+class Payload {
+ public:
+  Payload& u16(uint32_t v) {
+    uint8_t b[2];
+    writeU16(b, static_cast<uint16_t>(v));
+    bytes_.insert(bytes_.end(), b, b + 2);
+    return *this;
+  }
+  Payload& u32(uint32_t v) {
+    uint8_t b[4];
+    writeU32(b, v);
+    bytes_.insert(bytes_.end(), b, b + 4);
+    return *this;
+  }
+  // The bytes and a zero behind them.
+  Payload& text(std::span<const uint8_t> data) {
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    bytes_.push_back(0);
+    return *this;
+  }
+  Payload& text(std::string_view s) {
+    return text(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+  }
+  Payload& zero() {
+    bytes_.push_back(0);
+    return *this;
+  }
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::string_view mpsName(std::string_view name) { return name.substr(0, std::min(name.size(), maxMpsNameLength)); }
+
+bool MpsRecords::add(char letter, std::span<const uint8_t> payload) {
+  try {
+    const uint8_t head[mpsRecordHeaderLength] = {static_cast<uint8_t>(letter), static_cast<uint8_t>(payload.size()),
+                                                 static_cast<uint8_t>(payload.size() >> 8)};
+    bytes_.insert(bytes_.end(), head, head + mpsRecordHeaderLength);
+    bytes_.insert(bytes_.end(), payload.begin(), payload.end());
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return false;
+  }
+  return true;
+}
+
+bool MpsRecords::addMapset(std::string_view name) {
+  try {
+    return add('V', Payload().text(mpsName(name)).zero().bytes());
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return false;
+  }
+}
+
+bool MpsRecords::addProductPair(const ProductIds& ids) {
+  try {
+    return add('P', Payload().u16(ids.productId).u16(ids.familyId).u16(0).u16(0).u16(0).bytes());
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return false;
+  }
+}
+
+bool MpsRecords::addProduct(const ProductIds& ids, std::string_view name) {
+  try {
+    return add('F', Payload().u16(ids.productId).u16(ids.familyId).text(mpsName(name)).bytes());
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return false;
+  }
+}
+
+bool MpsRecords::addMap(const MapRecord& record) {
+  const std::string_view mapset = mpsName(record.mapsetName);
+  try {
+    return add('L', Payload()
+                        .u16(record.ids.productId)
+                        .u16(record.ids.familyId)
+                        .u32(record.mapNumber)
+                        .text(mapset)
+                        .text(record.description)
+                        .text(mapset)
+                        .u32(record.mapNumber)
+                        .u32(0)
+                        .bytes());
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return false;
+  }
+}
+
+bool MpsRecords::addCopy(std::span<const uint8_t> record) {
+  try {
+    bytes_.insert(bytes_.end(), record.begin(), record.end());
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return false;
+  }
+  return true;
+}
+
+bool MpsRecords::removeDuplicateProducts() {
+  struct Product {
+    size_t offset;
+    uint32_t family;
+    uint32_t product;
+  };
+  // A field of a short record reads as far as the record reaches.
+  auto fieldAt = [](std::span<const uint8_t> record, size_t at) -> uint32_t {
+    uint32_t v = 0;
+    if (at < record.size()) v |= record[at];
+    if (at + 1 < record.size()) v |= static_cast<uint32_t>(record[at + 1]) << 8;
+    return v;
+  };
+  std::vector<Product> products[2];  // 'F', 'P'
+  std::vector<uint8_t> removed;
+  try {
+    forEachMpsRecord(bytes_, [&](size_t at, uint8_t letter, std::span<const uint8_t> record) {
+      if (letter == 'F' || letter == 'P')
+        products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, 5), fieldAt(record, 3)});
+    });
+    if (products[0].size() <= 1 && products[1].size() <= 1) return true;
+    removed.assign(bytes_.size(), 0);
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return false;
+  }
+  for (auto& list : products) {
+    if (list.size() < 2) continue;
+    std::stable_sort(list.begin(), list.end(), [](const Product& a, const Product& b) {
+      return a.family != b.family ? a.family < b.family : a.product < b.product;
+    });
+    for (size_t i = 1; i < list.size(); ++i)
+      if (list[i].family == list[i - 1].family && list[i].product == list[i - 1].product) removed[list[i].offset] = 1;
+  }
+  // Removed records disappear, the others keep their order.
+  size_t out = 0;
+  size_t end = 0;  // behind the last whole record
+  forEachMpsRecord(bytes_, [&](size_t at, uint8_t, std::span<const uint8_t> record) {
+    if (!removed[at]) {
+      std::memmove(bytes_.data() + out, record.data(), record.size());
+      out += record.size();
+    }
+    end = at + record.size();
+  });
+  // Bytes behind the last whole record stay behind the others.
+  if (end < bytes_.size()) std::memmove(bytes_.data() + out, bytes_.data() + end, bytes_.size() - end);
+  bytes_.resize(out + (bytes_.size() - end));
+  return true;
+}
+
+}  // namespace vuk
