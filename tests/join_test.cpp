@@ -15,6 +15,8 @@
 
 #include "image_builder.h"
 #include "img/load.h"
+#include "io/run_context.h"
+#include "join/join.h"
 #include "test_support.h"
 
 namespace {
@@ -93,11 +95,12 @@ struct Image {
   std::vector<Subfile> subfiles() const {
     std::vector<Subfile> result;
     for (size_t i = 1; i < entries.size(); ++i) {
+      // A continuation entry has size 0 (its part number wraps at 256).
       const Entry& first = entries[i];
-      if (first.part != 0) continue;
+      if (first.size == 0) continue;
       Subfile s{first.nameType, {}};
       std::vector<uint16_t> blocks = first.blocks;
-      for (size_t j = i + 1; j < entries.size() && entries[j].nameType == first.nameType && entries[j].part != 0; ++j)
+      for (size_t j = i + 1; j < entries.size() && entries[j].nameType == first.nameType && entries[j].size == 0; ++j)
         blocks.insert(blocks.end(), entries[j].blocks.begin(), entries[j].blocks.end());
       for (uint16_t block : blocks) {
         size_t from = static_cast<size_t>(block) * blockSize;
@@ -164,7 +167,8 @@ void expectWellFormed(const Image& image, uint32_t headerBase) {
   EXPECT_EQ(u16(b, 0x1a), heads);
   EXPECT_EQ(u16(b, 0x5d), heads);
   EXPECT_EQ(u16(b, 0x1c), cylinders);
-  EXPECT_EQ(u16(b, 0x63), (total >> b[0x62]) & 0xffff);
+  const uint32_t shifted = (total >> b[0x62]) & 0xffff;
+  EXPECT_EQ(u16(b, 0x63), shifted == 0 ? 0xffff : shifted);
   EXPECT_EQ(u32(b, 0x1ca), total);
   EXPECT_EQ(b[0x1c0], 1);
   EXPECT_EQ(b[0x1c3], heads - 1);
@@ -180,14 +184,17 @@ void expectWellFormed(const Image& image, uint32_t headerBase) {
   EXPECT_EQ(header.mark, 3);
   uint32_t next = 0;
   uint32_t remaining = 0;  // blocks the current subfile still lists
+  uint32_t part = 0;       // of the entry, counted
   for (const Entry& e : image.entries) {
-    if (e.part == 0) {
-      EXPECT_EQ(remaining, 0u) << e.nameType;
+    // Parts are numbered in 8 bits; a continuation has size 0.
+    if (remaining == 0) {
+      part = 0;
       remaining = (e.size + image.blockSize - 1) / image.blockSize;
-      EXPECT_GT(e.size, 0u);
+      EXPECT_GT(e.size, 0u) << e.nameType;
     } else {
-      EXPECT_EQ(e.size, 0u);
+      EXPECT_EQ(e.size, 0u) << e.nameType;
     }
+    EXPECT_EQ(e.part, part++ & 0xff) << e.nameType;
     EXPECT_EQ(e.blocks.size(), std::min<uint32_t>(remaining, 240)) << e.nameType;
     for (uint16_t block : e.blocks) EXPECT_EQ(block, next++) << e.nameType;
     remaining -= static_cast<uint32_t>(e.blocks.size());
@@ -808,6 +815,73 @@ TEST_F(Join, SizeLimits) {
   }
 }
 
+TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
+  // With blocks of 1 KiB: 65385 data blocks in 273 entries, the MPS block
+  // and its entry, and (4096 + 1024 + 274 x 512 + 511) / 1024 = 142 header
+  // blocks make 65528 blocks, the most a file may have. One byte more takes
+  // one block more.
+  const uint64_t atLimit = 65385ull * 1024;
+  if (!sparseFile(dir.file("at.dat"), atLimit) || !sparseFile(dir.file("over.dat"), atLimit + 1))
+    GTEST_SKIP() << "no sparse files here";
+  auto r = join({"-j", "-a", "-b", "1", "-o", "out.img", "at.dat"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  {
+    const Image out = output();
+    expectWellFormed(out, 4096);
+    EXPECT_EQ(out.raw.size(), 65528ull * 1024);
+    EXPECT_EQ(out.headerLength, 142u * 1024);
+  }
+  fs::remove(dir.file("out.img"));
+
+  r = join({"-j", "-a", "-b", "1", "-o", "out.img", "over.dat"});
+  EXPECT_EQ(r.output, vuktest::banner() + "Total file length too big.\n");
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_FALSE(fs::exists(dir.file("out.img")));
+  fs::remove(dir.file("at.dat"));
+  fs::remove(dir.file("over.dat"));
+}
+
+// Names in the folder of the test, sorted.
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Join, FailedJoinKeepsAnExistingOutput) {
+  // The classic map of the first input is written, then the TRE of the
+  // second one has no signature: the join fails, and the output that was
+  // there stays as it was, with nothing left beside it.
+  vuktest::writeFile(dir.file("tre.img"),
+                     vuktest::ImageBuilder(512).add("00000007", "TRE", Bytes(100, 0x11)).build().bytes);
+  vuktest::writeText(dir.file("out.img"), "an older join");
+  const auto before = folderEntries(dir.path());
+  auto r = join({"-j", "-o", "out.img", "map1252.img", "tre.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Read, wrong data in file tre.img.\n");
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(vuktest::readFile(dir.file("out.img")), Bytes({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'j', 'o', 'i', 'n'}));
+  EXPECT_EQ(folderEntries(dir.path()), before);
+}
+
+TEST_F(Join, OutputThroughALinkOrToADevice) {
+  // A link named as output stays a link; the file it points to gets the
+  // join. A device is written directly.
+  fs::create_directory(dir.file("maps"));
+  vuktest::writeText(dir.file("maps/all.img"), "old");
+  fs::create_symlink("maps/all.img", dir.file("link.img"));
+  auto r = join({"-j", "-o", "link.img", "map1252.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.img")));
+  expectWellFormed(output("maps/all.img"), 4096);
+  EXPECT_EQ(folderEntries(dir.file("maps")), std::vector<std::string>{"all.img"});
+
+  r = join({"-j", "-o", "/dev/null", "map1252.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: data MPS\nWriting: header\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST_F(Join, ContainerBeyondFourGigabytes) {
   // 1 MiB blocks; the subfiles of map1252 lie at blocks 4100 to 4104, past
   // the 4 GiB mark of a sparse file.
@@ -853,6 +927,68 @@ TEST_F(Join, ContainerBeyondFourGigabytes) {
   written.pop_back();
   EXPECT_EQ(written, parts);
   fs::remove(path);
+}
+
+// The join called in the process, with the settings and the run context a
+// command gives it.
+class JoinFiles : public Join {
+ protected:
+  void load(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      inputs.emplace_back(dir.file(name));
+      vuk::Messages loading;
+      ASSERT_TRUE(vuk::loadImgFile(inputs.back(), vuk::LoadSettings{}, loading)) << loading.text();
+    }
+  }
+  bool run(const vuk::JoinSettings& settings) {
+    bool ok = false;
+    printed = vuktest::captureOutput([&] { ok = vuk::joinFiles(inputs, settings, context); });
+    return ok;
+  }
+  vuk::Messages messages;
+  vuk::RunContext context{messages, vuk::RunTime{2016, 2, 29, 23, 58, 7}};
+  std::vector<vuk::ImgFile> inputs;
+  std::string printed;  // what still goes to standard output
+};
+
+TEST_F(JoinFiles, HeaderTakesTheRunDateAndTheSettings) {
+  inputs.reserve(2);
+  load({"map1252.img", "fixstyle.typ"});
+  vuk::JoinSettings settings;
+  settings.outputName = dir.file("out.img");
+  settings.mapsetName = "Dated";
+  settings.header.versionMajor = 4;
+  settings.header.mapSourceFlag = 1;
+  settings.mpsName = vuk::MpsFileName::blueChart;
+  ASSERT_TRUE(run(settings)) << messages.text();
+  EXPECT_EQ(messages.text(), writingAll + "Writing: data MPS\nWriting: header\n");
+  EXPECT_EQ(printed, "");
+  const Image out = output();
+  expectWellFormed(out, 4096);
+  EXPECT_EQ(Bytes(out.raw.begin() + 0x39, out.raw.begin() + 0x40), (Bytes{0xe0, 0x07, 2, 29, 23, 58, 7}));
+  EXPECT_EQ(out.raw[0x0a], 2);
+  EXPECT_EQ(out.raw[0x0b], 116);
+  EXPECT_EQ(out.raw[0x08], 4);
+  EXPECT_EQ(out.raw[0x09], 0);
+  EXPECT_EQ(out.raw[0x0e], 1);
+  EXPECT_EQ(std::string(out.raw.begin() + 0x49, out.raw.begin() + 0x5d), "Dated               ");
+  EXPECT_EQ(out.subfiles().back().nameType, "BLUCHARTMPS");
+}
+
+TEST_F(JoinFiles, InputTruncatedAfterLoadKeepsTheOutputAsItWas) {
+  inputs.reserve(2);
+  load({"map1252.img", "map1252b.img"});
+  // The second input loses its subfile data once it has been loaded.
+  fs::resize_file(dir.file("map1252b.img"), 6000);
+  vuktest::writeText(dir.file("out.img"), "kept");
+  const auto before = folderEntries(dir.path());
+  vuk::JoinSettings settings;
+  settings.outputName = dir.file("out.img");
+  EXPECT_FALSE(run(settings));
+  EXPECT_EQ(messages.text(), writingAll + "Read error, file " + dir.file("map1252b.img") + ".\n");
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(vuktest::readFile(dir.file("out.img")), Bytes({'k', 'e', 'p', 't'}));
+  EXPECT_EQ(folderEntries(dir.path()), before);
 }
 
 }  // namespace
