@@ -46,4 +46,11 @@ JoinSettings joinSettingsOf(const RunOptions& options) {
   return settings;
 }
 
+LoadSettings loadSettingsOf(const RunOptions& options) {
+  LoadSettings settings;
+  settings.verbose = options.verbose;
+  settings.acceptOtherData = options.useOtherData;
+  return settings;
+}
+
 }  // namespace vuk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/run_options.h"
+#include "img/load.h"
 #include "join/join.h"
 #include "writer/image_writer.h"
 
@@ -12,5 +13,7 @@ namespace vuk {
 HeaderSettings headerSettingsOf(const RunOptions& options);
 
 JoinSettings joinSettingsOf(const RunOptions& options);
+
+LoadSettings loadSettingsOf(const RunOptions& options);
 
 }  // namespace vuk

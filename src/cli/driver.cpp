@@ -11,8 +11,8 @@
 #include "io/messages.h"
 #include "modify/modify.h"
 #include "report/report.h"
-#include "split/split.h"
 #include "join/join.h"
+#include "split/split.h"
 
 namespace vuk {
 
@@ -24,60 +24,58 @@ bool anyChangeRequested(const RunOptions& o) {
          o.labelCase != 0 || o.versionMask != 0 || o.replaceTyp || o.treParamCount != 0;
 }
 
-int runCommands(std::vector<ImgFile>& files, RunOptions& options) {
+int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunContext& context) {
+  Messages& out = context.messages;
   if (options.infoReport)
-    for (const ImgFile& file : files) printReport(standardMessages(), file, ReportSettings{options.verbose});
+    for (const ImgFile& file : files) printReport(out, file, ReportSettings{options.verbose});
 
   if (!options.joinCommand && options.splitMode == 0 && !options.infoReport && !options.writeCommand) {
-    line("Nothing to do, use command -j, -s, -S, -g, -G, -w.");
+    out.line("Nothing to do, use command -j, -s, -S, -g, -G, -w.");
     return exitDone;
   }
   if (options.joinCommand) {
     if (options.outputName.empty()) {
-      line("Output file name missing.");
+      out.line("Output file name missing.");
       return exitMissing;
     }
-    const RunContext context{standardMessages(), runTime()};
     if (!joinFiles(files, joinSettingsOf(options), context)) return exitCommandFailed;
   } else if (options.writeCommand) {
     if (!anyChangeRequested(options)) {
-      line("No changes for option -w.");
+      out.line("No changes for option -w.");
       return exitMissing;
     }
     // One file's failure does not stop the others nor change the exit code.
-    for (ImgFile& file : files) modifyFile(file, files, options);
+    for (ImgFile& file : files) modifyFile(file, files, context);
   } else if (options.splitMode != 0) {
     if (!options.outputName.empty()) {
       options.outputPath = options.outputName;
       options.outputPathLength = static_cast<uint32_t>(options.outputPath.size());
       options.outputName.clear();
     }
-    if (!splitFiles(files, options)) return exitCommandFailed;
+    if (!splitFiles(files, context)) return exitCommandFailed;
   }
-  if (warningCount() != 0) {
-    emptyLine();
-    line("There were warnings, result can be faulty.");
+  if (out.warningCount() != 0) {
+    out.emptyLine();
+    out.line("There were warnings, result can be faulty.");
   }
   return exitDone;
 }
 
-int runGivenCommand(const std::vector<std::string>& args) {
+int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   startRun();
+  out.line("vuk v%s", versionText().c_str());
+  out.emptyLine();
   if (args.empty()) {
-    line("vuk v%s", versionText().c_str());
-    emptyLine();
-    printUsage(0, standardMessages());
+    printUsage(0, out);
     return exitUsage;
   }
-  line("vuk v%s", versionText().c_str());
-  emptyLine();
 
   RunOptions options;
   std::vector<std::string> inputPaths;
-  if (int parsed = parseCommandLine(args, options, inputPaths, standardMessages()); parsed != 0) return parsed;
+  if (int parsed = parseCommandLine(args, options, inputPaths, out); parsed != 0) return parsed;
   if (inputPaths.empty()) {
-    printUsage(0, standardMessages());
-    line("Input files missing.");
+    printUsage(0, out);
+    out.line("Input files missing.");
     return exitMissing;
   }
 
@@ -86,20 +84,24 @@ int runGivenCommand(const std::vector<std::string>& args) {
     files.reserve(inputPaths.size());
     for (std::string& path : inputPaths) files.emplace_back(std::move(path));
   } catch (const std::bad_alloc&) {
-    outOfMemory();
+    out.outOfMemory();
     return exitInput;
   }
-  const LoadSettings load{.verbose = options.verbose, .acceptOtherData = options.useOtherData};
+  const LoadSettings load = loadSettingsOf(options);
   for (ImgFile& file : files)
-    if (!loadImgFile(file, load, standardMessages())) return exitInput;
+    if (!loadImgFile(file, load, out)) return exitInput;
 
-  return runCommands(files, options);
+  // Labels and names are classified by code page 1252 until a command
+  // chooses the code page of a map.
+  const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{})};
+  return runCommands(files, options, context);
 }
 
 }  // namespace
 
 int runVuk(const std::vector<std::string>& args) {
-  const int exitCode = runGivenCommand(args);
+  Messages out(stdout);
+  const int exitCode = runGivenCommand(args, out);
   // Output that did not reach its place (a full disk, a closed pipe) makes
   // the run a failure, whatever the command did.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

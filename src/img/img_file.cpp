@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "img/header_sector.h"
+
 namespace vuk {
 
 std::string Subfile::nameType() const {
@@ -21,6 +23,32 @@ std::span<const Subfile> ImgFile::subfilesOf(const ImgMap& map) const {
   if (map.firstSubfile >= subfiles.size()) return {};
   const size_t count = std::min<size_t>(map.subfileCount, subfiles.size() - map.firstSubfile);
   return std::span<const Subfile>(subfiles).subspan(map.firstSubfile, count);
+}
+
+const ImgMap* ImgFile::mapOf(const Subfile& subfile) const {
+  if (subfile.map < 0 || static_cast<size_t>(subfile.map) >= maps.size()) return nullptr;
+  return &maps[static_cast<size_t>(subfile.map)];
+}
+
+const MpsRecordRef* ImgFile::mapRecord(const ImgMap& map) const {
+  if (map.mpsRecord < 0 || static_cast<size_t>(map.mpsRecord) >= mpsRecords.size()) return nullptr;
+  return &mpsRecords[static_cast<size_t>(map.mpsRecord)];
+}
+
+std::span<const uint8_t> ImgFile::recordBytes(const MpsRecordRef& record) const {
+  if (static_cast<uint64_t>(record.offset) + record.length > mpsData.size()) return {};
+  return std::span<const uint8_t>(mpsData).subspan(record.offset, record.length);
+}
+
+std::string ImgFile::description() const {
+  constexpr size_t firstLength = 20;
+  constexpr size_t secondLength = 30;
+  std::string text;
+  if (headerArea.size() < headersector::descriptionSecond + secondLength) return text;
+  text.append(reinterpret_cast<const char*>(headerArea.data() + headersector::descriptionFirst), firstLength);
+  text.append(reinterpret_cast<const char*>(headerArea.data() + headersector::descriptionSecond), secondLength);
+  while (!text.empty() && static_cast<uint8_t>(text.back()) <= 0x20) text.pop_back();
+  return text;
 }
 
 uint32_t ImgFile::codePage(const ImgMap& map) const {

@@ -254,6 +254,17 @@ struct ImgFile {
   const AuxInfo* aux(const ImgMap& map) const { return infoOf(map.auxSubfile, &Subfile::aux); }
   // The code page the map's LBL or auxiliary header names; 0 for none.
   uint32_t codePage(const ImgMap& map) const;
+  // The map a subfile belongs to; none for a subfile of no map.
+  const ImgMap* mapOf(const Subfile& subfile) const;
+  // The 'L' record of the MPS linked to the map; none when it has none.
+  const MpsRecordRef* mapRecord(const ImgMap& map) const;
+  // The bytes of a record of the MPS, its letter first; empty when they lie
+  // beyond the data read.
+  std::span<const uint8_t> recordBytes(const MpsRecordRef& record) const;
+  // The 50 description bytes of the container's header (20 at 0x49, 30 at
+  // 0x65) without the blanks and control bytes at their end; empty for a
+  // file without them.
+  std::string description() const;
 
  private:
   template <typename Info>

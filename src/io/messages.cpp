@@ -55,34 +55,3 @@ void Messages::warning(const char* format, ...) {
 void Messages::outOfMemory() { put("Out of memeory.\n", 16); }
 
 }  // namespace vuk
-
-namespace vuk {
-Messages& standardMessages() {
-  static Messages sink(stdout);
-  return sink;
-}
-void message(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-}
-void line(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::putchar('\n');
-}
-void emptyLine() { std::putchar('\n'); }
-void warning(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  standardMessages().countWarning();
-}
-void countWarning() { standardMessages().countWarning(); }
-uint32_t warningCount() { return standardMessages().warningCount(); }
-void outOfMemory() { std::puts("Out of memeory."); }
-}  // namespace vuk

@@ -48,15 +48,3 @@ class Messages {
 
 }  // namespace vuk
 
-// Transitional: the process-wide sink on standard output, while callers move
-// to a sink passed in.
-namespace vuk {
-Messages& standardMessages();
-void message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void emptyLine();
-void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void countWarning();
-uint32_t warningCount();
-void outOfMemory();
-}  // namespace vuk

@@ -20,14 +20,13 @@ std::string productCode(const KeptBytes& header) {
   return code;
 }
 
-// The mapset description: 20 characters at 0x49 and 30 at 0x65 as one text,
-// without the blanks and control bytes at its end (the first character
-// always stays).
-std::string mapsetDescription(const KeptBytes& header) {
-  std::string text;
-  for (uint32_t i = 0; i < 20; ++i) text.push_back(static_cast<char>(header.u8(headersector::descriptionFirst + i)));
-  for (uint32_t i = 0; i < 30; ++i) text.push_back(static_cast<char>(header.u8(headersector::descriptionSecond + i)));
-  while (text.size() > 1 && static_cast<uint8_t>(text.back()) <= 0x20) text.pop_back();
+// The mapset description without the blanks and control bytes at its end;
+// its first character stays even when it is one of them (a zero byte ends
+// the text).
+std::string mapsetDescription(const ImgFile& file, const KeptBytes& header) {
+  std::string text = file.description();
+  if (const uint8_t first = header.u8(headersector::descriptionFirst); text.empty() && first != 0)
+    text.push_back(static_cast<char>(first));
   return printable(std::move(text));
 }
 
@@ -51,7 +50,7 @@ void printHeaderLines(Messages& out, const ImgFile& file, const ReportSettings& 
           static_cast<unsigned>(header.u8(headersector::mapSourceFlag)));
   if (std::string code = productCode(header); !code.empty()) out.message(", %s", code.c_str());
   out.message("\n");
-  out.message("%-10s\t%s\n", "Mapset:  ", mapsetDescription(header).c_str());
+  out.message("%-10s\t%s\n", "Mapset:  ", mapsetDescription(file, header).c_str());
 
   if (settings.verbose) {
     out.message("fat:\t\t%Xh - %Xh - %Xh, block %u\n", file.directory.firstFatOffset, file.directory.fatStart, file.fatEnd(),

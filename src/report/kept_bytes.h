@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class KeptBytes {
   KeptBytes() = default;
   KeptBytes(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
   explicit KeptBytes(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  explicit KeptBytes(std::span<const uint8_t> bytes) : data_(bytes.data()), size_(bytes.size()) {}
 
   size_t size() const { return size_; }
   bool holds(uint64_t at, uint64_t count) const { return at <= size_ && count <= size_ - at; }

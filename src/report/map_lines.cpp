@@ -25,18 +25,13 @@ ProductPair auxPair(const ImgFile& file, const ImgMap& map) {
   return {aux->familyId, aux->productId};
 }
 
-const MpsRecordRef* mapRecord(const ImgFile& file, const ImgMap& map) {
-  if (map.mpsRecord < 0 || static_cast<size_t>(map.mpsRecord) >= file.mpsRecords.size()) return nullptr;
-  return &file.mpsRecords[static_cast<size_t>(map.mpsRecord)];
-}
-
 void printMapRow(Messages& out, const ImgFile& file, const ImgMap& map, const ReportSettings& settings) {
   const std::string name = map.nameText();
   out.message(" %s %s %9u%3u", name.c_str(), className(map.mapClass), map.totalSize, map.subfileCount);
   if (map.badDataCount != 0) out.message(" ???");
 
   ProductPair pair = auxPair(file, map);
-  const MpsRecordRef* record = mapRecord(file, map);
+  const MpsRecordRef* record = file.mapRecord(map);
   const TreInfo* treInfo = file.tre(map);
   if (const uint32_t codePage = file.codePage(map); codePage != 0) {
     out.message("%6u", codePage);
@@ -63,7 +58,7 @@ void printMapRow(Messages& out, const ImgFile& file, const ImgMap& map, const Re
 
   KeptBytes recordBytes;
   if (record != nullptr) {
-    recordBytes = mpsRecordBytes(file, *record);
+    recordBytes = KeptBytes(file.recordBytes(*record));
     if (pair.any())
       out.message("%4u %5u", pair.productId, pair.familyId);
     else if (record->length > 6 && recordBytes.size() != 0)

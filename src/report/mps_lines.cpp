@@ -103,7 +103,7 @@ void printMpsRecords(Messages& out, const ImgFile& file, const ReportSettings& s
   if (file.mpsLength == 0 || file.mpsData.empty()) return;
   out.message("\nData MPS\n");
   for (const MpsRecordRef& record : file.mpsRecords) {
-    KeptBytes bytes = mpsRecordBytes(file, record);
+    KeptBytes bytes(file.recordBytes(record));
     if (bytes.size() == 0) continue;  // not within the data the reader kept
     printRecord(out, bytes, record.letter, record.length, settings.verbose);
   }

@@ -28,12 +28,6 @@ bool boundedText(const KeptBytes& record, uint32_t start, uint32_t end, MapTexts
 
 }  // namespace
 
-KeptBytes mpsRecordBytes(const ImgFile& file, const MpsRecordRef& record) {
-  KeptBytes data(file.mpsData);
-  if (!data.holds(record.offset, record.length)) return {};
-  return data.from(record.offset, record.length);
-}
-
 MapTexts mapTexts(const KeptBytes& record, uint32_t end) {
   MapTexts texts;
   uint32_t next = firstTextOffset;

@@ -35,10 +35,6 @@ void printMpsRecords(Messages& out, const ImgFile& file, const ReportSettings& s
 // with a line feed and a tab (subfile_details.cpp).
 void printSubfileDetails(Messages& out, const Subfile& subfile);
 
-// The bytes of an MPS record, its type letter at 0; empty when the record
-// does not lie within the MPS data.
-KeptBytes mpsRecordBytes(const ImgFile& file, const MpsRecordRef& record);
-
 // The three texts of an 'L' record: from offset 11 one behind the other, each
 // ended by a zero byte that lies before end. A text counts when it is found
 // and not empty; behind a text that is not found none is found

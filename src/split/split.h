@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "cli/run_options.h"
 #include "img/img_file.h"
+#include "io/run_context.h"
 
 namespace vuk {
 
-bool splitFiles(std::vector<ImgFile>& files, const RunOptions& options);
+bool splitFiles(std::vector<ImgFile>& files, const RunContext& context);
 
 }  // namespace vuk

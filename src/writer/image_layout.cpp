@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "io/format.h"
-#include "writer/model_reads.h"
 #include "writer/mps_records.h"
 
 namespace vuk {
@@ -45,7 +44,7 @@ void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection se
     return;
   }
   for (const Subfile& subfile : file.subfiles) {
-    const ImgMap* map = mapOfSubfile(file, subfile);
+    const ImgMap* map = file.mapOf(subfile);
     if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
     if (map->mapClass != classMpc && subfile.kind != kindMps) unit(subfile.size);
   }
@@ -107,7 +106,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
   uint32_t generated = 0;  // map records the MPS writer will make
 
   for (const Subfile& subfile : file.subfiles) {
-    const ImgMap* map = mapOfSubfile(file, subfile);
+    const ImgMap* map = file.mapOf(subfile);
     if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
     if (map->mapClass == classMpc) continue;
     if (subfile.kind == kindMps) {
@@ -130,7 +129,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
   }
 
   if (generated > 0) {
-    uint64_t record = generatedMapRecordSize(headerDescription(file).size(), layout.mapsetNameLength);
+    uint64_t record = generatedMapRecordSize(file.description().size(), layout.mapsetNameLength);
     layout.mpsEstimate += static_cast<uint32_t>(generated * record);
   }
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "img/map_numbers.h"
-#include "writer/model_reads.h"
 
 namespace vuk {
 
@@ -14,7 +13,7 @@ template <typename Test>
 bool appendInputRecords(MpsRecords& records, const ImgFile& file, Test test) {
   for (const MpsRecordRef& record : file.mpsRecords) {
     if (!test(record.letter)) continue;
-    const std::span<const uint8_t> bytes = mpsRecordBytes(file, record);
+    const std::span<const uint8_t> bytes = file.recordBytes(record);
     if (!bytes.empty() && !records.addCopy(bytes)) return false;
   }
   return true;
@@ -53,8 +52,8 @@ uint32_t recordMapNumber(const ImgFile& file, const ImgMap& map) {
 }
 
 bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map, const MapRecordSettings& settings) {
-  if (const MpsRecordRef* linked = linkedMapRecord(file, map)) {
-    const std::span<const uint8_t> bytes = mpsRecordBytes(file, *linked);
+  if (const MpsRecordRef* linked = file.mapRecord(map)) {
+    const std::span<const uint8_t> bytes = file.recordBytes(*linked);
     return bytes.empty() || records.addCopy(bytes);
   }
   if (map.mapClass != classNt && map.mapClass != classMpc) return true;
@@ -63,7 +62,7 @@ bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map
   ProductIds ids = settings.ids;
   if (const TreInfo* tre = file.tre(map))
     if (const auto own = tre->product.firstIds()) ids = {own->familyId, own->productId};
-  const std::string description = headerDescription(file);
+  const std::string description = file.description();
   return records.addMap({ids, number, settings.mapsetName, bytesOf(description)});
 }
 
