@@ -28,7 +28,7 @@ bool positionFits(uint64_t position, uint64_t length) {
 FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), messages_(other.messages_) {}
+    : fd_(std::exchange(other.fd_, -1)), messages_(other.messages_), path_(std::move(other.path_)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
