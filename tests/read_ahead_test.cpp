@@ -1,7 +1,8 @@
 // The read-ahead window in front of a byte source: every read gives what the
 // source itself gives (bytes, result and message), whether it falls inside
 // the window, straddles its end, passes the end of the source or asks for a
-// scrambled copy; and reads close together share one transfer.
+// scrambled copy; and reads close together share one transfer. Loading a
+// file whose bytes end early fails as it did with one read at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "io/byte_source.h"
+#include "image_builder.h"
+#include "img/load.h"
 #include "io/read_ahead.h"
 #include "test_support.h"
 
@@ -139,5 +142,60 @@ TEST_P(ReadAhead, ReadsCloseTogetherShareOneTransfer) {
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, ReadAhead, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "File" : "Memory"; });
+
+// A file cut short after its size was taken: the source still claims the
+// whole size, but the bytes end at cut.
+class ShrunkSource : public vuk::MemorySource {
+ public:
+  ShrunkSource(std::vector<uint8_t> bytes, size_t cut, const std::string& name, vuk::Messages& sink)
+      : MemorySource(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)), name, sink),
+        claimed_(bytes.size()) {}
+  bool size(uint64_t& size) const override {
+    size = claimed_;
+    return true;
+  }
+
+ private:
+  uint64_t claimed_;
+};
+
+struct ShrinkCase {
+  const char* what;
+  uint8_t key;
+  bool cutInHeaderArea;  // else inside the first subfile's header
+  uint32_t stage;
+};
+
+void PrintTo(const ShrinkCase& c, std::ostream* out) { *out << c.what; }
+
+class ShrunkFile : public testing::TestWithParam<ShrinkCase> {};
+
+// The directory and the subfile headers are read in pieces and ahead; bytes
+// that are missing still fail the load with the source's message, at the
+// stage that read them, and leave the header area as one read would.
+TEST_P(ShrunkFile, MissingBytesFailWithTheReadMessage) {
+  const ShrinkCase& c = GetParam();
+  // 200 spare entries make the header area longer than one piece of it.
+  vuktest::BuiltImage image =
+      vuktest::ImageBuilder(512).addPattern("MAP1", "TRE", 700).addPattern("MAP1", "RGN", 900).spareEntries(200).build();
+  image.scramble(c.key);
+  const size_t cut = c.cutInHeaderArea ? image.headerLength - 1000 : image.headerLength + 100;
+  vuk::Messages sink;
+  vuk::ImgFile file("shrunk.img");
+  EXPECT_FALSE(vuk::loadImgFile(file, std::make_unique<ShrunkSource>(image.bytes, cut, "shrunk.img", sink),
+                                vuk::LoadSettings{}, sink));
+  EXPECT_EQ(sink.text(), "Read error, file shrunk.img.\n");
+  EXPECT_EQ(file.loadStatus, c.stage);
+  if (c.cutInHeaderArea) {
+    EXPECT_EQ(file.headerArea, std::vector<uint8_t>(image.headerLength, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShrunkFile,
+                         testing::Values(ShrinkCase{"HeaderArea", 0, true, vuk::stageHeader},
+                                         ShrinkCase{"ScrambledHeaderArea", 0x5a, true, vuk::stageHeader},
+                                         ShrinkCase{"SubfileHeader", 0, false, vuk::stageDirectory},
+                                         ShrinkCase{"ScrambledSubfileHeader", 0x5a, false, vuk::stageDirectory}),
+                         [](const testing::TestParamInfo<ShrinkCase>& info) { return info.param.what; });
 
 }  // namespace
