@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "image_builder.h"
 #include "img/load.h"
+#include "io/byte_source.h"
 #include "io/read_ahead.h"
 #include "test_support.h"
 
