@@ -10,7 +10,9 @@
 # --maps takes up to 10000. Each timing covers 10 runs in a row; the median
 # of --runs timings is taken.
 # VUK names the binary to measure; by default a Release build is made in
-# build-bench. Target: time ratio at most 3.
+# build-bench. VUK_BEFORE may name a second binary (an earlier build, say),
+# timed in the same rounds, so that both face the same load on the machine.
+# Target: time ratio at most 3.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -111,7 +113,9 @@ measure() {
 cat big.img > /dev/null
 info_times=""
 cat_times=""
+before_times=""
 peak=0
+before_peak=0
 r=1
 while [ $r -le "$runs" ]; do
   set -- $(measure "cat big.img > /dev/null")
@@ -119,6 +123,11 @@ while [ $r -le "$runs" ]; do
   set -- $(measure "'$VUK' -i big.img > /dev/null")
   info_times="$info_times $1"
   [ "$2" -gt "$peak" ] && peak=$2
+  if [ -n "${VUK_BEFORE:-}" ]; then
+    set -- $(measure "'$VUK_BEFORE' -i big.img > /dev/null")
+    before_times="$before_times $1"
+    [ "$2" -gt "$before_peak" ] && before_peak=$2
+  fi
   r=$((r + 1))
 done
 "$VUK" -i big.img | grep -q "^ 10000001 MPC" || { echo "vuk -i did not list the maps"; exit 1; }
@@ -133,3 +142,11 @@ awk -v i="$im" -v c="$cm" -v p="$peak" 'BEGIN {
   else printf "Ratio vuk -i / cat: cat took less than the timer resolution\n"
   printf "Peak memory of vuk -i: %.1f MiB\n", p / 1024
 }'
+if [ -n "${VUK_BEFORE:-}" ]; then
+  bm=$(median "$before_times")
+  echo "before  seconds for $loops runs:$before_times (median $bm)"
+  awk -v b="$bm" -v c="$cm" -v p="$before_peak" 'BEGIN {
+    if (c > 0) printf "Ratio before / cat: %.2f\n", b / c
+    printf "Peak memory before: %.1f MiB\n", p / 1024
+  }'
+fi
