@@ -12,7 +12,8 @@
 # VUK names the binary to measure; by default a Release build is made in
 # build-bench. VUK_BEFORE may name a second binary (an earlier build, say),
 # timed in the same rounds, so that both face the same load on the machine.
-# Target: time ratio at most 3.
+# Needs GNU coreutils (split, stat), od and awk besides. Target: time ratio
+# at most 3.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
