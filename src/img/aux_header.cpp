@@ -111,6 +111,8 @@ void keepValues(AuxInfo& info) {
 
 }  // namespace
 
+bool hasAuxHeader(uint32_t kind) { return ruleFor(kind) != nullptr; }
+
 bool readAuxHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   const AuxRule* rule = ruleFor(subfile.kind);
   if (rule == nullptr) return true;

@@ -1,8 +1,10 @@
 // Reading and checking the header sector, finding the directory and loading
 // the header area.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "img/directory_entry.h"
 #include "img/header_sector.h"
@@ -61,6 +63,30 @@ uint32_t blocksFor(uint64_t bytes, uint32_t blockSize) {
   return static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
 }
 
+// Reads the header area, which holds the whole directory, into headerArea.
+// It is appended piece by piece: a vector sized first would be zero-filled,
+// and touching megabytes of fresh memory twice costs more than the read.
+// When the file cannot deliver it all, it is read again in one piece, as the
+// source's message and the bytes it leaves behind are wanted.
+bool readHeaderArea(ImgFile& file, uint32_t length, uint8_t key) {
+  constexpr uint32_t pieceSize = 65536;
+  std::vector<uint8_t>& area = file.headerArea;
+  area.clear();
+  area.reserve(length);
+  std::vector<uint8_t> piece(std::min(length, pieceSize));
+  while (area.size() < length) {
+    const size_t wanted = std::min<size_t>(pieceSize, length - area.size());
+    const size_t got = file.source->readSome(piece.data(), area.size(), wanted);
+    area.insert(area.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+    if (got < wanted) {
+      area.assign(length, 0);
+      return file.source->readAt(area.data(), 0, length, key);
+    }
+  }
+  scrambleBuffer(area.data(), area.size(), key);
+  return true;
+}
+
 }  // namespace
 
 bool readHeader(ImgFile& file, const LoadSettings& settings, Messages& messages) {
@@ -99,12 +125,11 @@ bool readHeader(ImgFile& file, const LoadSettings& settings, Messages& messages)
   }
 
   try {
-    file.headerArea.resize(headerLength);
+    if (!readHeaderArea(file, headerLength, scramble)) return false;
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return false;
   }
-  if (!file.source->readAt(file.headerArea.data(), 0, headerLength, scramble)) return false;
   const uint8_t* area = file.headerArea.data();
 
   file.directory.fatStart = file.directory.firstFatOffset + directoryEntrySize;

@@ -1,11 +1,42 @@
 // The load sequence of one input file.
 #include "img/load.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "img/directory_entry.h"
 #include "img/reader.h"
+#include "io/read_ahead.h"
 
 namespace vuk {
 
 namespace {
+
+// The header readers look at the first two KiB of a subfile at most, apart
+// from the odd table a header points to further on.
+constexpr uint32_t headerSpan = 2048;
+
+bool hasHeader(uint32_t kind) {
+  return kind == kindTre || kind == kindLbl || kind == kindDem || kind == kindGmp || hasAuxHeader(kind);
+}
+
+// Where the header readers will read, taken from the first entries as they
+// stand: the blocks that hold the first bytes of each subfile with a header.
+std::vector<ByteRange> expectedHeaderReads(const ImgFile& file) {
+  std::vector<ByteRange> ranges;
+  for (uint32_t slot = 0; slot < file.directory.slotCount(); ++slot) {
+    const uint8_t* entry = file.entry(slot);
+    if (!dirent::isFirstEntry(entry) || !hasHeader(kindFromType(reinterpret_cast<const char*>(entry + dirent::type))))
+      continue;
+    const uint32_t span = std::min(dirent::sizeOf(entry), headerSpan);
+    for (uint32_t k = 0; k * file.blockSize < span; ++k) {
+      const uint16_t block = dirent::blockAt(entry, k);
+      if (block == blockListEnd) break;
+      ranges.push_back({uint64_t{block} * file.blockSize, std::min(file.blockSize, span - k * file.blockSize)});
+    }
+  }
+  return ranges;
+}
 
 bool failAt(ImgFile& file, uint32_t stage) {
   file.loadStatus = stage;
@@ -31,6 +62,9 @@ bool loadImgFile(ImgFile& file, std::unique_ptr<ByteSource> source, const LoadSe
     file.closeSource();
     return true;
   }
+  // The subfile headers are many small reads, those of one map close
+  // together: they come through a window read ahead.
+  file.source = std::make_unique<ReadAheadSource>(std::move(file.source), expectedHeaderReads(file));
   if (!readDirectory(file, messages)) return failAt(file, stageDirectory);
   if (!buildMaps(file, messages)) return failAt(file, stageMaps);
   if (!loadMpsData(file, messages)) return failAt(file, stageMpsData);

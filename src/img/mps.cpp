@@ -6,9 +6,12 @@
 // at 7, then three texts, the map number again at n - 5 and a 32-bit value at
 // n - 1. An 'F' record holds Product ID and Family ID at the same places.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "img/block_io.h"
 #include "img/directory_entry.h"
@@ -73,33 +76,69 @@ void link(ImgFile& file, ImgMap& map, uint32_t recordIndex) {
   record.codePage = file.codePage(map);
 }
 
-// The first map in mapOrder without an MPS record that the test accepts.
-template <typename Test>
-ImgMap* firstUnlinkedMap(ImgFile& file, Test test) {
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    ImgMap& map = file.maps[index];
-    if (map.mpsRecord < 0 && test(map)) return &map;
+// The maps of each key (a map number, a name) in mapOrder, for finding the
+// first one of a key that has no MPS record yet. While records are linked
+// maps only ever gain a record, so the maps of a key passed over once never
+// need looking at again.
+class UnlinkedMaps {
+ public:
+  template <typename KeyOf>
+  UnlinkedMaps(ImgFile& file, KeyOf keyOf) : file_(file) {
+    for (uint32_t place = 0; place < file.mapOrder.size(); ++place) {
+      const uint32_t index = file.mapOrder[place];
+      if (index < file.maps.size()) byKey_[keyOf(file.maps[index])].places.push_back(place);
+    }
   }
-  return nullptr;
+
+  // Place in mapOrder of the first map of the key without an MPS record;
+  // nothingFound when there is none.
+  uint32_t first(uint64_t key) {
+    auto found = byKey_.find(key);
+    if (found == byKey_.end()) return nothingFound;
+    Queue& queue = found->second;
+    while (queue.next < queue.places.size() && mapAt(queue.places[queue.next]).mpsRecord >= 0) ++queue.next;
+    return queue.next < queue.places.size() ? queue.places[queue.next] : nothingFound;
+  }
+  ImgMap& mapAt(uint32_t place) { return file_.maps[file_.mapOrder[place]]; }
+
+  static constexpr uint32_t nothingFound = UINT32_MAX;
+
+ private:
+  struct Queue {
+    std::vector<uint32_t> places;
+    size_t next = 0;
+  };
+  ImgFile& file_;
+  std::unordered_map<uint64_t, Queue> byKey_;
+};
+
+uint64_t nameKey(const std::array<char, 8>& name) {
+  uint64_t key = 0;
+  std::memcpy(&key, name.data(), sizeof key);
+  return key;
 }
 
+// The first unlinked map of that number in mapOrder takes each 'L' record.
 void linkByNumber(ImgFile& file) {
+  UnlinkedMaps maps(file, [](const ImgMap& map) { return uint64_t{map.mapNumber}; });
   for (uint32_t i = 0; i < file.mpsRecords.size(); ++i) {
     const MpsRecordRef& record = file.mpsRecords[i];
     uint32_t number = 0;
     if (record.letter != 'L' || !mapNumberOfRecord(file, record, number) || number == 0) continue;
-    if (ImgMap* map = firstUnlinkedMap(file, [&](const ImgMap& m) { return m.mapNumber == number; }))
-      link(file, *map, i);
+    if (uint32_t place = maps.first(number); place != UnlinkedMaps::nothingFound) link(file, maps.mapAt(place), i);
   }
 }
 
-bool nameIs(const ImgMap& map, const char* text) {
-  return std::strlen(text) == map.name.size() && std::memcmp(map.name.data(), text, map.name.size()) == 0;
-}
-
-// Maps named I0012345 or 00074565 after the number of their record.
+// Maps named I0012345 or 00074565 after the number of their record; the
+// first such map without a record in mapOrder takes it.
 void linkByName(ImgFile& file) {
+  UnlinkedMaps maps(file, [](const ImgMap& map) { return nameKey(map.name); });
+  auto firstNamed = [&](const char* text) {
+    std::array<char, 8> name;
+    if (std::strlen(text) != name.size()) return UnlinkedMaps::nothingFound;
+    std::memcpy(name.data(), text, name.size());
+    return maps.first(nameKey(name));
+  };
   for (uint32_t i = 0; i < file.mpsRecords.size(); ++i) {
     const MpsRecordRef& record = file.mpsRecords[i];
     uint32_t number = 0;
@@ -108,10 +147,11 @@ void linkByName(ImgFile& file) {
     char decimalName[16] = "";
     std::snprintf(hexName, sizeof hexName, "I%07X", number);
     if (number <= highestMapNumber) std::snprintf(decimalName, sizeof decimalName, "%08u", number);
-    ImgMap* map = firstUnlinkedMap(file, [&](const ImgMap& m) { return nameIs(m, hexName) || nameIs(m, decimalName); });
-    if (map == nullptr) continue;
-    link(file, *map, i);
-    if (map->mapNumber == 0) map->mapNumber = number;
+    const uint32_t place = std::min(firstNamed(hexName), firstNamed(decimalName));
+    if (place == UnlinkedMaps::nothingFound) continue;
+    ImgMap& map = maps.mapAt(place);
+    link(file, map, i);
+    if (map.mapNumber == 0) map.mapNumber = number;
   }
 }
 

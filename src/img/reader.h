@@ -32,6 +32,8 @@ bool readTreHeader(ImgFile& file, Subfile& subfile, Messages& messages);
 bool readLblHeader(ImgFile& file, Subfile& subfile, Messages& messages);
 bool readDemHeader(ImgFile& file, Subfile& subfile, Messages& messages);
 bool readAuxHeader(ImgFile& file, Subfile& subfile, Messages& messages);
+// Whether readAuxHeader reads subfiles of this kind.
+bool hasAuxHeader(uint32_t kind);
 
 // Groups subfiles into maps, fills mapOrder and map numbers (maps.cpp).
 bool buildMaps(ImgFile& file, Messages& messages);

@@ -20,6 +20,9 @@ class ByteSource {
   // Reads exactly length bytes at position and unscrambles them with key;
   // "Seek error, file %s.\n" or "Read error, file %s.\n" on failure.
   virtual bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const = 0;
+  // Reads up to length bytes at position as stored (not unscrambled), without
+  // a message: the count read, short at the end or where reading fails.
+  virtual size_t readSome(void* buffer, uint64_t position, size_t length) const = 0;
   // Size of the whole source; "Seek error, file %s.\n" when it cannot be taken.
   virtual bool size(uint64_t& size) const = 0;
   // The sink read failures go to.
@@ -34,6 +37,9 @@ class FileSource : public ByteSource {
   bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const override {
     return file_.readAt(buffer, position, length, key);
   }
+  size_t readSome(void* buffer, uint64_t position, size_t length) const override {
+    return file_.readSome(buffer, position, length);
+  }
   bool size(uint64_t& size) const override { return file_.size(size); }
   Messages& messages() const override { return *messages_; }
 
@@ -47,6 +53,7 @@ class MemorySource : public ByteSource {
   MemorySource(std::vector<uint8_t> bytes, std::string name, Messages& messages)
       : bytes_(std::move(bytes)), name_(std::move(name)), messages_(messages) {}
   bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const override;
+  size_t readSome(void* buffer, uint64_t position, size_t length) const override;
   bool size(uint64_t& size) const override {
     size = bytes_.size();
     return true;

@@ -99,19 +99,25 @@ bool FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t 
     messages_->message("Seek error, file %s.\n", path_.c_str());
     return false;
   }
+  if (readSome(buffer, position, length) != length) {
+    messages_->message("Read error, file %s.\n", path_.c_str());
+    return false;
+  }
+  scrambleBuffer(static_cast<uint8_t*>(buffer), length, key);
+  return true;
+}
+
+size_t FileHandle::readSome(void* buffer, uint64_t position, size_t length) const {
+  if (!positionFits(position, length)) return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < length) {
     ssize_t got = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(position + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      messages_->message("Read error, file %s.\n", path_.c_str());
-      return false;
-    }
+    if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
-  scrambleBuffer(bytes, length, key);
-  return true;
+  return done;
 }
 
 namespace {

@@ -39,6 +39,10 @@ class FileHandle {
   // "Seek error, file %s.\n" or "Read error, file %s.\n" on failure.
   bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
 
+  // Reads up to length bytes at position as stored, without a message: the
+  // count read, short at the end of the file or where reading fails.
+  size_t readSome(void* buffer, uint64_t position, size_t length) const;
+
   // Writes length bytes at position, scrambled with key; the caller's buffer
   // is never changed. "Seek error, file %s.\n" or "Write error, file %s.\n".
   bool writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
