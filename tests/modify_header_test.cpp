@@ -63,7 +63,7 @@ TEST(ModifyHeader, VersionFlagProductCodeAndDateChangeOnlyTheirBytes) {
   packCode(expected, "ABC");
   takeDate(expected, after);
   expected[0x0f] = after[0x0f];
-  EXPECT_EQ(after, expected);
+  EXPECT_EQ(vuktest::differences(after, expected), "");
   expectSameSum(before, after);
 }
 
@@ -79,7 +79,7 @@ TEST(ModifyHeader, ScrambledHeaderIsWrittenScrambled) {
   expected[0x08] = 3 ^ 0x5a;
   expected[0x09] = 4 ^ 0x5a;
   expected[0x0f] = after[0x0f];
-  EXPECT_EQ(after, expected);
+  EXPECT_EQ(vuktest::differences(after, expected), "");
   expectSameSum(before, after);
 }
 
@@ -164,7 +164,7 @@ TEST(ModifyMps, LongMapsetNameGoesIntoTheMpsAndTheHeaderCutToFiftyCharacters) {
   std::copy(cut.begin(), cut.begin() + 20, expected.begin() + 0x49);
   std::copy(cut.begin() + 20, cut.end(), expected.begin() + 0x65);
   expected[0x0f] = after[0x0f];
-  EXPECT_EQ(after, expected);
+  EXPECT_EQ(vuktest::differences(after, expected), "");
   expectSameSum(before, after);
 }
 
@@ -214,7 +214,7 @@ TEST(ModifyMps, MapNameAndIdsOfTheSelectedRecords) {
     Bytes expected = before;
     putMps(expected, replaceRecord(mps, recordAt(mps, 'F'), f));
     expected[0x0f] = after[0x0f];
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(vuktest::differences(after, expected), "");
     expectSameSum(before, after);
   }
 }
@@ -299,7 +299,7 @@ TEST(ModifyMps, NoPlaceForALongerNameStillWritesTheIdChange) {
   std::copy(header.begin(), header.begin() + 20, expected.begin() + 0x49);
   std::copy(header.begin() + 20, header.end(), expected.begin() + 0x65);
   expected[0x0f] = after[0x0f];
-  EXPECT_EQ(after, expected);
+  EXPECT_EQ(vuktest::differences(after, expected), "");
   expectSameSum(before, after);
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,21 @@
 #include "image_builder.h"
 
 namespace vuktest {
+
+std::string differences(const Bytes& actual, const Bytes& expected) {
+  if (actual.size() != expected.size())
+    return "size " + std::to_string(actual.size()) + " instead of " + std::to_string(expected.size());
+  std::string text;
+  int shown = 0;
+  for (size_t i = 0; i < actual.size() && shown < 20; ++i) {
+    if (actual[i] == expected[i]) continue;
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%zx: %02x instead of %02x\n", i, actual[i], expected[i]);
+    text += line;
+    ++shown;
+  }
+  return text;
+}
 
 uint8_t byteSum(const Bytes& bytes) {
   uint32_t sum = 0;
@@ -71,11 +88,21 @@ void Workspace::put(const std::string& name, const Bytes& bytes) { writeFile(dir
 
 Bytes Workspace::read(const std::string& name) const { return readFile(dir_.file(name)); }
 
+void Workspace::readOnly(const std::string& name) {
+  chmod(dir_.file(name).c_str(), 0444);
+  readOnly_.push_back(name);
+}
+
 RunResult Workspace::runUnprivileged(const std::vector<std::string>& args) const {
   if (geteuid() != 0) return run(args);
-  // The user nobody may enter the folder and read its files, not write them.
+  // The user nobody may enter the folder and read every file; it owns, and
+  // so may write, all but the read-only ones.
   chmod(dir_.path().c_str(), 0755);
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) chmod(entry.path().c_str(), 0444);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(readOnly_.begin(), readOnly_.end(), name) != readOnly_.end()) continue;
+    if (chown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown");
+  }
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();

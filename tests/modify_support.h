@@ -13,6 +13,10 @@ namespace vuktest {
 
 using Bytes = std::vector<uint8_t>;
 
+// Empty when the two are equal; else their sizes or the first differing
+// offsets with both values, for a readable failure.
+std::string differences(const Bytes& actual, const Bytes& expected);
+
 // Sum of all bytes modulo 256.
 uint8_t byteSum(const Bytes& bytes);
 
@@ -52,12 +56,16 @@ class Workspace {
   std::string path(const std::string& name) const { return dir_.file(name); }
   const std::string& folder() const { return dir_.path(); }
   RunResult run(const std::vector<std::string>& args) const { return runVuk(args, dir_.path()); }
-  // Runs vuk as a user without the right to write files it does not own
-  // (the user nobody when the tests run as root).
+  // Makes a file of the folder one that runUnprivileged cannot write.
+  void readOnly(const std::string& name);
+  // Runs vuk as a user that may write every file of the folder but the
+  // read-only ones (the user nobody, owning those files, when the tests run
+  // as root, since root writes any file).
   RunResult runUnprivileged(const std::vector<std::string>& args) const;
 
  private:
   TempDir dir_;
+  std::vector<std::string> readOnly_;
 };
 
 // The text of a run: the banner and the lines given.
