@@ -135,4 +135,31 @@ TEST(ModifyDriver, EveryEditOfEveryFileRunsInOrder) {
   EXPECT_NE(info.output.find("Mapset:   \tSET\n"), std::string::npos) << info.output;
 }
 
+TEST(ModifyDriver, DamagedContainersAreEditedWhereTheyCanBe) {
+  // Truncated inside the NET subfile: the edits reach what the file still holds.
+  Workspace space;
+  Bytes truncated = vuktest::readFile(vuktest::dataPath("map1252.img"));
+  truncated.resize(9000);
+  space.put("t.img", truncated);
+  auto r = space.run({"-w", "-L", "-p", "3", "-e", "+1", "t.img"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, output("Wrong FAT for subfile 43210001NET, file t.img.\nWrong FAT for subfile 43210001NOD, file t.img.\n"
+                             "\nThere were warnings, result can be faulty.\n"));
+  const Bytes after = space.read("t.img");
+  EXPECT_EQ(after.size(), truncated.size());
+  EXPECT_EQ(vuktest::byteSum(after), vuktest::byteSum(truncated));
+  EXPECT_EQ(vuktest::getU32(Container(after).subfile("43210002TRE"), 0x74), 43210002u);
+  EXPECT_EQ(space.run({"-i", "t.img"}).exitCode, 0);
+
+  // The label section lies partly in a block beyond the end of the file.
+  Bytes image = vuktest::readFile(vuktest::dataPath("map1252.img"));
+  vuktest::setU16(image, Container(image).entries("43210001LBL").front() + 0x22, 0x7fff);
+  space.put("b.img", image);
+  r = space.run({"-w", "-L", "b.img"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, output("Wrong FAT for subfile 43210001LBL, file b.img.\n  Map 43210001 unknown LBL structure.\n"
+                             "\nThere were warnings, result can be faulty.\n"));
+  EXPECT_EQ(space.read("b.img"), image);
+}
+
 }  // namespace
