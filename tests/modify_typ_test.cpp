@@ -204,6 +204,19 @@ TEST(ModifyTyp, CorrectionOfTheTypSubfileOfAContainer) {
   }
 }
 
+TEST(ModifyTyp, CorrectionWithNothingButZerosDoesNothing) {
+  for (const char* values : {"0,0", "0,0,0"}) {
+    SCOPED_TRACE(values);
+    Workspace space;
+    space.copy("gmapsupp-typ.img", "g.img");
+    const Bytes before = space.read("g.img");
+    auto r = space.run({"-w", "-y", values, "g.img"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, output(""));
+    EXPECT_EQ(space.read("g.img"), before);
+  }
+}
+
 TEST(ModifyTyp, TwoTypSubfilesNeedTheFilter) {
   Workspace space;
   space.put("c.img", vuktest::ImageBuilder()

@@ -50,9 +50,12 @@ ModifySettings modifySettingsFrom(const RunOptions& o) {
   }
 
   s.replaceTyp = o.replaceTyp;
-  s.typFamilyId = when(o.typFixMask & 1, o.typFamilyId);
-  s.typProductId = when(o.typFixMask & 2, o.typProductId);
-  s.typCodePage = when(o.typFixMask & 4, o.typCodePage);
+  // -y with nothing but zeros corrects nothing.
+  if (o.typFamilyId != 0 || o.typProductId != 0 || o.typCodePage != 0) {
+    s.typFamilyId = when(o.typFixMask & 1, o.typFamilyId);
+    s.typProductId = when(o.typFixMask & 2, o.typProductId);
+    s.typCodePage = when(o.typFixMask & 4, o.typCodePage);
+  }
   return s;
 }
 
