@@ -28,14 +28,16 @@ namespace {
 constexpr uint32_t treWithoutMapId = 116;
 constexpr uint32_t treMapIdFrom = tre::mapIdAbove + 1;
 
-std::optional<uint32_t> newIdFor(uint32_t oldId, const ModifySettings& settings, ModifyRun& run) {
+// The new ID of a map, in unsigned 32-bit arithmetic; the set form hands
+// out the counter and advances it, also for an ID that is then refused.
+uint32_t newIdFor(uint32_t oldId, const ModifySettings& settings, ModifyRun& run) {
   switch (settings.mapIdMode) {
     case MapIdMode::add: return oldId + settings.mapIdValue;
     case MapIdMode::subtract: return oldId - settings.mapIdValue;
     case MapIdMode::set: return run.nextMapId++;
     case MapIdMode::none: break;
   }
-  return std::nullopt;
+  return oldId;
 }
 
 // The name a map with a new ID gets: eight decimal digits when its name
@@ -100,7 +102,7 @@ class ContainerChange {
     if (settings_.filter.familyId && *settings_.filter.familyId != ids.familyId) return true;
 
     const uint32_t oldId = map.mapNumber;
-    const uint32_t newId = *newIdFor(oldId, settings_, run_);
+    const uint32_t newId = newIdFor(oldId, settings_, run_);
     if (newId == 0 || newId > highestMapNumber) {
       messages_.warning("\n== Warning: wrong new map ID number.\n== Current map ID %u (%X), new map ID %u, (%X),\n"
                         "== no changes made.\n\n",
@@ -113,6 +115,7 @@ class ContainerChange {
     if (settings_.verbose)
       messages_.message("  FAT %8s -> %8s\n", map.nameText().c_str(), printable(std::string(name.data(), 8)).c_str());
     renameSubfiles(map, name);
+    afterWrite_.push_back([&map, newId] { map.mapNumber = newId; });
     return changeTre(treSubfile, oldId, newId);
   }
 
@@ -166,8 +169,6 @@ class ContainerChange {
       tre.mapId = newId;
       if (rescramble) tre.product.key = newKey;
     });
-    ImgMap& map = file_.maps[static_cast<size_t>(subfile.map)];
-    afterWrite_.push_back([&map, newId] { map.mapNumber = newId; });
     return true;
   }
 

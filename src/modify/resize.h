@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "img/img_file.h"
 
@@ -27,6 +28,33 @@ struct ResizeOutcome {
 // or when no free block number below 0xFFFF is left.
 bool resizeSubfile(ImgFile& file, Subfile& subfile, uint32_t newSize, const std::array<char, 11>& nameType,
                    ResizeOutcome& outcome);
+
+// What a resize changes in the model, taken before it, to be put back when
+// the file could not be written after all.
+class ResizeSnapshot {
+ public:
+  ResizeSnapshot(const ImgFile& file, const Subfile& subfile)
+      : headerArea_(file.headerArea), fileSize_(file.fileSize), fileBlocks_(file.directory.fileBlocks),
+        name_(subfile.name), type_(subfile.type), size_(subfile.size), declaredSize_(subfile.declaredSize) {}
+  void restore(ImgFile& file, Subfile& subfile) const {
+    file.headerArea = headerArea_;
+    file.fileSize = fileSize_;
+    file.directory.fileBlocks = fileBlocks_;
+    subfile.name = name_;
+    subfile.type = type_;
+    subfile.size = size_;
+    subfile.declaredSize = declaredSize_;
+  }
+
+ private:
+  std::vector<uint8_t> headerArea_;
+  uint64_t fileSize_;
+  uint32_t fileBlocks_;
+  std::array<char, 8> name_;
+  std::array<char, 3> type_;
+  uint32_t size_;
+  uint32_t declaredSize_;
+};
 
 // The 11 characters of a subfile's name and type.
 std::array<char, 11> nameTypeOf(const Subfile& subfile);

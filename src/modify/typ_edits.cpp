@@ -65,6 +65,7 @@ TypWrite writeTypIntoContainer(ImgFile& container, const ImgFile& typFile, const
   InPlaceEdit edit(container, messages);
   if (!edit.open()) return TypWrite::failed;
   const uint32_t oldSize = subfile.size;
+  const ResizeSnapshot snapshot(container, subfile);
   ResizeOutcome resized;
   if (!resizeSubfile(container, subfile, static_cast<uint32_t>(data.size()), nameTypeOf(*typFile.solo), resized)) {
     messages.message("Map %s, no place to write typ file.\n", container.path.c_str());
@@ -74,11 +75,16 @@ TypWrite writeTypIntoContainer(ImgFile& container, const ImgFile& typFile, const
   stampHeaderDates(header.data(), context.time, false);
   messages.message("Map %s, writing typ file.\n", container.path.c_str());
 
-  if (!edit.subfileBytes(subfile, 0, data.data(), static_cast<uint32_t>(data.size()), resized.padToBlockEnd) ||
-      !edit.directoryEntries(subfile, std::max(oldSize, subfile.size)))
+  bool ok = edit.subfileBytes(subfile, 0, data.data(), static_cast<uint32_t>(data.size()), resized.padToBlockEnd) &&
+            edit.directoryEntries(subfile, std::max(oldSize, subfile.size));
+  if (ok) {
+    edit.fileBytes(0, header.data(), header.size());
+    ok = edit.write(ChecksumRule::none);
+  }
+  if (!ok) {
+    snapshot.restore(container, subfile);
     return TypWrite::failed;
-  edit.fileBytes(0, header.data(), header.size());
-  if (!edit.write(ChecksumRule::none)) return TypWrite::failed;
+  }
   keepHeaderBytes(container, header);
   keepTypHeader(container, subfile, data);
   return TypWrite::written;
