@@ -5,6 +5,7 @@
 
 #include "cli/command_line.h"
 #include "cli/command_settings.h"
+#include "cli/modify_settings.h"
 #include "cli/run_state.h"
 #include "cli/usage.h"
 #include "img/load.h"
@@ -44,8 +45,12 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunConte
       out.line("No changes for option -w.");
       return exitMissing;
     }
-    // One file's failure does not stop the others nor change the exit code.
-    for (ImgFile& file : files) modifyFile(file, files, context);
+    // One file's failure does not stop the others; any failed edit fails the run.
+    const ModifySettings settings = modifySettingsFrom(options);
+    ModifyRun run = modifyRunFrom(options);
+    bool modified = true;
+    for (ImgFile& file : files) modified &= modifyFile(file, files, settings, run, context);
+    if (!modified) return exitCommandFailed;
   } else if (options.splitMode != 0) {
     if (!options.outputName.empty()) {
       options.outputPath = options.outputName;

@@ -7,6 +7,10 @@ namespace vuk::lbl {
 
 constexpr uint32_t headerLength = 0x00;  // u16
 constexpr uint32_t signature = 0x02;     // "GARMIN LBL"
+constexpr uint32_t labelOffset = 0x15;   // u32 offset and u32 size of the label section
+constexpr uint32_t labelSize = 0x19;
+constexpr uint32_t labelFormat = 0x1e;   // labelFormat8Bit for 8-bit labels (6 for 6-bit ones)
+constexpr uint8_t labelFormat8Bit = 9;
 constexpr uint32_t codePage = 0xaa;      // u16; 0 sends the reader to the second field
 constexpr uint32_t codePageSecond = 0xac;
 constexpr uint32_t sortOffset = 0xb0;    // u32 offset and u32 length of the sort description

@@ -20,7 +20,15 @@ constexpr uint8_t transparentFlag = 0x02;
 constexpr uint32_t drawPriority = 0x40;
 constexpr uint32_t displayParameters = 0x43;  // three bytes
 constexpr uint32_t mapId = 0x74;              // u32; present when the header is longer than 119 bytes
+// Words that depend on the map ID (present when the header is longer than
+// 173 bytes): three stored offset nibble by nibble by the key at 0xa6, the
+// key itself, and a word that does not depend on the map ID.
+constexpr uint32_t mapIdWordLow = 0x9a;       // decoded: low 16 bits of the map ID in its upper half
+constexpr uint32_t mapIdWordHigh = 0x9e;      // decoded: high 16 bits of the map ID in its lower half
+constexpr uint32_t keyedWord = 0xa2;          // decoded: no part of the map ID
 constexpr uint32_t productKey = 0xa6;         // u32 key of the product records
+constexpr uint32_t unkeyedWord = 0xaa;
+constexpr uint32_t mapIdWordsEnd = 0xae;      // behind the last of these words
 constexpr uint32_t productOffset = 0xae;      // u32
 constexpr uint32_t productSize = 0xb2;        // u32
 constexpr uint32_t productRecordSize = 0xb6;  // u16
@@ -32,6 +40,7 @@ constexpr uint32_t sectionOffsetFields[] = {0x21, 0x29, 0x31, 0x4a, 0x58, 0x66};
 
 // Header lengths from which a field is present.
 constexpr uint32_t mapIdAbove = 119;          // longer headers carry the map ID
+constexpr uint32_t mapIdWordsAbove = 173;     // ... the words keyed by the map ID
 constexpr uint32_t productAbove = 183;        // ... the product section
 constexpr uint32_t signedAbove = 248;         // ... the signature words
 

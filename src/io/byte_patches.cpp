@@ -8,21 +8,25 @@ namespace vuk {
 
 namespace {
 
-bool patchesFit(std::span<const BytePatch> patches, uint64_t fileSize) {
+// The patches lie within limit and do not overlap; when the file grows
+// (limit beyond fileSize) they cover every byte from fileSize to limit.
+bool patchesFit(std::span<const BytePatch> patches, uint64_t fileSize, uint64_t limit) {
   std::vector<size_t> order(patches.size());
   std::iota(order.begin(), order.end(), size_t{0});
   for (const BytePatch& patch : patches)
-    if (patch.position > fileSize || patch.bytes.size() > fileSize - patch.position) return false;
+    if (patch.position > limit || patch.bytes.size() > limit - patch.position) return false;
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return patches[a].position < patches[b].position; });
-  uint64_t end = 0;  // behind the last byte of the patches so far
+  uint64_t end = 0;       // behind the last byte of the patches so far
+  uint64_t covered = fileSize;  // the growth is covered up to here
   for (size_t index : order) {
     const BytePatch& patch = patches[index];
     if (patch.bytes.empty()) continue;
     if (patch.position < end) return false;
     end = patch.position + patch.bytes.size();
+    if (patch.position <= covered && end > covered) covered = end;
   }
-  return true;
+  return covered >= limit;
 }
 
 // Sum of the bytes as the file stores them.
@@ -36,11 +40,17 @@ uint32_t storedSum(const uint8_t* plain, size_t length, uint8_t key) {
 
 bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
                       Messages& messages, PatchOutcome* outcome) {
+  return applyBytePatches(file, key, patches, rule, 0, messages, outcome);
+}
+
+bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                      uint64_t grownSize, Messages& messages, PatchOutcome* outcome) {
   PatchOutcome result;
   uint64_t fileSize = 0;
   if (!file.size(fileSize)) return false;
   const bool keep = rule == ChecksumRule::keep;
-  if (!patchesFit(patches, fileSize) || (keep && fileSize <= checksumPosition)) {
+  const uint64_t limit = std::max(fileSize, grownSize);
+  if (!patchesFit(patches, fileSize, limit) || (keep && fileSize <= checksumPosition)) {
     messages.message("Write structure error, file %s.\n", file.path().c_str());
     return false;
   }
@@ -54,8 +64,13 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
     messages.outOfMemory();
     return false;
   }
+  // Bytes behind the end of the file are not read: they are always written.
+  auto existing = [&](size_t i) -> size_t {
+    const uint64_t position = patches[i].position;
+    return position >= fileSize ? 0 : static_cast<size_t>(std::min<uint64_t>(old[i].size(), fileSize - position));
+  };
   for (size_t i = 0; i < patches.size(); ++i)
-    if (!old[i].empty() && !file.readAt(old[i].data(), patches[i].position, old[i].size(), key)) return false;
+    if (existing(i) != 0 && !file.readAt(old[i].data(), patches[i].position, existing(i), key)) return false;
   uint8_t checksum = 0;
   if (keep && !file.readAt(&checksum, checksumPosition, 1, key)) return false;
 
@@ -65,7 +80,9 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
   for (size_t i = 0; ok && i < patches.size(); ++i) {
     const BytePatch& patch = patches[i];
     const size_t length = patch.bytes.size();
+    const size_t inFile = existing(i);
     auto differs = [&](size_t at) {
+      if (at >= inFile) return true;
       return patch.bytes[at] != old[i][at] && !(keep && patch.position + at == checksumPosition);
     };
     for (size_t at = 0; ok && at < length;) {
@@ -78,7 +95,7 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
       ok = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
       if (ok) {
         added += storedSum(patch.bytes.data() + at, end - at, key);
-        removed += storedSum(old[i].data() + at, end - at, key);
+        if (at < inFile) removed += storedSum(old[i].data() + at, std::min(end, inFile) - at, key);
         result.bytesWritten += end - at;
       }
       at = end;

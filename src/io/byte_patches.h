@@ -45,4 +45,15 @@ struct PatchOutcome {
 bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
                       Messages& messages, PatchOutcome* outcome = nullptr);
 
+// The same, letting the file grow to grownSize when that is beyond its end
+// (a subfile that takes new blocks behind the last one): patches may then
+// reach up to grownSize, and together they must cover every byte from the
+// file's end to grownSize, so the file never grows with a hole ("Write
+// structure error, file %s.\n" otherwise, and nothing is written). Bytes
+// behind the old end are always written and count for the checksum as bytes
+// the file did not have. A grownSize not beyond the file's end allows no
+// growth.
+bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                      uint64_t grownSize, Messages& messages, PatchOutcome* outcome = nullptr);
+
 }  // namespace vuk

@@ -1,14 +1,20 @@
-// In-place changes of one input file (-w).
+// In-place changes of one input file (-w): which edits apply to it, and in
+// which order they run.
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "img/img_file.h"
 #include "io/run_context.h"
+#include "modify/modify_settings.h"
 
 namespace vuk {
 
-// files is the whole input list, for the edits that look at the other inputs.
-bool modifyFile(ImgFile& file, std::vector<ImgFile>& files, const RunContext& context);
+// Runs the edits the settings ask for on file, in their fixed order; files
+// is the whole input list, into whose containers a stand-alone TYP file is
+// written (-x). Every edit runs even when an earlier one failed; the result
+// is false when any of them failed to open, read or write a file.
+bool modifyFile(ImgFile& file, std::span<ImgFile> files, const ModifySettings& settings, ModifyRun& run,
+                const RunContext& context);
 
 }  // namespace vuk

@@ -1,0 +1,123 @@
+#include "modify/header_edits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "img/header_sector.h"
+#include "io/byte_patches.h"
+#include "io/bytes.h"
+#include "modify/in_place_edit.h"
+#include "writer/image_writer.h"
+
+namespace vuk {
+
+namespace hs = headersector;
+
+namespace {
+
+constexpr uint32_t headerEditLength = 80;    // the header bytes the header edit writes
+constexpr uint32_t descriptionEditLength = 256;
+constexpr size_t descriptionLength = 50;     // 20 characters at 0x49, 30 at 0x65
+constexpr size_t descriptionFirstLength = 20;
+
+// The product code of the header as the report shows it: 12 characters of
+// 6 bits each, the group at 0x36 holding the first four; trailing blanks
+// dropped.
+std::string productCodeText(const uint8_t* header) {
+  std::string code;
+  for (uint32_t group : {6u, 3u, 0u}) {
+    const uint32_t value = readU24(header + hs::productCode + group);
+    for (int shift : {18, 12, 6, 0}) code.push_back(static_cast<char>(((value >> shift) & 63) + 32));
+  }
+  while (!code.empty() && code.back() == ' ') code.pop_back();
+  return code;
+}
+
+// Writes the first header.size() bytes of the header and keeps them in the
+// model once they are in the file.
+bool writeHeaderBytes(ImgFile& file, const std::vector<uint8_t>& header, Messages& messages) {
+  InPlaceEdit edit(file, messages);
+  if (!edit.open()) return false;
+  edit.fileBytes(0, header.data(), header.size());
+  if (!edit.write(ChecksumRule::keep)) return false;
+  keepHeaderBytes(file, header);
+  return true;
+}
+
+}  // namespace
+
+void stampHeaderDates(uint8_t* header, const RunTime& time, bool capYear) {
+  writeU16(header + hs::creationDate, time.year);
+  header[hs::creationDate + 2] = time.month;
+  header[hs::creationDate + 3] = time.day;
+  header[hs::creationDate + 4] = time.hour;
+  header[hs::creationDate + 5] = time.minute;
+  header[hs::creationDate + 6] = time.second;
+  header[hs::updateMonth] = time.month;
+  const uint32_t sinceBase = time.year >= 1900 ? time.year - 1900u : 0u;
+  header[hs::updateYear] = static_cast<uint8_t>(capYear ? std::min(sinceBase, 255u) : sinceBase);
+}
+
+void keepHeaderBytes(ImgFile& file, const std::vector<uint8_t>& header) {
+  const uint8_t checksum = file.headerArea[checksumPosition];
+  std::copy(header.begin(), header.end(), file.headerArea.begin());
+  file.headerArea[checksumPosition] = checksum;
+}
+
+bool editHeader(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
+  if (file.headerArea.size() < headerEditLength) return true;
+  std::vector<uint8_t> header(file.headerArea.begin(), file.headerArea.begin() + headerEditLength);
+
+  bool changed = false;
+  if (settings.refreshHeaderDate) {
+    stampHeaderDates(header.data(), context.time, true);
+    changed = true;
+  }
+  auto set = [&](uint32_t at, const std::optional<uint8_t>& value) {
+    if (value && header[at] != *value) {
+      header[at] = *value;
+      changed = true;
+    }
+  };
+  set(hs::versionMajor, settings.versionMajor);
+  set(hs::versionMinor, settings.versionMinor);
+  set(hs::mapSourceFlag, settings.mapSourceFlag);
+  if (settings.productCode) {
+    uint8_t packed[9];
+    packProductCode(packed, *settings.productCode);
+    if (std::memcmp(packed, header.data() + hs::productCode, sizeof packed) != 0) {
+      std::memcpy(header.data() + hs::productCode, packed, sizeof packed);
+      changed = true;
+    }
+  }
+  if (!changed) return true;
+  if (!writeHeaderBytes(file, header, context.messages)) return false;
+
+  if (settings.refreshHeaderDate) context.messages.message("Refresh header date, file %s.\n", file.path.c_str());
+  if (settings.versionGiven()) {
+    std::string code = productCodeText(header.data());
+    if (!code.empty()) code.insert(0, ", ");
+    context.messages.message("Header map version %u.%02u, Ms %u%s, file %s.\n", header[hs::versionMajor],
+                             header[hs::versionMinor], header[hs::mapSourceFlag], printable(code).c_str(),
+                             file.path.c_str());
+  }
+  return true;
+}
+
+bool writeMapsetNameIntoHeader(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
+  if (!settings.mapsetName || file.headerArea.size() < descriptionEditLength) return true;
+  std::string text = settings.mapsetName->substr(0, descriptionLength);
+  text.resize(descriptionLength, ' ');
+
+  std::vector<uint8_t> header(file.headerArea.begin(), file.headerArea.begin() + descriptionEditLength);
+  std::memcpy(header.data() + hs::descriptionFirst, text.data(), descriptionFirstLength);
+  std::memcpy(header.data() + hs::descriptionSecond, text.data() + descriptionFirstLength,
+              descriptionLength - descriptionFirstLength);
+  if (!writeHeaderBytes(file, header, context.messages)) return false;
+  context.messages.message("File %s write mapset name [%.50s] into header.\n", file.path.c_str(),
+                           settings.mapsetName->c_str());
+  return true;
+}
+
+}  // namespace vuk

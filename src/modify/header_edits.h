@@ -1,0 +1,27 @@
+// Edits of the container header: version, MapSource flag, product code and
+// dates (-c, -h), and the mapset name as the header's description (-m).
+#pragma once
+
+#include "img/img_file.h"
+#include "io/run_context.h"
+#include "modify/modify_settings.h"
+
+namespace vuk {
+
+// -h and -c. Writes nothing, and prints nothing, when no byte changes.
+bool editHeader(ImgFile& file, const ModifySettings& settings, const RunContext& context);
+
+// -m: the mapset name, cut to 50 characters and blank-padded, as the two
+// description fields of the header.
+bool writeMapsetNameIntoHeader(ImgFile& file, const ModifySettings& settings, const RunContext& context);
+
+// The run's date as a header stores it: the 7 bytes of the creation date at
+// 0x39, the month at 0x0A and the year minus 1900 at 0x0B (capped at 255
+// with capYear, else its lowest 8 bits), into the header bytes given.
+void stampHeaderDates(uint8_t* header, const RunTime& time, bool capYear);
+
+// Copies header bytes that reached the file into the header area in memory,
+// all but the checksum byte, which the write itself keeps there.
+void keepHeaderBytes(ImgFile& file, const std::vector<uint8_t>& header);
+
+}  // namespace vuk

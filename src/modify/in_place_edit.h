@@ -1,0 +1,59 @@
+// One in-place edit of a file: it opens the file for update, gathers every
+// byte it changes as patches, and writes them in one pass through the patch
+// applier, which writes only the bytes that differ and keeps the checksum
+// byte. Whatever an edit can refuse is decided while gathering, so a refused
+// edit writes nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "img/img_file.h"
+#include "io/byte_patches.h"
+#include "io/file_handle.h"
+#include "io/messages.h"
+
+namespace vuk {
+
+class InPlaceEdit {
+ public:
+  InPlaceEdit(ImgFile& file, Messages& messages) : file_(file), messages_(messages) {}
+  ~InPlaceEdit() { file_.closeSource(); }
+  InPlaceEdit(const InPlaceEdit&) = delete;
+  InPlaceEdit& operator=(const InPlaceEdit&) = delete;
+
+  // Opens the file for update ("Open error, file %s.\n").
+  bool open() { return handle_.openForUpdate(file_.path, messages_); }
+  // Opens it for reading as well, for reads through the block lists; closed
+  // with the edit.
+  bool openForReading() { return file_.source != nullptr || file_.openSource(messages_); }
+
+  // Bytes [from, from + length) of the header area, as the model now holds them.
+  void headerBytes(uint32_t from, uint32_t length);
+  // The directory entries of a subfile of the given size, as the model now
+  // holds them.
+  bool directoryEntries(const Subfile& subfile, uint32_t size);
+  // Bytes of a subfile of a container, through its block lists; with
+  // padToBlockEnd the rest of its last block is zero-filled.
+  bool subfileBytes(const Subfile& subfile, uint32_t offset, const void* data, uint32_t length,
+                    bool padToBlockEnd = false);
+  // Bytes at a plain file position (a stand-alone file).
+  void fileBytes(uint64_t position, const void* data, size_t length);
+
+  bool hasChanges() const { return !patches_.empty(); }
+
+  // Writes the gathered patches. With ChecksumRule::keep the checksum byte of
+  // a container follows the bytes written and the header area in memory
+  // takes its new value. When the model says the file is longer than it is
+  // (a subfile took blocks behind the last one), the file grows to that size,
+  // zero-filled where no patch reaches. Closes the file.
+  bool write(ChecksumRule rule);
+
+ private:
+  ImgFile& file_;
+  Messages& messages_;
+  FileHandle handle_;
+  std::vector<BytePatch> patches_;
+};
+
+}  // namespace vuk

@@ -1,0 +1,252 @@
+#include "modify/map_id_change.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "img/directory_entry.h"
+#include "img/map_numbers.h"
+#include "img/product_key.h"
+#include "img/product_section.h"
+#include "img/tre_layout.h"
+#include "io/bytes.h"
+#include "modify/in_place_edit.h"
+#include "modify/map_id_references.h"
+#include "modify/map_id_table.h"
+#include "modify/selection.h"
+#include "modify/tre_map_id.h"
+
+namespace vuk {
+
+namespace {
+
+// Headers of up to this length carry no field keyed by the map ID.
+constexpr uint32_t treWithoutMapId = 116;
+constexpr uint32_t treMapIdFrom = tre::mapIdAbove + 1;
+
+// The new ID of a map, in unsigned 32-bit arithmetic; the set form hands
+// out the counter and advances it, also for an ID that is then refused.
+uint32_t newIdFor(uint32_t oldId, const ModifySettings& settings, ModifyRun& run) {
+  switch (settings.mapIdMode) {
+    case MapIdMode::add: return oldId + settings.mapIdValue;
+    case MapIdMode::subtract: return oldId - settings.mapIdValue;
+    case MapIdMode::set: return run.nextMapId++;
+    case MapIdMode::none: break;
+  }
+  return oldId;
+}
+
+// The name a map with a new ID gets: eight decimal digits when its name
+// begins with a digit, else "I" and seven hexadecimal digits.
+std::array<char, 8> nameFor(const ImgMap& map, uint32_t id) {
+  char text[16];
+  if (map.name[0] >= '0' && map.name[0] <= '9') {
+    std::snprintf(text, sizeof text, "%08u", id);
+  } else {
+    std::snprintf(text, sizeof text, "I%07X", id);
+  }
+  std::array<char, 8> name{};
+  std::memcpy(name.data(), text, name.size());
+  return name;
+}
+
+// The slots of the directory entries of a subfile: as many as its size
+// needs, while they carry its name and type.
+std::vector<uint32_t> entrySlots(const ImgFile& file, const Subfile& subfile) {
+  const uint64_t size = std::max(subfile.size, subfile.declaredSize);
+  const uint64_t blocks = (size + file.blockSize - 1) / file.blockSize;
+  const uint64_t entries = std::max<uint64_t>(1, (blocks + blocksPerEntry - 1) / blocksPerEntry);
+  std::vector<uint32_t> slots;
+  for (uint64_t k = 0; k < entries && subfile.firstSlot + k < file.directory.slotCount(); ++k) {
+    const uint32_t slot = static_cast<uint32_t>(subfile.firstSlot + k);
+    const uint8_t* entry = file.entry(slot);
+    if (std::memcmp(entry + dirent::name, subfile.name.data(), 8) != 0 ||
+        std::memcmp(entry + dirent::type, subfile.type.data(), 3) != 0)
+      break;
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+class ContainerChange {
+ public:
+  ContainerChange(ImgFile& file, const ModifySettings& settings, ModifyRun& run, const RunContext& context)
+      : file_(file), settings_(settings), run_(run), messages_(context.messages), edit_(file, context.messages) {}
+
+  bool run() {
+    if (!edit_.open()) return false;
+    for (uint32_t index : file_.mapOrder)
+      if (index < file_.maps.size() && !changeMap(file_.maps[index])) return false;
+    if (table_.empty()) return true;
+
+    table_.sort();
+    for (uint32_t id : table_.repeatedIds()) messages_.warning("\n== Warning: repeated map ID number.\n== Map ID %u (%X)\n", id, id);
+    ReferenceUpdate update{edit_, messages_, settings_.verbose, afterWrite_};
+    if (!updateSubfileReferences(file_, table_, update) || !updateMpsReferences(file_, table_, update)) return false;
+    if (!edit_.write(ChecksumRule::keep)) return false;
+    for (auto& change : afterWrite_) change();
+    return true;
+  }
+
+ private:
+  bool changeMap(ImgMap& map) {
+    if (map.mapNumber == 0 || map.treSubfile < 0 || static_cast<size_t>(map.treSubfile) >= file_.subfiles.size())
+      return true;
+    Subfile& treSubfile = file_.subfiles[static_cast<size_t>(map.treSubfile)];
+    if (!treSubfile.tre) return true;
+    const MapIds ids = idsOfMap(file_, map);
+    if (settings_.filter.familyId && *settings_.filter.familyId != ids.familyId) return true;
+
+    const uint32_t oldId = map.mapNumber;
+    const uint32_t newId = newIdFor(oldId, settings_, run_);
+    if (newId == 0 || newId > highestMapNumber) {
+      messages_.warning("\n== Warning: wrong new map ID number.\n== Current map ID %u (%X), new map ID %u, (%X),\n"
+                        "== no changes made.\n\n",
+                        oldId, oldId, newId, newId);
+      return true;
+    }
+    table_.add({oldId, ids.familyId, ids.productId, newId});
+
+    const std::array<char, 8> name = nameFor(map, newId);
+    if (settings_.verbose)
+      messages_.message("  FAT %8s -> %8s\n", map.nameText().c_str(), printable(std::string(name.data(), 8)).c_str());
+    renameSubfiles(map, name);
+    afterWrite_.push_back([&map, newId] { map.mapNumber = newId; });
+    return changeTre(treSubfile, oldId, newId);
+  }
+
+  // The names of the map and of the directory entries of its subfiles.
+  void renameSubfiles(ImgMap& map, const std::array<char, 8>& name) {
+    std::vector<Subfile*> subfiles;
+    for (uint32_t i = map.firstSubfile; i < map.firstSubfile + map.subfileCount && i < file_.subfiles.size(); ++i) {
+      Subfile& subfile = file_.subfiles[i];
+      for (uint32_t slot : entrySlots(file_, subfile)) {
+        const uint32_t at = file_.directory.fatSlots[slot].dirOffset + dirent::name;
+        edit_.fileBytes(at, name.data(), name.size());
+        afterWrite_.push_back([this, at, name] { std::memcpy(file_.headerArea.data() + at, name.data(), name.size()); });
+      }
+      subfiles.push_back(&subfile);
+    }
+    afterWrite_.push_back([&map, subfiles, name] {
+      map.name = name;
+      for (Subfile* subfile : subfiles) subfile->name = name;
+    });
+  }
+
+  // The map ID fields of the TRE header, and its product records scrambled
+  // with the new key.
+  bool changeTre(Subfile& subfile, uint32_t oldId, uint32_t newId) {
+    TreInfo& tre = *subfile.tre;
+    const uint32_t length = tre.header.size() >= 2 ? readU16(tre.header.data()) : 0;
+    if (length <= treWithoutMapId) return true;
+    if (settings_.verbose) messages_.message("  TRE %08X -> %08X\n", oldId, newId);
+    if (length < treMapIdFrom || tre.header.size() < tre::mapId + 4) return true;
+
+    auto header = std::make_shared<std::vector<uint8_t>>(tre.header);
+    writeU32(header->data() + tre::mapId, newId);
+    uint32_t end = tre::mapId + 4;
+    if (length > tre::mapIdWordsAbove && header->size() >= tre::mapIdWordsEnd) {
+      rewriteTreMapIdWords(header->data(), newId);
+      end = tre::mapIdWordsEnd;
+    }
+    if (!edit_.subfileBytes(subfile, tre.headerOffset + tre::mapId, header->data() + tre::mapId, end - tre::mapId))
+      return false;
+
+    const uint32_t newKey = productKey(newId);
+    const bool rescramble = length > tre::productAbove && tre.product.present();
+    if (rescramble) {
+      std::vector<uint8_t> stored = tre.product.records;
+      scrambleProductRecords(stored.data(), stored.size(), tre.product.recordSize, newKey);
+      if (!edit_.subfileBytes(subfile, tre.product.offset, stored.data(), static_cast<uint32_t>(stored.size())))
+        return false;
+    }
+    afterWrite_.push_back([&tre, header, newId, newKey, rescramble] {
+      tre.header = *header;
+      tre.mapId = newId;
+      if (rescramble) tre.product.key = newKey;
+    });
+    return true;
+  }
+
+  ImgFile& file_;
+  const ModifySettings& settings_;
+  ModifyRun& run_;
+  Messages& messages_;
+  InPlaceEdit edit_;
+  MapIdTable table_;
+  std::vector<std::function<void()>> afterWrite_;
+};
+
+// A stand-alone JCV file: every record's first 32-bit value moves by the
+// given amount.
+bool shiftJcvIds(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
+  Messages& messages = context.messages;
+  constexpr uint32_t headLength = 108;
+  const int64_t shift = settings.mapIdMode == MapIdMode::add ? int64_t{settings.mapIdValue}
+                                                             : -int64_t{settings.mapIdValue};
+  InPlaceEdit edit(file, messages);
+  if (!edit.open() || !edit.openForReading()) return false;
+  uint8_t head[headLength];
+  if (!file.source->readAt(head, 0, headLength)) return false;
+  const int32_t offset = static_cast<int32_t>(readU32(head + 0x21));
+  const uint32_t recordSize = readU16(head + 0x25);
+  const int32_t size = static_cast<int32_t>(readU32(head + 0x27));
+  if (size <= 0 || offset <= 0 || recordSize <= 3) {
+    messages.message("Error changing MID in JCV, file %s.\n", file.path.c_str());
+    return false;
+  }
+  std::vector<uint8_t> section;
+  try {
+    section.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+    return false;
+  }
+  if (!file.source->readAt(section.data(), static_cast<uint64_t>(offset), section.size())) return false;
+  for (size_t at = 0; at + 4 <= section.size(); at += recordSize) {
+    const uint32_t oldValue = readU32(section.data() + at);
+    const uint32_t newValue = static_cast<uint32_t>(oldValue + shift);
+    writeU32(section.data() + at, newValue);
+    if (settings.verbose) messages.message("  JCV %08X -> %08X\n", oldValue, newValue);
+  }
+  edit.fileBytes(static_cast<uint64_t>(offset), section.data(), section.size());
+  return edit.write(ChecksumRule::none);
+}
+
+}  // namespace
+
+bool changeMapIds(ImgFile& file, const ModifySettings& settings, ModifyRun& run, const RunContext& context) {
+  if (file.isStandalone()) return true;
+  return ContainerChange(file, settings, run, context).run();
+}
+
+bool changeStandaloneMapIds(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
+  Messages& messages = context.messages;
+  const char* path = file.path.c_str();
+  switch (file.soloKind) {
+    case kindTrf:
+      messages.warning("\n== Warning: Changing MID in separate TRF subfile is unsupported, file %s.\n== no changes made.\n\n", path);
+      return true;
+    case kindMmr:
+      messages.warning("\n== Warning: changing MID in MMR subfile is unsupported, file %s.\n== no changes made.\n\n", path);
+      return true;
+    case kindMd2:
+      messages.warning("\n== Warning: changing MID in MD2 subfile is unsupported, file %s.\n== no changes made.\n\n", path);
+      return true;
+    case kindMdr:
+      messages.warning("\n== Warning: changing MID in MDR subfile is unsupported, file %s.\n== no changes made.\n\n", path);
+      return true;
+    case kindJcv:
+      if (settings.mapIdMode != MapIdMode::set) return shiftJcvIds(file, settings, context);
+      messages.warning("\n== Warning: Changing MID in JCV file is unsupported, file %s.\n== no changes made.\n\n", path);
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace vuk
