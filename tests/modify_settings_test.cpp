@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "cli/command_line.h"
-#include "cli/modify_settings.h"
+#include "cli/command_settings.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ ModifySettings settingsOf(std::vector<std::string> args) {
   std::vector<std::string> inputs;
   vuk::Messages sink;
   EXPECT_EQ(vuk::parseCommandLine(args, options, inputs, sink), 0) << sink.text();
-  return vuk::modifySettingsFrom(options);
+  return vuk::modifySettingsOf(options);
 }
 
 TEST(ModifySettings, FromTheCommandLine) {

@@ -1,5 +1,7 @@
 #include "cli/command_settings.h"
 
+#include <optional>
+
 namespace vuk {
 
 namespace {
@@ -52,5 +54,65 @@ LoadSettings loadSettingsOf(const RunOptions& options) {
   settings.acceptOtherData = options.useOtherData;
   return settings;
 }
+
+// -w
+namespace {
+
+std::optional<uint32_t> when(bool given, uint32_t value) {
+  return given ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+}  // namespace
+
+ModifySettings modifySettingsOf(const RunOptions& o) {
+  ModifySettings s;
+  s.verbose = o.verbose;
+  s.filter.familyId = when(o.idMask & 1, o.familyId);
+  s.filter.productId = when(o.idMask & 2, o.productId);
+
+  s.refreshHeaderDate = o.refreshHeaderDate;
+  if (o.versionMask & 1) s.versionMajor = o.versionMajor;
+  if (o.versionMask & 2) s.versionMinor = o.versionMinor;
+  if (o.versionMask & 4) s.mapSourceFlag = o.mapSourceFlag;
+  if (o.versionMask & 8) s.productCode = o.productCode;
+
+  if (o.mapsetNameGiven) s.mapsetName = o.mapsetName;
+  if (o.newMapNameGiven) s.newMapName = o.newMapName;
+  s.mpsFamilyId = when(o.mpsIdMask & 1, o.mpsFamilyId);
+  s.mpsProductId = when(o.mpsIdMask & 2, o.mpsProductId);
+
+  if (o.priority != 255) s.priority = o.priority;
+  s.transparency = o.transparency == 1     ? Transparency::transparent
+                   : o.transparency == 255 ? Transparency::opaque
+                                           : Transparency::unchanged;
+  for (unsigned i = 0; i < 4; ++i)
+    if (o.treParamCount & (1u << i)) s.treParameters[i] = o.treParams[i];
+
+  switch (o.mapIdMode) {
+    case 1: s.mapIdMode = MapIdMode::set; break;
+    case 2: s.mapIdMode = MapIdMode::add; break;
+    case 255: s.mapIdMode = MapIdMode::subtract; break;
+    default: s.mapIdMode = MapIdMode::none; break;
+  }
+  s.mapIdValue = o.newMapId;
+
+  switch (o.labelCase) {
+    case 1: s.labelCase = LabelCase::upper; break;
+    case 2: s.labelCase = LabelCase::lower; break;
+    case 3: s.labelCase = LabelCase::wordStart; break;
+    default: s.labelCase = LabelCase::unchanged; break;
+  }
+
+  s.replaceTyp = o.replaceTyp;
+  // -y with nothing but zeros corrects nothing.
+  if (o.typFamilyId != 0 || o.typProductId != 0 || o.typCodePage != 0) {
+    s.typFamilyId = when(o.typFixMask & 1, o.typFamilyId);
+    s.typProductId = when(o.typFixMask & 2, o.typProductId);
+    s.typCodePage = when(o.typFixMask & 4, o.typCodePage);
+  }
+  return s;
+}
+
+ModifyRun modifyRunOf(const RunOptions& options) { return ModifyRun{options.newMapId}; }
 
 }  // namespace vuk

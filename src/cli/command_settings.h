@@ -5,6 +5,7 @@
 #include "cli/run_options.h"
 #include "img/load.h"
 #include "join/join.h"
+#include "modify/modify_settings.h"
 #include "writer/image_writer.h"
 
 namespace vuk {
@@ -15,5 +16,10 @@ HeaderSettings headerSettingsOf(const RunOptions& options);
 JoinSettings joinSettingsOf(const RunOptions& options);
 
 LoadSettings loadSettingsOf(const RunOptions& options);
+
+ModifySettings modifySettingsOf(const RunOptions& options);
+
+// The state a run of -w starts with.
+ModifyRun modifyRunOf(const RunOptions& options);
 
 }  // namespace vuk

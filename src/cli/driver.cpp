@@ -5,7 +5,6 @@
 
 #include "cli/command_line.h"
 #include "cli/command_settings.h"
-#include "cli/modify_settings.h"
 #include "cli/run_state.h"
 #include "cli/usage.h"
 #include "img/load.h"
@@ -46,8 +45,8 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunConte
       return exitMissing;
     }
     // One file's failure does not stop the others; any failed edit fails the run.
-    const ModifySettings settings = modifySettingsFrom(options);
-    ModifyRun run = modifyRunFrom(options);
+    const ModifySettings settings = modifySettingsOf(options);
+    ModifyRun run = modifyRunOf(options);
     bool modified = true;
     for (ImgFile& file : files) modified &= modifyFile(file, files, settings, run, context);
     if (!modified) return exitCommandFailed;
