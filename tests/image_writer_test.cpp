@@ -10,13 +10,15 @@
 #include "io/output_file.h"
 #include "io/run_context.h"
 #include "image_builder.h"
+#include "container_view.h"
 #include "test_support.h"
 #include "writer/image_writer.h"
 
 namespace {
 
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
+using vuktest::u16;
+using vuktest::u32;
+
 
 vuk::DirectoryName name11(const std::string& text) {
   vuk::DirectoryName name;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "container_view.h"
 #include "test_support.h"
 
 namespace {
@@ -14,29 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
-
-// Every subfile of a plain container by name and type, read through its
-// block lists straight from the bytes.
+// Every subfile of a container by name and type.
 std::map<std::string, Bytes> subfilesOf(const std::string& path) {
-  const Bytes b = vuktest::readFile(path);
-  const uint32_t blockSize = 512u << b.at(0x62);
-  const uint32_t start = b.at(0x40) * 512u;
-  const uint32_t headerLength = u32(b, start + 0x0c);
   std::map<std::string, Bytes> result;
-  std::map<std::string, uint32_t> sizes;
-  for (uint32_t at = start + 512; at + 512 <= headerLength; at += 512) {
-    if (b.at(at) != 1) continue;
-    const std::string name(b.begin() + at + 1, b.begin() + at + 12);
-    if (b.at(at + 0x11) == 0) sizes[name] = u32(b, at + 0x0c);
-    Bytes& data = result[name];
-    for (uint32_t i = 0; i < 240 && u16(b, at + 0x20 + 2 * i) != 0xffff && data.size() < sizes[name]; ++i) {
-      const size_t from = static_cast<size_t>(u16(b, at + 0x20 + 2 * i)) * blockSize;
-      const size_t take = std::min<size_t>(blockSize, sizes[name] - data.size());
-      data.insert(data.end(), b.begin() + from, b.begin() + from + take);
-    }
-  }
+  for (vuktest::Subfile& subfile : vuktest::Image::read(path).subfiles()) result[subfile.nameType] = std::move(subfile.data);
   return result;
 }
 

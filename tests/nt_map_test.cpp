@@ -19,16 +19,18 @@
 #include "img/block_io.h"
 #include "img/load.h"
 #include "nt/nt_map.h"
+#include "container_view.h"
 #include "test_support.h"
 
 namespace {
+
+using vuktest::u16;
+using vuktest::u32;
 
 using vuk::ImgFile;
 using vuk::ImgMap;
 using Bytes = std::vector<uint8_t>;
 
-uint32_t u16(const Bytes& b, size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
-uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); }
 
 // An offset field and the header length from which on it is relocated.
 struct Field {
