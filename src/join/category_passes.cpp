@@ -44,22 +44,23 @@ bool CategoryPasses::writeRemainingClasses(std::span<ImgFile> inputs, uint32_t p
   return writeClassesOfAll(inputs, rest, selection);
 }
 
-bool CategoryPasses::writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection) {
-  if (file.isStandalone()) return writeStandalone(file, classMask);
+bool CategoryPasses::writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection,
+                                       uint32_t position) {
+  if (file.isStandalone()) return writeStandalone(file, classMask, position);
   return writeContainerMaps(file, classMask, selection);
 }
 
 bool CategoryPasses::writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection) {
-  for (ImgFile& file : inputs)
-    if (!writeInputClasses(file, classMask, selection)) return false;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (!writeInputClasses(inputs[i], classMask, selection, static_cast<uint32_t>(i + 1))) return false;
   return true;
 }
 
-bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask) {
+bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t position) {
   const uint32_t classBit = maskBit(file.soloClass);
   if ((classBit & classMask) == 0 || (classBit & writtenStandaloneClasses) == 0) return true;
   if (!file.openSource(messages_)) return false;
-  const DirectoryName name = standaloneDirectoryName(file);
+  const DirectoryName name = standaloneDirectoryName(file, position);
   if (settings_.verbose)
     messages_.message("data %s,  file %sh,  fat %5xh\n", std::string(name.data(), name.size()).c_str(),
                       formatHex9(writer_.position()).c_str(), writer_.directoryPosition());

@@ -59,6 +59,10 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
   }
   for (const Subfile& subfile : subfiles) {
     if ((kindMask & maskBit(subfile.kind)) == 0) continue;
+    if (isBlankName(renamed(directoryName(subfile.name, subfile.type), settings))) {
+      messages.warning("== Warning: subfile with a blank name left out, file %s.\n", file.path.c_str());
+      continue;
+    }
     if (!copySubfile(file, subfile, writer, settings, messages)) return false;
   }
   return true;
@@ -71,13 +75,22 @@ bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const Director
   return copied && writer.endSubfile(name);
 }
 
-DirectoryName standaloneDirectoryName(const ImgFile& file) {
+bool isBlankName(const DirectoryName& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+}
+
+DirectoryName standaloneDirectoryName(const ImgFile& file, uint32_t position) {
   DirectoryName name;
   name.fill(' ');
   auto setType = [&](const char* type) { std::copy_n(type, std::min<size_t>(std::strlen(type), 3), name.begin() + 8); };
   auto nameFromPath = [&] {
     const std::string base = baseName(file.path);
     for (size_t i = 0; i < base.size() && i < 8 && base[i] != '.'; ++i) name[i] = base[i];
+    if (std::all_of(name.begin(), name.begin() + 8, [](char c) { return c == ' '; })) {
+      char text[16];
+      std::snprintf(text, sizeof text, "FILE%04u", position % 10000);
+      std::copy_n(text, 8, name.begin());
+    }
   };
 
   if (file.soloClass == classTrf || file.soloClass == classTyp) {

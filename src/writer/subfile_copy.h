@@ -55,7 +55,14 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
 // Copies a whole stand-alone input file under the given directory name.
 bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name);
 
-// The directory name a stand-alone file is stored under.
-DirectoryName standaloneDirectoryName(const ImgFile& file);
+// The directory name a stand-alone file is stored under. A file whose name
+// part comes out blank (a base name such as "..." or ".typ") is stored as
+// FILEnnnn with its type, nnnn its position among the inputs (from 1): an
+// entry with a blank name and type is skipped by readers.
+DirectoryName standaloneDirectoryName(const ImgFile& file, uint32_t position);
+
+// True when name and type are all blanks: readers take such an entry for
+// part of the header area, so none is ever written.
+bool isBlankName(const DirectoryName& name);
 
 }  // namespace vuk

@@ -1,0 +1,174 @@
+// What the join must never write, end to end through the built vuk: entries
+// that readers skip, directory entries with part numbers beyond one byte,
+// two subfiles of one name, inputs dropped without a word. Each output is
+// read back by our reader and, where installed, by mkgmap.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "image_builder.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
+
+struct Entry {
+  size_t offset = 0;
+  std::string nameType;
+  uint32_t size = 0;
+  uint8_t part = 0;
+};
+
+// The used directory entries behind the header's own entry.
+std::vector<Entry> entriesOf(const Bytes& b) {
+  const uint32_t start = b.at(0x40) * 512u;
+  const uint32_t headerLength = u32(b, start + 0x0c);
+  std::vector<Entry> result;
+  for (uint32_t at = start + 512; at + 512 <= headerLength; at += 512) {
+    if (b.at(at) != 1) continue;
+    result.push_back({at, std::string(b.begin() + at + 1, b.begin() + at + 12), u32(b, at + 0x0c), b.at(at + 0x11)});
+  }
+  return result;
+}
+
+// Every subfile by name and type, read through its block lists.
+std::map<std::string, Bytes> subfilesOf(const std::string& path) {
+  const Bytes b = vuktest::readFile(path);
+  const uint32_t blockSize = 512u << b.at(0x62);
+  std::map<std::string, Bytes> result;
+  std::map<std::string, uint32_t> sizes;
+  for (const Entry& e : entriesOf(b)) {
+    if (e.part == 0) sizes[e.nameType] = e.size;
+    Bytes& data = result[e.nameType];
+    for (uint32_t i = 0; i < 240 && u16(b, e.offset + 0x20 + 2 * i) != 0xffff && data.size() < sizes[e.nameType];
+         ++i) {
+      const size_t from = static_cast<size_t>(u16(b, e.offset + 0x20 + 2 * i)) * blockSize;
+      const size_t take = std::min<size_t>(blockSize, sizes[e.nameType] - data.size());
+      data.insert(data.end(), b.begin() + from, b.begin() + from + take);
+    }
+  }
+  return result;
+}
+
+std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// mkgmap builds a gmapsupp from the joined file, and every subfile of it
+// (except the MPS, which mkgmap makes anew) reaches mkgmap's output unchanged.
+void expectMkgmapTakes(const vuktest::TempDir& dir, const std::string& joined) {
+  if (std::system("command -v mkgmap >/dev/null 2>&1") != 0) return;
+  const std::string command = "cd '" + dir.path() + "' && rm -rf gm && mkgmap --no-tdbfile --output-dir=gm --gmapsupp '" +
+                              joined + "' > mkgmap.log 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string log = text(vuktest::readFile(dir.file("mkgmap.log")));
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_EQ(log.find("SEVERE"), std::string::npos) << log;
+  const auto rebuilt = subfilesOf(dir.file("gm/gmapsupp.img"));
+  for (const auto& [name, data] : subfilesOf(dir.file(joined))) {
+    if (name.ends_with("MPS")) continue;
+    auto found = rebuilt.find(name);
+    ASSERT_NE(found, rebuilt.end()) << name << " missing in mkgmap's output";
+    EXPECT_EQ(found->second, data) << name;
+  }
+}
+
+// Our reader loads the file and finds exactly the expected subfiles, none
+// with a blank name.
+void expectReaderFinds(const std::string& path, const std::vector<std::string>& names) {
+  vuktest::LoadedImage loaded(path);
+  ASSERT_TRUE(loaded.loaded) << loaded.output;
+  EXPECT_EQ(loaded.warnings, 0u) << loaded.output;
+  std::vector<std::string> found;
+  for (const vuk::Subfile& s : loaded.file.subfiles)
+    found.push_back(std::string(s.name.begin(), s.name.end()) + std::string(s.type.begin(), s.type.end()));
+  std::vector<std::string> expected = names;
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+}
+
+const std::string writingAll =
+    "Writing: indexes\nWriting: data MD2\nWriting: data TRF\nWriting: data TYP\nWriting: data MMR\n"
+    "Writing: maps NT\nWriting: maps MPC\n";
+const std::string warningsLine = "\nThere were warnings, result can be faulty.\n";
+
+class JoinSafety : public testing::Test {
+ protected:
+  void copy(const char* name, const std::string& as = "") {
+    fs::copy_file(vuktest::dataPath(name), dir.file(as.empty() ? name : as));
+  }
+  vuktest::RunResult join(std::vector<std::string> args) { return vuktest::runVuk(args, dir.path()); }
+  vuktest::TempDir dir;
+};
+
+TEST_F(JoinSafety, StandaloneFileWithoutANameIsNamedByItsPosition) {
+  // "..." has neither name nor type, ".typ" a type only (a TYP of family 0
+  // takes its name from the path): each is named after its place on the
+  // command line.
+  copy("map1252.img");
+  Bytes typ = vuktest::readFile(vuktest::dataPath("fixstyle.typ"));
+  typ[0x2f] = typ[0x30] = 0;
+  vuktest::writeFile(dir.file(".typ"), typ);
+  vuktest::writeFile(dir.file("..."), vuktest::patternBytes(5000));
+  auto r = join({"-j", "-a", "-o", "out.img", "map1252.img", "./.typ", "./..."});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: other\nWriting: data MPS\nWriting: header\n");
+  EXPECT_EQ(r.exitCode, 0);
+  const auto subfiles = subfilesOf(dir.file("out.img"));
+  ASSERT_EQ(subfiles.count("FILE0002TYP"), 1u);
+  EXPECT_EQ(subfiles.at("FILE0002TYP"), typ);
+  ASSERT_EQ(subfiles.count("FILE0003   "), 1u);
+  EXPECT_EQ(subfiles.at("FILE0003   "), vuktest::patternBytes(5000));
+  expectMkgmapTakes(dir, "out.img");
+  expectReaderFinds(dir.file("out.img"), {"FILE0002TYP", "FILE0003   ", "MAPSOURCMPS", "43210001TRE", "43210001RGN",
+                                          "43210001LBL", "43210001NET", "43210001NOD"});
+}
+
+TEST_F(JoinSafety, ContainerSubfileWithABlankNameIsLeftOut) {
+  // The TYP entry of a real gmapsupp loses its name and type.
+  Bytes damaged = vuktest::readFile(vuktest::dataPath("gmapsupp-typ.img"));
+  std::vector<std::string> kept;
+  for (const Entry& e : entriesOf(damaged)) {
+    if (e.nameType.ends_with("TYP"))
+      std::memset(&damaged[e.offset + 1], ' ', 11);
+    else if (e.part == 0 && !e.nameType.ends_with("MPS"))
+      kept.push_back(e.nameType);
+  }
+  vuktest::writeFile(dir.file("damaged.img"), damaged);
+  const std::string warning = "== Warning: subfile with a blank name left out, file damaged.img.\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string passes;
+  } cases[] = {
+      {{}, writingAll + "Writing: other\n" + warning + "Writing: data MPS\n"},
+      {{"-x"}, "Writing: other\n" + warning},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-j", "-o", "out.img", "damaged.img"};
+    args.insert(args.begin() + 1, c.options.begin(), c.options.end());
+    fs::remove(dir.file("out.img"));
+    auto r = join(args);
+    EXPECT_EQ(r.output, vuktest::banner() + c.passes + "Writing: header\n" + warningsLine);
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> expected = kept;
+    if (c.options.empty()) expected.push_back("MAPSOURCMPS");
+    expectReaderFinds(dir.file("out.img"), expected);
+    const auto written = subfilesOf(dir.file("out.img"));
+    const auto original = subfilesOf(vuktest::dataPath("gmapsupp-typ.img"));
+    for (const std::string& name : kept) EXPECT_EQ(written.at(name), original.at(name)) << name;
+    if (c.options.empty()) expectMkgmapTakes(dir, "out.img");
+  }
+}
+
+}  // namespace
