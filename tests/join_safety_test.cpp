@@ -172,3 +172,75 @@ TEST_F(JoinSafety, ContainerSubfileWithABlankNameIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sparse files of the given size; false when the file system refuses.
+bool sparseFile(const std::string& path, uint64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  struct stat info;
+  ok = ok && ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_blocks) * 512 < size / 2;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(JoinSafety, NoSubfileTakesMoreThan256DirectoryEntries) {
+  // 61441 blocks of 1 KiB need 257 entries of 240 blocks. With 300 small
+  // files beside it, blocks of 1 KiB give the smallest file, but they are
+  // passed over; -b 1 forces them and is refused before anything is created.
+  const uint64_t size = 61441ull * 1024;
+  if (!sparseFile(dir.file("big.dat"), size)) GTEST_SKIP() << "no sparse files here";
+  std::vector<std::string> small;
+  for (int i = 0; i < 300; ++i) {
+    small.push_back("s" + std::to_string(i) + ".dat");
+    vuktest::writeFile(dir.file(small.back()), vuktest::patternBytes(100));
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::string sizeLine;  // empty: the plan is refused
+  } cases[] = {
+      {{}, "Size: block 2048, header 225280, file 63758336\n"},
+      {{"-h"}, "Size: block 2048, header 223232, file 63756288\n"},
+      {{"-b", "2"}, "Size: block 2048, header 225280, file 63758336\n"},
+      {{"-b", "1"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-j", "-a", "-v", "-o", "out.img"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("big.dat");
+    args.insert(args.end(), small.begin(), small.end());
+    fs::remove(dir.file("out.img"));
+    auto r = join(args);
+    if (c.sizeLine.empty()) {
+      EXPECT_EQ(r.output.substr(r.output.find("Block")),
+                              std::string("Block size 1k too small, a subfile would need more than 256 directory entries, "
+                              "file big.dat.\n"));
+      EXPECT_EQ(r.exitCode, 4);
+      EXPECT_FALSE(fs::exists(dir.file("out.img")));
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(c.sizeLine), std::string::npos) << r.output.substr(0, 2000);
+    // Parts numbered 0 to 128 in order.
+    const Bytes out = vuktest::readFile(dir.file("out.img"));
+    std::vector<uint32_t> parts;
+    for (const Entry& e : entriesOf(out))
+      if (e.nameType == "big     dat") parts.push_back(e.part);
+    ASSERT_EQ(parts.size(), 129u);
+    for (uint32_t i = 0; i < parts.size(); ++i) EXPECT_EQ(parts[i], i);
+    vuktest::LoadedImage loaded(dir.file("out.img"));
+    ASSERT_TRUE(loaded.loaded) << loaded.output;
+    EXPECT_EQ(loaded.warnings, 0u) << loaded.output;
+    ASSERT_EQ(loaded.file.subfiles.size(), 302u);
+    for (const vuk::Subfile& s : loaded.file.subfiles)
+      if (std::string(s.name.begin(), s.name.end()) == "big     ") {
+        EXPECT_EQ(s.size, size);
+      }
+  }
+  fs::remove(dir.file("big.dat"));
+  fs::remove(dir.file("out.img"));
+}
+
+}  // namespace

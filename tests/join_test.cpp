@@ -816,14 +816,17 @@ TEST_F(Join, SizeLimits) {
 }
 
 TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
-  // With blocks of 1 KiB: 65385 data blocks in 273 entries, the MPS block
-  // and its entry, and (4096 + 1024 + 274 x 512 + 511) / 1024 = 142 header
-  // blocks make 65528 blocks, the most a file may have. One byte more takes
-  // one block more.
-  const uint64_t atLimit = 65385ull * 1024;
-  if (!sparseFile(dir.file("at.dat"), atLimit) || !sparseFile(dir.file("over.dat"), atLimit + 1))
+  // With blocks of 1 KiB: 65385 data blocks of two files in 136 + 137
+  // entries (no subfile may take more than 256), the MPS block and its
+  // entry, and (4096 + 1024 + 274 x 512 + 511) / 1024 = 142 header blocks
+  // make 65528 blocks, the most a file may have. One byte more takes one
+  // block more.
+  const uint64_t first = 32640ull * 1024;
+  const uint64_t second = 32745ull * 1024;
+  if (!sparseFile(dir.file("first.dat"), first) || !sparseFile(dir.file("at.dat"), second) ||
+      !sparseFile(dir.file("over.dat"), second + 1))
     GTEST_SKIP() << "no sparse files here";
-  auto r = join({"-j", "-a", "-b", "1", "-o", "out.img", "at.dat"});
+  auto r = join({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "at.dat"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   {
     const Image out = output();
@@ -833,12 +836,11 @@ TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
   }
   fs::remove(dir.file("out.img"));
 
-  r = join({"-j", "-a", "-b", "1", "-o", "out.img", "over.dat"});
+  r = join({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "over.dat"});
   EXPECT_EQ(r.output, vuktest::banner() + "Total file length too big.\n");
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_FALSE(fs::exists(dir.file("out.img")));
-  fs::remove(dir.file("at.dat"));
-  fs::remove(dir.file("over.dat"));
+  for (const char* name : {"first.dat", "at.dat", "over.dat"}) fs::remove(dir.file(name));
 }
 
 // Names in the folder of the test, sorted.

@@ -271,7 +271,8 @@ bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) 
     messages_.line("Total file length too big.");
     return false;
   }
-  if (directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
+  // Part numbers have one byte.
+  if (entries > maxEntriesPerSubfile || directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
     messages_.message("Write structure error, file %s.\n", output_.path().c_str());
     return false;
   }
