@@ -244,3 +244,80 @@ TEST_F(JoinSafety, NoSubfileTakesMoreThan256DirectoryEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string leftOut(const std::string& name, const std::string& file) {
+  return "== Warning: subfile " + name + " differs from the one of that name already written, left out, file " + file +
+         ".\n";
+}
+
+// The warning lines of a run that begin with "== Warning: subfile".
+std::vector<std::string> subfileWarnings(const std::string& output) {
+  std::vector<std::string> lines;
+  for (size_t at = output.find("== Warning: subfile"); at != std::string::npos;
+       at = output.find("== Warning: subfile", at + 1))
+    lines.push_back(output.substr(at, output.find('\n', at) + 1 - at));
+  return lines;
+}
+
+TEST_F(JoinSafety, OneSubfileOfEachNameTheFirstKept) {
+  // Two containers of one family and two TYP files of one family: a name
+  // that is taken already is written once when the bytes are equal; when
+  // they differ, the first stays and a warning names the subfile and the
+  // input left out.
+  copy("gmapsupp2.img", "a.img");
+  copy("gmapsupp2.img", "b.img");
+  copy("fixstyle.typ", "style.typ");
+  copy("fixstyle.typ", "same.typ");
+  Bytes typ = vuktest::readFile(vuktest::dataPath("fixstyle.typ"));
+  typ.back() ^= 0x55;
+  vuktest::writeFile(dir.file("other.typ"), typ);
+  Bytes withTyp = vuktest::readFile(vuktest::dataPath("gmapsupp-typ.img"));
+  for (const Entry& e : entriesOf(withTyp))
+    if (e.nameType == "00004321SRT") {
+      const uint32_t block = u16(withTyp, e.offset + 0x20) * (512u << withTyp.at(0x62));
+      withTyp.at(block + e.size - 1) ^= 0x55;  // the SRT's last byte
+    }
+  vuktest::writeFile(dir.file("typ.img"), withTyp);
+
+  const auto original = subfilesOf(dir.file("a.img"));
+  struct Case {
+    std::vector<std::string> inputs;
+    std::vector<std::string> warnings;
+    std::vector<std::string> names;  // written besides the MPS
+  } cases[] = {
+      {{"a.img", "b.img"},
+       {},
+       {"43210001RGN", "43210001TRE", "43210001LBL", "43210001NET", "43210001NOD", "43210002RGN", "43210002TRE",
+        "43210002LBL", "43210002NET", "43210002NOD", "00004321SRT"}},
+      {{"a.img", "typ.img"},
+       {leftOut("00004321.SRT", "typ.img")},
+       {"43210001RGN", "43210001TRE", "43210001LBL", "43210001NET", "43210001NOD", "43210002RGN", "43210002TRE",
+        "43210002LBL", "43210002NET", "43210002NOD", "00004321SRT", "FIXSTYLETYP"}},
+      {{"style.typ", "same.typ", "other.typ"}, {leftOut("I00010E1.TYP", "other.typ")}, {"I00010E1TYP"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-j", "-o", "out.img"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    fs::remove(dir.file("out.img"));
+    auto r = join(args);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(subfileWarnings(r.output), c.warnings) << r.output;
+    const auto written = subfilesOf(dir.file("out.img"));
+    std::vector<std::string> expected = c.names;
+    expected.push_back("MAPSOURCMPS");
+    expectReaderFinds(dir.file("out.img"), expected);
+    for (const auto& [name, data] : written) {
+      if (original.count(name) != 0 && !name.ends_with("MPS")) {
+        EXPECT_EQ(data, original.at(name)) << name;
+      }
+    }
+    if (written.count("I00010E1TYP") != 0) {
+      EXPECT_EQ(written.at("I00010E1TYP"), vuktest::readFile(dir.file("style.typ")));
+    }
+    if (c.inputs[0] == "a.img") expectMkgmapTakes(dir, "out.img");
+  }
+}
+
+}  // namespace

@@ -303,8 +303,12 @@ TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
   expectWellFormed(out, 4096);
   const Image a = input("map1252.img"), b = input("map1252b.img"), g = input("gmapsupp2.img"),
               x = input("gmapsupp2-xor5a.img"), index = input("index/fixidx_mdr.img");
+  // The maps of the two gmapsupp files and their SRT equal those already
+  // written byte for byte: each name is written once.
+  EXPECT_EQ(classic(a) + classic(b), classic(g));
+  EXPECT_EQ(g.ofTypes({"SRT"}), x.ofTypes({"SRT"}));
   const auto expected = index.subfiles() + std::vector<Subfile>{standalone("fixstyle.typ", "I00010E1TYP")} +
-                        classic(a) + classic(b) + classic(g) + classic(x) + g.ofTypes({"SRT"}) + x.ofTypes({"SRT"});
+                        classic(a) + classic(b) + g.ofTypes({"SRT"});
   auto written = out.subfiles();
   ASSERT_EQ(written.size(), expected.size() + 1);
   EXPECT_EQ(written.back().nameType, "MAPSOURCMPS");
@@ -456,9 +460,9 @@ TEST_F(Join, MpsNamedAfterAnInputNamedBluchartUnlessN) {
 TEST_F(Join, HeaderFollowsTheSizeWrittenWhenTheMpsOutgrowsThePlan) {
   // Seven generated records of 15 + 2 x 50 + 22 = 137 bytes: 959 bytes
   // planned, one block of 1024. The 'V', 'P' and 'F' records add 126 more
-  // bytes, so the MPS takes two blocks. With 33 blocks of other data the
-  // plan comes to 127 blocks (254 sectors, 2 cylinders of 128) and the file
-  // to 128 blocks (256 sectors, 3 cylinders): the header must describe the
+  // bytes, so the MPS takes two blocks. The plan counts the map seven times
+  // and comes to 127 blocks; the map is written once, and the file is 68
+  // blocks (136 sectors, 2 cylinders of 128): the header must describe the
   // file written.
   const std::string name(50, 'M');
   vuktest::writeFile(dir.file("pad.dat"), vuktest::patternBytes(33 * 1024));
@@ -468,10 +472,10 @@ TEST_F(Join, HeaderFollowsTheSizeWrittenWhenTheMpsOutgrowsThePlan) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("Size: block 1024, header 23552, file 130048\n"), std::string::npos) << r.output;
   const Image out = output();
-  EXPECT_EQ(out.raw.size(), 131072u);
+  EXPECT_EQ(out.raw.size(), 69632u);
   expectWellFormed(out, 4096);
-  EXPECT_EQ(u16(out.raw, 0x1c), 3);
-  EXPECT_EQ(u32(out.raw, 0x1ca), 384u);
+  EXPECT_EQ(u16(out.raw, 0x1c), 2);
+  EXPECT_EQ(u32(out.raw, 0x1ca), 256u);
   EXPECT_EQ(out.subfile("MAPSOURCMPS").data.size(), 959u + 126);
 }
 
@@ -584,10 +588,11 @@ TEST_F(Join, RepeatedMapNumberNamesOneOrTwoFiles) {
   EXPECT_EQ(r.output, vuktest::banner() + repeated(74565, "two.img") + repeated(43210001, "map1252.img", "map1252.img") +
                           writingAll + "Writing: data MPS\nWriting: header\n" + warningsLine);
   EXPECT_EQ(r.exitCode, 0);
-  // Every copy is written all the same.
+  // Both maps of two.img are written; the second copy of map1252.img has
+  // the names and bytes of the first and is not written again.
   const Image out = output();
   expectWellFormed(out, 4096);
-  EXPECT_EQ(out.subfiles().size(), 5u + 5u + 2u + 1u);
+  EXPECT_EQ(out.subfiles().size(), 5u + 2u + 1u);
 }
 
 TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {

@@ -64,7 +64,7 @@ bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t
   if (settings_.verbose)
     messages_.message("data %s,  file %sh,  fat %5xh\n", std::string(name.data(), name.size()).c_str(),
                       formatHex9(writer_.position()).c_str(), writer_.directoryPosition());
-  bool ok = copyStandaloneFile(file, writer_, name);
+  bool ok = copyStandaloneFile(file, writer_, name, messages_);
   if (ok && file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp))
     ok = appendStandaloneMapRecord(records_, file, settings_.records);
   file.closeSource();

@@ -47,13 +47,16 @@ struct CopySettings {
 };
 
 // Copies the subfiles of the map whose kind bit is in kindMask. The input's
-// stream must be open. A failed conversion prints "Conversion to NT format
+// stream must be open. A subfile whose name and type are already in the
+// output is not written again: silently when its bytes equal the first
+// ones, otherwise with a warning naming it and the input (the same holds
+// for stand-alone files and converted maps). A failed conversion prints "Conversion to NT format
 // wasn't done, map %s.\n\n".
 bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer, uint32_t kindMask,
                      const CopySettings& settings, Messages& messages);
 
 // Copies a whole stand-alone input file under the given directory name.
-bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name);
+bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name, Messages& messages);
 
 // The directory name a stand-alone file is stored under. A file whose name
 // part comes out blank (a base name such as "..." or ".typ") is stored as
