@@ -321,3 +321,56 @@ TEST_F(JoinSafety, OneSubfileOfEachNameTheFirstKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JoinSafety, InputsNotCarriedOverAreNamed) {
+  // Stand-alone ISM, QSI, SID and JCV files are not written, and a classic
+  // map converted to NT loses its own SRT: each is named in a warning.
+  struct Signed {
+    const char* name;
+    size_t at;
+    const char* text;
+  } files[] = {{"c.idx", 4, "ISM.IDX"}, {"a.qsi", 0, "QSI"}, {"b.sid", 0, "GARMIN SID"}};
+  for (const Signed& f : files) {
+    Bytes bytes(300, 0);
+    std::memcpy(&bytes[f.at], f.text, std::strlen(f.text));
+    vuktest::writeFile(dir.file(f.name), bytes);
+  }
+  Bytes jcv(200, 0);
+  std::memcpy(&jcv[2], "GARMIN JCV", 10);
+  vuktest::writeFile(dir.file("view.jcv"), jcv);
+  auto r = join({"-j", "-a", "-o", "out.img", "a.qsi", "view.jcv", "b.sid", "c.idx"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll +
+                          "Writing: other\n"
+                          "== Warning: stand-alone QSI file not written, file a.qsi.\n"
+                          "== Warning: stand-alone JCV file not written, file view.jcv.\n"
+                          "== Warning: stand-alone SID file not written, file b.sid.\n"
+                          "== Warning: stand-alone ISM file not written, file c.idx.\n"
+                          "Writing: data MPS\nWriting: header\n" + warningsLine);
+  EXPECT_EQ(r.exitCode, 0);
+  expectReaderFinds(dir.file("out.img"), {"MAPSOURCMPS"});
+
+  // A classic map with an SRT of its own name.
+  vuktest::ImageBuilder builder(512);
+  for (const auto& [name, data] : subfilesOf(vuktest::dataPath("map1252.img")))
+    builder.add(name.substr(0, 8), name.substr(8), data);
+  builder.add("43210001", "SRT", subfilesOf(vuktest::dataPath("gmapsupp2.img")).at("00004321SRT"));
+  vuktest::writeFile(dir.file("withsrt.img"), builder.build().bytes);
+  fs::remove(dir.file("out.img"));
+  r = join({"-j", "-z", "-o", "out.img", "withsrt.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll.substr(0, writingAll.size() - 18) +
+                          "Writing: maps MPC\n"
+                          "== Warning: subfile 43210001.SRT not carried over into the NT map, file withsrt.img.\n"
+                          "Writing: data MPS\nWriting: header\n" + warningsLine);
+  EXPECT_EQ(r.exitCode, 0);
+  expectReaderFinds(dir.file("out.img"), {"43210001GMP", "MAPSOURCMPS"});
+  // Without -z the SRT is written with its map, without a word.
+  fs::remove(dir.file("out.img"));
+  r = join({"-j", "-o", "out.img", "withsrt.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: data MPS\nWriting: header\n");
+  expectReaderFinds(dir.file("out.img"), {"43210001TRE", "43210001RGN", "43210001LBL", "43210001NET", "43210001NOD",
+                                          "43210001SRT", "MAPSOURCMPS"});
+}
+
+}  // namespace

@@ -598,7 +598,8 @@ TEST_F(Join, RepeatedMapNumberNamesOneOrTwoFiles) {
 TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {
   // A TYP of family 0 keeps its base name; a file of an unknown kind takes
   // the name before its first dot and the type after its last; an empty
-  // file takes no block and no entry; a JCV file is never written.
+  // file takes no block and no entry; a JCV file is never written, and a
+  // warning says so.
   Bytes typ = vuktest::readFile(dir.file("fixstyle.typ"));
   typ[0x2f] = typ[0x30] = 0;
   vuktest::writeFile(dir.file("style.v2.typ"), typ);
@@ -608,7 +609,9 @@ TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {
   std::memcpy(&jcv[2], "GARMIN JCV", 10);
   vuktest::writeFile(dir.file("view.jcv"), jcv);
   auto r = join({"-j", "-a", "-o", "out.img", "my.data.bin", "empty.dat", "view.jcv", "style.v2.typ"});
-  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: other\nWriting: data MPS\nWriting: header\n");
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll +
+                          "Writing: other\n== Warning: stand-alone JCV file not written, file view.jcv.\n"
+                          "Writing: data MPS\nWriting: header\n" + warningsLine);
   EXPECT_EQ(r.exitCode, 0);
   const Image out = output();
   expectWellFormed(out, 4096);

@@ -19,7 +19,7 @@ constexpr Category categories[] = {
 };
 
 // Stand-alone files of these classes are written; ISM, QSI, SID and JCV
-// files are counted by the plan but never written.
+// files are counted by the plan but never written, with a warning.
 constexpr uint32_t writtenStandaloneClasses =
     maskBit(classTrf) | maskBit(classTyp) | maskBit(classMmr) | maskBit(classMd2) | maskBit(classOther);
 constexpr uint32_t allKinds = 0xffffffffu;
@@ -58,7 +58,14 @@ bool CategoryPasses::writeClassesOfAll(std::span<ImgFile> inputs, uint32_t class
 
 bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t position) {
   const uint32_t classBit = maskBit(file.soloClass);
-  if ((classBit & classMask) == 0 || (classBit & writtenStandaloneClasses) == 0) return true;
+  if ((classBit & classMask) == 0) return true;
+  if ((classBit & writtenStandaloneClasses) == 0) {
+    std::string kind = className(file.soloClass);
+    kind.erase(kind.find_last_not_of(' ') + 1);
+    kind.erase(0, kind.find_first_not_of(' '));
+    messages_.warning("== Warning: stand-alone %s file not written, file %s.\n", kind.c_str(), file.path.c_str());
+    return true;
+  }
   if (!file.openSource(messages_)) return false;
   const DirectoryName name = standaloneDirectoryName(file, position);
   if (settings_.verbose)

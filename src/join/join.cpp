@@ -51,7 +51,10 @@ PassSettings passSettings(const JoinSettings& settings, Messages& messages) {
   PassSettings passes;
   passes.verbose = settings.verbose;
   passes.excludedKinds = planSettings(settings).excludedKinds;
-  if (settings.convertToNt) passes.copy.convertClassicMaps = ntConversion(messages);
+  if (settings.convertToNt) {
+    passes.copy.convertClassicMaps = ntConversion(messages);
+    passes.copy.convertedKinds = ntPartKinds;
+  }
   passes.copy.demLeftOut = settings.leaveOutDem;
   passes.copy.nodLeftOut = settings.leaveOutNod;
   passes.records.mapsetName = settings.mapsetName;

@@ -85,7 +85,13 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
   const std::span<const Subfile> subfiles = file.subfilesOf(map);
   if (settings.convertClassicMaps && map.mapClass == classMpc) {
     std::optional<ConvertedSubfile> converted = settings.convertClassicMaps(file, subfiles, kindMask);
-    if (converted && writeConverted(file, *converted, writer, settings, messages)) return true;
+    if (converted && writeConverted(file, *converted, writer, settings, messages)) {
+      for (const Subfile& subfile : subfiles)
+        if ((kindMask & maskBit(subfile.kind) & ~settings.convertedKinds) != 0)
+          messages.warning("== Warning: subfile %s not carried over into the NT map, file %s.\n",
+                           shownName(directoryName(subfile.name, subfile.type)).c_str(), file.path.c_str());
+      return true;
+    }
     messages.message("Conversion to NT format wasn't done, map %s.\n\n", map.nameText().c_str());
     return false;
   }

@@ -36,8 +36,11 @@ using MapConversion =
                                                   uint32_t kindMask)>;
 
 struct CopySettings {
-  // Classic maps go through this conversion when it is set.
+  // Classic maps go through this conversion when it is set; it takes the
+  // subfiles of convertedKinds, and a warning names every other subfile of
+  // the map that it leaves out.
   MapConversion convertClassicMaps;
+  uint32_t convertedKinds = 0;
   // An NT map keeps the DEM and NOD data inside its GMP; when they were
   // asked to be left out (-q), a warning says so.
   bool demLeftOut = false;
