@@ -457,26 +457,52 @@ TEST_F(Join, MpsNamedAfterAnInputNamedBluchartUnlessN) {
   }
 }
 
-TEST_F(Join, HeaderFollowsTheSizeWrittenWhenTheMpsOutgrowsThePlan) {
-  // Seven generated records of 15 + 2 x 50 + 22 = 137 bytes: 959 bytes
-  // planned, one block of 1024. The 'V', 'P' and 'F' records add 126 more
-  // bytes, so the MPS takes two blocks. The plan counts the map seven times
-  // and comes to 127 blocks; the map is written once, and the file is 68
-  // blocks (136 sectors, 2 cylinders of 128): the header must describe the
-  // file written.
+// A stand-alone TRE file with the given map number.
+Bytes standaloneTre(uint32_t number) {
+  Bytes tre(200, 0);
+  tre[0] = 188;
+  std::memcpy(&tre[2], "GARMIN TRE", 10);
+  for (int k = 0; k < 4; ++k) tre[0x74 + k] = static_cast<uint8_t>(number >> (8 * k));
+  return tre;
+}
+
+TEST_F(Join, PlanCountsEveryMpsRecord) {
+  // Seven stand-alone TRE files give generated records of 8 + 2 x 50 + 22 =
+  // 130 bytes: 910 bytes. 'V' adds 55 bytes, 'P' and 'F' with -f add 13 and
+  // 58 more, so the MPS then takes two blocks of 1024. The "Size:" of the
+  // plan is the size of the file written, and the header describes it.
   const std::string name(50, 'M');
   vuktest::writeFile(dir.file("pad.dat"), vuktest::patternBytes(33 * 1024));
-  std::vector<std::string> args = {"-j", "-v", "-a", "-m", name, "-f", "1,1", "-o", "out.img", "pad.dat"};
-  for (int i = 0; i < 7; ++i) args.push_back("map1252.img");
-  auto r = join(args);
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("Size: block 1024, header 23552, file 130048\n"), std::string::npos) << r.output;
-  const Image out = output();
-  EXPECT_EQ(out.raw.size(), 69632u);
-  expectWellFormed(out, 4096);
-  EXPECT_EQ(u16(out.raw, 0x1c), 2);
-  EXPECT_EQ(u32(out.raw, 0x1ca), 256u);
-  EXPECT_EQ(out.subfile("MAPSOURCMPS").data.size(), 959u + 126);
+  std::vector<std::string> maps;
+  for (uint32_t i = 0; i < 7; ++i) {
+    maps.push_back("t000100" + std::to_string(i) + ".tre");
+    vuktest::writeFile(dir.file(maps.back()), standaloneTre(1000 + i));
+  }
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t mps;
+    std::string sizeLine;
+    uint16_t cylinders;
+    uint32_t sectors;
+  } cases[] = {
+      {{"-f", "1,1"}, 910 + 126, "Size: block 1024, header 9216, file 52224\n", 1, 128},
+      {{}, 910 + 55, "Size: block 1024, header 9216, file 51200\n", 1, 128},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-j", "-v", "-a", "-m", name, "-o", "out.img", "pad.dat"};
+    args.insert(args.begin() + 1, c.options.begin(), c.options.end());
+    args.insert(args.end(), maps.begin(), maps.end());
+    fs::remove(dir.file("out.img"));
+    auto r = join(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(c.sizeLine), std::string::npos) << r.output;
+    const Image out = output();
+    EXPECT_EQ("Size: block 1024, header 9216, file " + std::to_string(out.raw.size()) + "\n", c.sizeLine);
+    expectWellFormed(out, 4096);
+    EXPECT_EQ(u16(out.raw, 0x1c), c.cylinders);
+    EXPECT_EQ(u32(out.raw, 0x1ca), c.sectors);
+    EXPECT_EQ(out.subfile("MAPSOURCMPS").data.size(), c.mps);
+  }
 }
 
 TEST_F(Join, MpsGrowsWithEveryRecord) {

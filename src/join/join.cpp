@@ -31,6 +31,11 @@ PlanSettings planSettings(const JoinSettings& settings) {
   plan.excludedKinds = (settings.leaveOutDem ? maskBit(kindDem) : 0) | (settings.leaveOutNod ? maskBit(kindNod) : 0);
   if (settings.convertToNt) plan.merge = {ntPartKinds, gmpHeaderSize};
   plan.mapsetNameLength = static_cast<uint32_t>(mpsName(settings.mapsetName).size());
+  // The MPS writer adds 'V' with the mapset name, and 'P' and 'F' with -f.
+  if (!settings.withoutMps)
+    plan.mpsOwnRecordBytes = static_cast<uint32_t>(
+        mapsetRecordSize(plan.mapsetNameLength) +
+        (settings.ids.any() ? productPairRecordSize + productRecordSize(plan.mapsetNameLength) : 0));
   plan.shortHeader = settings.shortHeader;
   plan.blockSizeKb = settings.blockSizeKb;
   plan.verbose = settings.verbose;

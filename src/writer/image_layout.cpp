@@ -109,6 +109,11 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
     ++layout.mpsEntryCount;
     layout.presentClasses |= maskBit(file.soloClass);
     addUnit(layout, file.fileSize, file);
+    // A stand-alone TRE or GMP with a map number gets a map record whose
+    // description is the 8-character name.
+    if (file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp) &&
+        file.solo != nullptr && file.solo->tre != nullptr && file.solo->tre->mapId != 0)
+      layout.mpsEstimate += static_cast<uint32_t>(generatedMapRecordSize(8, layout.mapsetNameLength));
     return;
   }
   layout.mpsEntryCount += static_cast<uint32_t>(file.maps.size());
@@ -220,6 +225,7 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   layout.merge = settings.merge;
   layout.mapsetNameLength = settings.mapsetNameLength;
   for (const ImgFile& file : inputs) measureInput(layout, file, selection);
+  layout.mpsEstimate += settings.mpsOwnRecordBytes;
   if (layout.sectorCount >= maxImageSectors) {
     messages.message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
                      static_cast<uint32_t>(layout.totalBytes / 1024));

@@ -61,6 +61,9 @@ struct PlanSettings {
   uint32_t excludedKinds = 0;
   MapMerge merge;
   uint32_t mapsetNameLength = 0;
+  // Bytes of the records the MPS writer adds of its own besides the map
+  // records ('V', and 'P' and 'F' with -f); 0 when no MPS is written.
+  uint32_t mpsOwnRecordBytes = 0;
   bool shortHeader = false;      // prefer the smallest block size
   uint32_t blockSizeKb = 0;      // -b of the join; 0 lets the planner choose
   bool verbose = false;
