@@ -374,3 +374,35 @@ TEST_F(JoinSafety, InputsNotCarriedOverAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JoinSafety, StandaloneNameAndTypeFromTheBaseName) {
+  // A dot in a folder name gives no type.
+  fs::create_directory(dir.file("dir.v2"));
+  struct Case {
+    const char* path;
+    const char* stored;
+  } cases[] = {
+      {"dir.v2/README", "README     "},
+      {"dir.v2/notes.text.bin", "notes   bin"},
+      {"dir.v2/x.", "x          "},
+  };
+  std::vector<std::string> args = {"-j", "-a", "-o", "out.img"};
+  std::vector<std::string> expected = {"MAPSOURCMPS"};
+  uint8_t seed = 1;
+  for (const Case& c : cases) {
+    vuktest::writeFile(dir.file(c.path), vuktest::patternBytes(700, seed++));
+    args.push_back(c.path);
+    expected.push_back(c.stored);
+  }
+  auto r = join(args);
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: other\nWriting: data MPS\nWriting: header\n");
+  EXPECT_EQ(r.exitCode, 0);
+  expectReaderFinds(dir.file("out.img"), expected);
+  const auto written = subfilesOf(dir.file("out.img"));
+  seed = 1;
+  for (const Case& c : cases) EXPECT_EQ(written.at(c.stored), vuktest::patternBytes(700, seed++)) << c.path;
+}
+
+}  // namespace

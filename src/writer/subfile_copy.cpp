@@ -159,9 +159,11 @@ DirectoryName standaloneDirectoryName(const ImgFile& file, uint32_t position) {
   if (*kindType != '\0') {
     setType(kindType);
   } else {
-    const size_t dot = file.path.rfind('.');
+    // From the base name: a dot in a folder name gives no type.
+    const std::string base = baseName(file.path);
+    const size_t dot = base.rfind('.');
     if (dot != std::string::npos) {
-      const std::string ending = file.path.substr(dot + 1, 3);
+      const std::string ending = base.substr(dot + 1, 3);
       std::copy(ending.begin(), ending.end(), name.begin() + 8);
     }
   }
