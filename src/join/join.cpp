@@ -43,12 +43,13 @@ PlanSettings planSettings(const JoinSettings& settings) {
 }
 
 // The NT conversion of a classic map, as the subfile copy takes it.
+// One converter serves every map of the run, keeping its buffers.
 MapConversion ntConversion(Messages& messages) {
-  return [&messages](const ImgFile& file, std::span<const Subfile> subfiles,
-                     uint32_t kindMask) -> std::optional<ConvertedSubfile> {
-    std::optional<GmpSubfile> gmp = buildNtMap(file, subfiles, kindMask, messages);
-    if (!gmp) return std::nullopt;
-    return ConvertedSubfile{std::move(gmp->bytes), directoryName(gmp->name, {'G', 'M', 'P'})};
+  auto converter = std::make_shared<NtConverter>();
+  return [&messages, converter](const ImgFile& file, std::span<const Subfile> subfiles,
+                                uint32_t kindMask) -> std::optional<ConvertedSubfile> {
+    if (!converter->convert(file, subfiles, kindMask, messages)) return std::nullopt;
+    return ConvertedSubfile{converter->bytes(), directoryName(converter->name(), {'G', 'M', 'P'})};
   };
 }
 

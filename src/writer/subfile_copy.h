@@ -23,9 +23,10 @@ namespace vuk {
 // MMR, MDR, SRT, DEM, LBL, NET, NOD, RGN, TRE, GMP and JCV.
 constexpr uint32_t signedKinds = 0xbfc5c;
 
-// One subfile made from a whole map.
+// One subfile made from a whole map; the bytes belong to the conversion
+// and stay valid until it runs again.
 struct ConvertedSubfile {
-  std::vector<uint8_t> bytes;
+  std::span<const uint8_t> bytes;
   DirectoryName name{};
 };
 
