@@ -41,7 +41,7 @@ made_work=0
 if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-join-bench.XXXXXX); made_work=1; fi
 mkdir -p "$work"
 cleanup() {
-  (cd "$work" && rm -f blob*.dat part*.img joined.img cat.img copy.img time.out map1252.img map1252b.img mapdem.img \
+  (cd "$work" && rm -f blob*.dat p*b*.dat part*.img joined.img cat.img copy.img time.out map1252.img map1252b.img mapdem.img \
     mapbigdem.img fixstyle.typ)
   [ $made_work -eq 1 ] && rm -rf "$work"
   return 0
@@ -51,28 +51,30 @@ trap cleanup EXIT INT TERM
 cd "$work"
 echo "Building the input set in $work ..."
 head -c $((blob_mb * 1048576)) /dev/urandom > blob.dat
-i=1
-names=""
-while [ $i -le $blobs ]; do
-  n=$(printf 'blob%02d.dat' $i)
-  [ -e "$n" ] || ln -s blob.dat "$n"
-  names="$names $n"
-  i=$((i + 1))
-done
 data="$root/tests/data"
 cp "$data/map1252.img" "$data/map1252b.img" "$data/mapdem.img" "$data/mapbigdem.img" "$data/fixstyle.typ" .
-# One container of the data files and the maps; the set is that container
-# under several names (distinct subfile names inside do not matter here).
-"$VUK" -j -a -o part1.img $names map1252.img map1252b.img mapdem.img mapbigdem.img fixstyle.typ >/dev/null
-i=2
-inputs="part1.img"
-while [ $i -le $parts ]; do
-  ln -sf part1.img part$i.img
-  inputs="$inputs part$i.img"
-  i=$((i + 1))
+# Containers of the data files (and, in the first, the maps). An output
+# holds one subfile per name, so every container names its data files
+# apart: p2b03.dat is the third data file of the second container.
+p=1
+inputs=""
+while [ $p -le $parts ]; do
+  names=""
+  i=1
+  while [ $i -le $blobs ]; do
+    n=$(printf 'p%db%02d.dat' $p $i)
+    [ -e "$n" ] || ln -s blob.dat "$n"
+    names="$names $n"
+    i=$((i + 1))
+  done
+  extra=""
+  [ $p -eq 1 ] && extra="map1252.img map1252b.img mapdem.img mapbigdem.img fixstyle.typ"
+  "$VUK" -j -a -o part$p.img $names $extra >/dev/null
+  inputs="$inputs part$p.img"
+  p=$((p + 1))
 done
-rm -f blob*.dat
-total=$(( $(stat -L -c %s part1.img) * parts ))
+rm -f blob.dat p*b*.dat
+total=$(cat $inputs | wc -c)
 echo "Inputs: $parts containers, $total bytes in all"
 
 # Seconds and peak memory (KiB) of one run, after the previous output has

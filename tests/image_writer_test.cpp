@@ -277,9 +277,12 @@ TEST(ImageWriter, RefusesEntriesBeyondTheDirectoryOrTheBlockLimitWithOneMessage)
 }
 
 TEST(ImageWriter, FileOfExactlyTheBlockLimitIsWritten) {
+  // Two subfiles, as no subfile may take more than 256 entries: 136 full
+  // entries, then the rest in 136 entries.
   WriterOnFile w(300);
   ASSERT_TRUE(w.writer);
-  ASSERT_TRUE(w.zeros("DATA    DEM", (vuk::maxImageBlocks - 300ull) * 512 - 100));
+  ASSERT_TRUE(w.zeros("DATA    DEM", 136ull * 240 * 512));
+  ASSERT_TRUE(w.zeros("DATB    DEM", (vuk::maxImageBlocks - 300ull - 136 * 240) * 512 - 100));
   const auto bytes = w.finish();
   ASSERT_EQ(bytes.size(), uint64_t{vuk::maxImageBlocks} * 512);
   EXPECT_EQ(byteSum(bytes) % 256, 0u);
@@ -290,6 +293,20 @@ TEST(ImageWriter, FileOfExactlyTheBlockLimitIsWritten) {
   EXPECT_EQ(u16(bytes, 1024 + 2 * 512 + 0x20), 300);
   EXPECT_EQ(u16(bytes, last + 0x20 + 2 * ((dataBlocks - 1) % 240)), vuk::maxImageBlocks - 1);
   EXPECT_EQ(u16(bytes, last + 0x20 + 2 * (dataBlocks % 240)), 0xffff);
+}
+
+TEST(ImageWriter, RefusesASubfileOfMoreThan256Entries) {
+  // Part numbers have one byte: 256 entries are written, 257 refused.
+  {
+    WriterOnFile w(300);
+    ASSERT_TRUE(w.writer);
+    EXPECT_TRUE(w.zeros("FULL    DEM", 256ull * 240 * 512));
+    EXPECT_EQ(w.messages.text(), "");
+  }
+  WriterOnFile w(300);
+  ASSERT_TRUE(w.writer);
+  EXPECT_FALSE(w.zeros("OVER    DEM", 256ull * 240 * 512 + 1));
+  EXPECT_EQ(w.messages.text(), "Write structure error, file " + w.path + ".\n");
 }
 
 TEST(ImageWriter, RefusesAPlanThatCannotHoldItsHeader) {

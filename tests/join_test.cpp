@@ -209,8 +209,12 @@ TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
   expectWellFormed(out, 4096);
   const Image a = input("map1252.img"), b = input("map1252b.img"), g = input("gmapsupp2.img"),
               x = input("gmapsupp2-xor5a.img"), index = input("index/fixidx_mdr.img");
+  // The maps of the two gmapsupp files and their SRT equal those already
+  // written byte for byte: each name is written once.
+  EXPECT_EQ(classic(a) + classic(b), classic(g));
+  EXPECT_EQ(g.ofTypes({"SRT"}), x.ofTypes({"SRT"}));
   const auto expected = index.subfiles() + std::vector<Subfile>{standalone("fixstyle.typ", "I00010E1TYP")} +
-                        classic(a) + classic(b) + classic(g) + classic(x) + g.ofTypes({"SRT"}) + x.ofTypes({"SRT"});
+                        classic(a) + classic(b) + g.ofTypes({"SRT"});
   auto written = out.subfiles();
   ASSERT_EQ(written.size(), expected.size() + 1);
   EXPECT_EQ(written.back().nameType, "MAPSOURCMPS");
@@ -359,26 +363,52 @@ TEST_F(Join, MpsNamedAfterAnInputNamedBluchartUnlessN) {
   }
 }
 
-TEST_F(Join, HeaderFollowsTheSizeWrittenWhenTheMpsOutgrowsThePlan) {
-  // Seven generated records of 15 + 2 x 50 + 22 = 137 bytes: 959 bytes
-  // planned, one block of 1024. The 'V', 'P' and 'F' records add 126 more
-  // bytes, so the MPS takes two blocks. With 33 blocks of other data the
-  // plan comes to 127 blocks (254 sectors, 2 cylinders of 128) and the file
-  // to 128 blocks (256 sectors, 3 cylinders): the header must describe the
-  // file written.
+// A stand-alone TRE file with the given map number.
+Bytes standaloneTre(uint32_t number) {
+  Bytes tre(200, 0);
+  tre[0] = 188;
+  std::memcpy(&tre[2], "GARMIN TRE", 10);
+  for (int k = 0; k < 4; ++k) tre[0x74 + k] = static_cast<uint8_t>(number >> (8 * k));
+  return tre;
+}
+
+TEST_F(Join, PlanCountsEveryMpsRecord) {
+  // Seven stand-alone TRE files give generated records of 8 + 2 x 50 + 22 =
+  // 130 bytes: 910 bytes. 'V' adds 55 bytes, 'P' and 'F' with -f add 13 and
+  // 58 more, so the MPS then takes two blocks of 1024. The "Size:" of the
+  // plan is the size of the file written, and the header describes it.
   const std::string name(50, 'M');
   vuktest::writeFile(dir.file("pad.dat"), vuktest::patternBytes(33 * 1024));
-  std::vector<std::string> args = {"-j", "-v", "-a", "-m", name, "-f", "1,1", "-o", "out.img", "pad.dat"};
-  for (int i = 0; i < 7; ++i) args.push_back("map1252.img");
-  auto r = join(args);
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("Size: block 1024, header 23552, file 130048\n"), std::string::npos) << r.output;
-  const Image out = output();
-  EXPECT_EQ(out.raw.size(), 131072u);
-  expectWellFormed(out, 4096);
-  EXPECT_EQ(u16(out.raw, 0x1c), 3);
-  EXPECT_EQ(u32(out.raw, 0x1ca), 384u);
-  EXPECT_EQ(out.subfile("MAPSOURCMPS").data.size(), 959u + 126);
+  std::vector<std::string> maps;
+  for (uint32_t i = 0; i < 7; ++i) {
+    maps.push_back("t000100" + std::to_string(i) + ".tre");
+    vuktest::writeFile(dir.file(maps.back()), standaloneTre(1000 + i));
+  }
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t mps;
+    std::string sizeLine;
+    uint16_t cylinders;
+    uint32_t sectors;
+  } cases[] = {
+      {{"-f", "1,1"}, 910 + 126, "Size: block 1024, header 9216, file 52224\n", 1, 128},
+      {{}, 910 + 55, "Size: block 1024, header 9216, file 51200\n", 1, 128},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-j", "-v", "-a", "-m", name, "-o", "out.img", "pad.dat"};
+    args.insert(args.begin() + 1, c.options.begin(), c.options.end());
+    args.insert(args.end(), maps.begin(), maps.end());
+    fs::remove(dir.file("out.img"));
+    auto r = join(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(c.sizeLine), std::string::npos) << r.output;
+    const Image out = output();
+    EXPECT_EQ("Size: block 1024, header 9216, file " + std::to_string(out.raw.size()) + "\n", c.sizeLine);
+    expectWellFormed(out, 4096);
+    EXPECT_EQ(u16(out.raw, 0x1c), c.cylinders);
+    EXPECT_EQ(u32(out.raw, 0x1ca), c.sectors);
+    EXPECT_EQ(out.subfile("MAPSOURCMPS").data.size(), c.mps);
+  }
 }
 
 TEST_F(Join, MpsGrowsWithEveryRecord) {
@@ -490,16 +520,18 @@ TEST_F(Join, RepeatedMapNumberNamesOneOrTwoFiles) {
   EXPECT_EQ(r.output, vuktest::banner() + repeated(74565, "two.img") + repeated(43210001, "map1252.img", "map1252.img") +
                           writingAll + "Writing: data MPS\nWriting: header\n" + warningsLine);
   EXPECT_EQ(r.exitCode, 0);
-  // Every copy is written all the same.
+  // Both maps of two.img are written; the second copy of map1252.img has
+  // the names and bytes of the first and is not written again.
   const Image out = output();
   expectWellFormed(out, 4096);
-  EXPECT_EQ(out.subfiles().size(), 5u + 5u + 2u + 1u);
+  EXPECT_EQ(out.subfiles().size(), 5u + 2u + 1u);
 }
 
 TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {
   // A TYP of family 0 keeps its base name; a file of an unknown kind takes
   // the name before its first dot and the type after its last; an empty
-  // file takes no block and no entry; a JCV file is never written.
+  // file takes no block and no entry; a JCV file is never written, and a
+  // warning says so.
   Bytes typ = vuktest::readFile(dir.file("fixstyle.typ"));
   typ[0x2f] = typ[0x30] = 0;
   vuktest::writeFile(dir.file("style.v2.typ"), typ);
@@ -509,7 +541,9 @@ TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {
   std::memcpy(&jcv[2], "GARMIN JCV", 10);
   vuktest::writeFile(dir.file("view.jcv"), jcv);
   auto r = join({"-j", "-a", "-o", "out.img", "my.data.bin", "empty.dat", "view.jcv", "style.v2.typ"});
-  EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: other\nWriting: data MPS\nWriting: header\n");
+  EXPECT_EQ(r.output, vuktest::banner() + writingAll +
+                          "Writing: other\n== Warning: stand-alone JCV file not written, file view.jcv.\n"
+                          "Writing: data MPS\nWriting: header\n" + warningsLine);
   EXPECT_EQ(r.exitCode, 0);
   const Image out = output();
   expectWellFormed(out, 4096);
@@ -722,14 +756,17 @@ TEST_F(Join, SizeLimits) {
 }
 
 TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
-  // With blocks of 1 KiB: 65385 data blocks in 273 entries, the MPS block
-  // and its entry, and (4096 + 1024 + 274 x 512 + 511) / 1024 = 142 header
-  // blocks make 65528 blocks, the most a file may have. One byte more takes
-  // one block more.
-  const uint64_t atLimit = 65385ull * 1024;
-  if (!sparseFile(dir.file("at.dat"), atLimit) || !sparseFile(dir.file("over.dat"), atLimit + 1))
+  // With blocks of 1 KiB: 65385 data blocks of two files in 136 + 137
+  // entries (no subfile may take more than 256), the MPS block and its
+  // entry, and (4096 + 1024 + 274 x 512 + 511) / 1024 = 142 header blocks
+  // make 65528 blocks, the most a file may have. One byte more takes one
+  // block more.
+  const uint64_t first = 32640ull * 1024;
+  const uint64_t second = 32745ull * 1024;
+  if (!sparseFile(dir.file("first.dat"), first) || !sparseFile(dir.file("at.dat"), second) ||
+      !sparseFile(dir.file("over.dat"), second + 1))
     GTEST_SKIP() << "no sparse files here";
-  auto r = join({"-j", "-a", "-b", "1", "-o", "out.img", "at.dat"});
+  auto r = join({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "at.dat"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   {
     const Image out = output();
@@ -739,12 +776,11 @@ TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
   }
   fs::remove(dir.file("out.img"));
 
-  r = join({"-j", "-a", "-b", "1", "-o", "out.img", "over.dat"});
+  r = join({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "over.dat"});
   EXPECT_EQ(r.output, vuktest::banner() + "Total file length too big.\n");
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_FALSE(fs::exists(dir.file("out.img")));
-  fs::remove(dir.file("at.dat"));
-  fs::remove(dir.file("over.dat"));
+  for (const char* name : {"first.dat", "at.dat", "over.dat"}) fs::remove(dir.file(name));
 }
 
 // Names in the folder of the test, sorted.

@@ -51,7 +51,7 @@ int createTemporary(const std::string& target, std::string& name) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%ld-%d.tmp", static_cast<long>(::getpid()), attempt);
     name = stem + suffix;
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -101,7 +101,10 @@ bool OutputFile::create(const std::string& path, bool overwrite) {
       return false;
     }
   }
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Read back when allowed; a target that is only writable is written all
+  // the same.
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     messages_->message("Create output file error, file %s.\n", path.c_str());
     return false;
@@ -121,6 +124,20 @@ bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) c
   if (fd_ < 0 || !writeAll(fd_, static_cast<const uint8_t*>(buffer), length, position)) {
     messages_->message("Write error, file %s.\n", target_.c_str());
     return false;
+  }
+  return true;
+}
+
+bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) const {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (length > 0) {
+    if (fd_ < 0 || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    const ssize_t got = ::pread(fd_, bytes, length, static_cast<off_t>(position));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    position += static_cast<uint64_t>(got);
+    length -= static_cast<size_t>(got);
   }
   return true;
 }

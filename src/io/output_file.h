@@ -48,6 +48,10 @@ class OutputFile {
   // "Write error, file %s.\n".
   bool writeAt(const void* buffer, uint64_t position, size_t length) const;
 
+  // Reads length bytes written before at position; false, without a
+  // message, when they cannot be read back (a device or a pipe as target).
+  bool readBack(void* buffer, uint64_t position, size_t length) const;
+
   // The written file takes the target's name. "Write error, file %s.\n" when
   // the data cannot be completed, "Create output file error, file %s.\n"
   // when the target cannot be replaced; the output is discarded then.

@@ -19,7 +19,7 @@ constexpr Category categories[] = {
 };
 
 // Stand-alone files of these classes are written; ISM, QSI, SID and JCV
-// files are counted by the plan but never written.
+// files are counted by the plan but never written, with a warning.
 constexpr uint32_t writtenStandaloneClasses =
     maskBit(classTrf) | maskBit(classTyp) | maskBit(classMmr) | maskBit(classMd2) | maskBit(classOther);
 constexpr uint32_t allKinds = 0xffffffffu;
@@ -44,26 +44,34 @@ bool CategoryPasses::writeRemainingClasses(std::span<ImgFile> inputs, uint32_t p
   return writeClassesOfAll(inputs, rest, selection);
 }
 
-bool CategoryPasses::writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection) {
-  if (file.isStandalone()) return writeStandalone(file, classMask);
+bool CategoryPasses::writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection,
+                                       uint32_t position) {
+  if (file.isStandalone()) return writeStandalone(file, classMask, position);
   return writeContainerMaps(file, classMask, selection);
 }
 
 bool CategoryPasses::writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection) {
-  for (ImgFile& file : inputs)
-    if (!writeInputClasses(file, classMask, selection)) return false;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (!writeInputClasses(inputs[i], classMask, selection, static_cast<uint32_t>(i + 1))) return false;
   return true;
 }
 
-bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask) {
+bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t position) {
   const uint32_t classBit = maskBit(file.soloClass);
-  if ((classBit & classMask) == 0 || (classBit & writtenStandaloneClasses) == 0) return true;
+  if ((classBit & classMask) == 0) return true;
+  if ((classBit & writtenStandaloneClasses) == 0) {
+    std::string kind = className(file.soloClass);
+    kind.erase(kind.find_last_not_of(' ') + 1);
+    kind.erase(0, kind.find_first_not_of(' '));
+    messages_.warning("== Warning: stand-alone %s file not written, file %s.\n", kind.c_str(), file.path.c_str());
+    return true;
+  }
   if (!file.openSource(messages_)) return false;
-  const DirectoryName name = standaloneDirectoryName(file);
+  const DirectoryName name = standaloneDirectoryName(file, position);
   if (settings_.verbose)
     messages_.message("data %s,  file %sh,  fat %5xh\n", std::string(name.data(), name.size()).c_str(),
                       formatHex9(writer_.position()).c_str(), writer_.directoryPosition());
-  bool ok = copyStandaloneFile(file, writer_, name);
+  bool ok = copyStandaloneFile(file, writer_, name, messages_);
   if (ok && file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp))
     ok = appendStandaloneMapRecord(records_, file, settings_.records);
   file.closeSource();

@@ -41,11 +41,13 @@ class CategoryPasses {
 
   // What one input holds of the classes in classMask: its maps in directory
   // order, or the stand-alone file itself, each followed by its map record.
-  bool writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection = nullptr);
+  // position: the input's place in the run, from 1 (names a stand-alone
+  // file that has no name of its own).
+  bool writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection = nullptr, uint32_t position = 1);
 
  private:
   bool writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection);
-  bool writeStandalone(ImgFile& file, uint32_t classMask);
+  bool writeStandalone(ImgFile& file, uint32_t classMask, uint32_t position);
   bool writeContainerMaps(ImgFile& file, uint32_t classMask, MapSelection selection);
 
   ImageWriter& writer_;

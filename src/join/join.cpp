@@ -31,6 +31,11 @@ PlanSettings planSettings(const JoinSettings& settings) {
   plan.excludedKinds = (settings.leaveOutDem ? maskBit(kindDem) : 0) | (settings.leaveOutNod ? maskBit(kindNod) : 0);
   if (settings.convertToNt) plan.merge = {ntPartKinds, gmpHeaderSize};
   plan.mapsetNameLength = static_cast<uint32_t>(mpsName(settings.mapsetName).size());
+  // The MPS writer adds 'V' with the mapset name, and 'P' and 'F' with -f.
+  if (!settings.withoutMps)
+    plan.mpsOwnRecordBytes = static_cast<uint32_t>(
+        mapsetRecordSize(plan.mapsetNameLength) +
+        (settings.ids.any() ? productPairRecordSize + productRecordSize(plan.mapsetNameLength) : 0));
   plan.shortHeader = settings.shortHeader;
   plan.blockSizeKb = settings.blockSizeKb;
   plan.verbose = settings.verbose;
@@ -38,12 +43,13 @@ PlanSettings planSettings(const JoinSettings& settings) {
 }
 
 // The NT conversion of a classic map, as the subfile copy takes it.
+// One converter serves every map of the run, keeping its buffers.
 MapConversion ntConversion(Messages& messages) {
-  return [&messages](const ImgFile& file, std::span<const Subfile> subfiles,
-                     uint32_t kindMask) -> std::optional<ConvertedSubfile> {
-    std::optional<GmpSubfile> gmp = buildNtMap(file, subfiles, kindMask, messages);
-    if (!gmp) return std::nullopt;
-    return ConvertedSubfile{std::move(gmp->bytes), directoryName(gmp->name, {'G', 'M', 'P'})};
+  auto converter = std::make_shared<NtConverter>();
+  return [&messages, converter](const ImgFile& file, std::span<const Subfile> subfiles,
+                                uint32_t kindMask) -> std::optional<ConvertedSubfile> {
+    if (!converter->convert(file, subfiles, kindMask, messages)) return std::nullopt;
+    return ConvertedSubfile{converter->bytes(), directoryName(converter->name(), {'G', 'M', 'P'})};
   };
 }
 
@@ -51,7 +57,10 @@ PassSettings passSettings(const JoinSettings& settings, Messages& messages) {
   PassSettings passes;
   passes.verbose = settings.verbose;
   passes.excludedKinds = planSettings(settings).excludedKinds;
-  if (settings.convertToNt) passes.copy.convertClassicMaps = ntConversion(messages);
+  if (settings.convertToNt) {
+    passes.copy.convertClassicMaps = ntConversion(messages);
+    passes.copy.convertedKinds = ntPartKinds;
+  }
   passes.copy.demLeftOut = settings.leaveOutDem;
   passes.copy.nodLeftOut = settings.leaveOutNod;
   passes.records.mapsetName = settings.mapsetName;

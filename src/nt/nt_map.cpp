@@ -4,6 +4,7 @@
 // parts taken.
 #include "nt/nt_map.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <span>
@@ -47,7 +48,10 @@ bool partOfKind(uint32_t kind, NtPart& part) {
 
 bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Messages& messages) {
   try {
-    part.bytes.assign(static_cast<size_t>(subfile.size) + spareBytes, 0);
+    // The buffer is kept from map to map: only the spare bytes behind the
+    // subfile need to be zero, the rest is read over.
+    part.bytes.resize(static_cast<size_t>(subfile.size) + spareBytes);
+    std::fill(part.bytes.begin() + subfile.size, part.bytes.end(), 0);
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return false;
@@ -151,10 +155,16 @@ bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp, Me
   return true;
 }
 
-// The whole GMP; gmp may hold a part of it when this fails.
-bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+// The whole GMP; gmp may hold a part of it when this fails. The buffers of
+// parts and gmp are reused.
+bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
                  std::vector<uint8_t>& gmp, std::array<char, 8>& name, Messages& messages) {
-  Parts parts;
+  for (LoadedPart& part : parts) {
+    std::vector<uint8_t> kept = std::move(part.bytes);
+    part = LoadedPart{};
+    part.bytes = std::move(kept);
+  }
+  gmp.clear();
   if (!loadParts(file, subfiles, selectedKinds, parts, messages)) return false;
 
   // The TRE part is the one every GMP has, and it must have been read.
@@ -202,11 +212,26 @@ bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_
 
 }  // namespace
 
+struct NtConverter::Work {
+  Parts parts;
+};
+
+NtConverter::NtConverter() : work_(std::make_unique<Work>()) {}
+NtConverter::~NtConverter() = default;
+
+bool NtConverter::convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+                          Messages& messages) {
+  if (assembleGmp(file, subfiles, selectedKinds, work_->parts, gmp_, name_, messages)) return true;
+  gmp_.clear();
+  return false;
+}
+
 std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
                                      Messages& messages) {
   // Nothing of a failed conversion is kept: the buffers go with it.
   GmpSubfile gmp;
-  if (!assembleGmp(file, subfiles, selectedKinds, gmp.bytes, gmp.name, messages)) return std::nullopt;
+  Parts parts;
+  if (!assembleGmp(file, subfiles, selectedKinds, parts, gmp.bytes, gmp.name, messages)) return std::nullopt;
   return gmp;
 }
 

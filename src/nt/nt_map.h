@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -27,5 +28,28 @@ struct GmpSubfile {
 // cannot be converted. file.source must be open.
 std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
                                      Messages& messages);
+
+// The same conversion for map after map: the buffers of the parts and of
+// the GMP are kept from one map to the next, so a run of many maps
+// allocates (and the system hands out fresh pages) only for the largest.
+class NtConverter {
+ public:
+  NtConverter();
+  ~NtConverter();
+  NtConverter(const NtConverter&) = delete;
+  NtConverter& operator=(const NtConverter&) = delete;
+
+  // The GMP of the map, valid until the next call; false (after the
+  // messages of the conversion) when the map cannot be converted.
+  bool convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Messages& messages);
+  std::span<const uint8_t> bytes() const { return gmp_; }
+  const std::array<char, 8>& name() const { return name_; }
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+  std::vector<uint8_t> gmp_;
+  std::array<char, 8> name_{};
+};
 
 }  // namespace vuk

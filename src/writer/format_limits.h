@@ -18,6 +18,10 @@ constexpr uint32_t maxBlockSize = 1u << 20;
 // Data of at most 2^27 sectors of 512 bytes (64 GiB) is planned at all.
 constexpr uint64_t maxImageSectors = 1ull << 27;
 
+// The entries of one subfile are numbered in one byte: part 256 would read
+// as part 0. A subfile may take at most 256 entries of 240 blocks.
+constexpr uint32_t maxEntriesPerSubfile = 256;
+
 // A directory entry states the size of its subfile in 32 bits.
 constexpr uint64_t maxSubfileSize = 0xffffffffull;
 

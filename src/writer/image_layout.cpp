@@ -55,13 +55,22 @@ void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection se
   }
 }
 
-void addUnit(ImageLayout& layout, uint64_t size) {
+void raiseLargestUnit(ImageLayout& layout, uint64_t size, const ImgFile& file) {
+  if (size <= layout.largestUnit && layout.largestUnitFile != nullptr) return;
+  layout.largestUnit = size;
+  layout.largestUnitFile = &file;
+}
+
+void addUnit(ImageLayout& layout, uint64_t size, const ImgFile& file) {
   ++layout.unitCount;
   layout.totalBytes += size;
   layout.sectorCount += ceilDiv(size, sectorSize);
-  layout.largestUnit = std::max(layout.largestUnit, size);
+  raiseLargestUnit(layout, size, file);
   if (size > maxSubfileSize) layout.unitTooLarge = true;
 }
+
+// Directory entries a subfile of this size takes in blocks of b bytes.
+uint64_t entriesFor(uint64_t size, uint64_t b) { return ceilDiv(ceilDiv(size, b), blocksPerEntry); }
 
 // Blocks a file of block size b needs by the estimate of the image planner:
 // the data with half a block of slack per unit, the MPS, and the header with
@@ -99,7 +108,12 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
   if (file.isStandalone()) {
     ++layout.mpsEntryCount;
     layout.presentClasses |= maskBit(file.soloClass);
-    addUnit(layout, file.fileSize);
+    addUnit(layout, file.fileSize, file);
+    // A stand-alone TRE or GMP with a map number gets a map record whose
+    // description is the 8-character name.
+    if (file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp) &&
+        file.solo != nullptr && file.solo->tre != nullptr && file.solo->tre->mapId != 0)
+      layout.mpsEstimate += static_cast<uint32_t>(generatedMapRecordSize(8, layout.mapsetNameLength));
     return;
   }
   layout.mpsEntryCount += static_cast<uint32_t>(file.maps.size());
@@ -110,10 +124,10 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
     if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
     if (map->mapClass == classMpc) continue;
     if (subfile.kind == kindMps) {
-      layout.largestUnit = std::max<uint64_t>(layout.largestUnit, subfile.size);
+      raiseLargestUnit(layout, subfile.size, file);
       layout.mpsEstimate += subfile.size;
     } else {
-      addUnit(layout, subfile.size);
+      addUnit(layout, subfile.size, file);
     }
     if (map->mapClass == classNt && map->mpsRecord < 0) ++generated;
   }
@@ -125,7 +139,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
     if (map.mapClass == classNt && map.mpsRecord < 0) layout.mpsEstimate += mpsGuessPerNtMap;
     if (map.mapClass != classMpc) continue;
     if (map.mpsRecord < 0) ++generated;
-    forEachClassicUnit(layout, file, map, [&](uint64_t size) { addUnit(layout, size); });
+    forEachClassicUnit(layout, file, map, [&](uint64_t size) { addUnit(layout, size, file); });
   }
 
   if (generated > 0) {
@@ -211,17 +225,29 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   layout.merge = settings.merge;
   layout.mapsetNameLength = settings.mapsetNameLength;
   for (const ImgFile& file : inputs) measureInput(layout, file, selection);
+  layout.mpsEstimate += settings.mpsOwnRecordBytes;
   if (layout.sectorCount >= maxImageSectors) {
     messages.message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
                      static_cast<uint32_t>(layout.totalBytes / 1024));
     return false;
   }
-  if (!setCandidates(layout, chooseBlockSize(layout, settings.shortHeader), settings.blockSizeKb, messages))
-    return false;
+  // No unit may need more than 256 directory entries: a block size at which
+  // the largest would is passed over for a larger one.
+  const uint64_t largest = std::max<uint64_t>(layout.largestUnit, layout.mpsEstimate);
+  uint32_t chosen = chooseBlockSize(layout, settings.shortHeader);
+  if (settings.blockSizeKb == 0)
+    while (chosen < maxBlockSize && entriesFor(largest, chosen) > maxEntriesPerSubfile) chosen *= 2;
+  if (!setCandidates(layout, chosen, settings.blockSizeKb, messages)) return false;
   for (const ImgFile& file : inputs) countBlocks(layout, file, selection);
   // A directory entry holds a 32-bit size: a larger unit cannot be described.
   if (!chooseLayout(layout) || layout.unitTooLarge) {
     messages.line("Total file length too big.");
+    return false;
+  }
+  if (entriesFor(largest, layout.blockSize) > maxEntriesPerSubfile) {
+    messages.message("Block size %uk too small, a subfile would need more than %u directory entries, file %s.\n",
+                     layout.blockSize / 1024, maxEntriesPerSubfile,
+                     layout.largestUnitFile != nullptr ? layout.largestUnitFile->path.c_str() : "");
     return false;
   }
   if (settings.verbose)

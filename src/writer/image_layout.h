@@ -45,6 +45,7 @@ struct ImageLayout {
   uint64_t largestUnit = 0;
   uint64_t sectorCount = 0;      // sum over the units of ceil(size / 512)
   bool unitTooLarge = false;     // a unit beyond what a directory entry describes
+  const ImgFile* largestUnitFile = nullptr;  // the input holding largestUnit
 
   uint32_t blockA = 0, fatEntriesA = 0, blocksA = 0;
   uint32_t blockB = 0, fatEntriesB = 0, blocksB = 0;
@@ -60,6 +61,9 @@ struct PlanSettings {
   uint32_t excludedKinds = 0;
   MapMerge merge;
   uint32_t mapsetNameLength = 0;
+  // Bytes of the records the MPS writer adds of its own besides the map
+  // records ('V', and 'P' and 'F' with -f); 0 when no MPS is written.
+  uint32_t mpsOwnRecordBytes = 0;
   bool shortHeader = false;      // prefer the smallest block size
   uint32_t blockSizeKb = 0;      // -b of the join; 0 lets the planner choose
   bool verbose = false;
@@ -77,7 +81,9 @@ bool chooseLayout(ImageLayout& layout);
 
 // The whole plan over the inputs, with the failure messages; with verbose
 // "Size: block %u, header %u, file %s\n" follows a successful plan. A plan
-// that succeeds fits the limits of format_limits.h.
+// that succeeds fits the limits of format_limits.h: the planner takes no
+// block size at which a unit would need more than 256 directory entries,
+// and a block size forced by -b at which one would fails the plan.
 bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
                Messages& messages, MapSelection selection = nullptr);
 

@@ -258,9 +258,44 @@ bool ImageWriter::endSubfile(const DirectoryName& name) {
     padding -= piece;
     pending_ += piece;
   }
+  const uint64_t start = position_;
   position_ += pending_;
   pending_ = 0;
-  return addDirectoryEntries(size, name);
+  if (!addDirectoryEntries(size, name)) return false;
+  if (size != 0) {
+    try {
+      written_.try_emplace(std::string(name.data(), name.size()), WrittenSubfile{start, size});
+    } catch (const std::bad_alloc&) {
+      messages_.outOfMemory();
+      return false;
+    }
+  }
+  return true;
+}
+
+const ImageWriter::WrittenSubfile* ImageWriter::written(const DirectoryName& name) const {
+  auto found = written_.find(std::string(name.data(), name.size()));
+  return found == written_.end() ? nullptr : &found->second;
+}
+
+std::optional<bool> ImageWriter::sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read) {
+  if (size != first.size) return false;
+  // The staging buffer takes the new bytes; what it held goes out first.
+  if (!flush()) return std::nullopt;
+  try {
+    compare_.resize(copyChunk);
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    return std::nullopt;
+  }
+  for (uint64_t done = 0; done < size;) {
+    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk, size - done));
+    if (!read(staging_.data(), done, piece)) return std::nullopt;
+    if (!output_.readBack(compare_.data(), first.position + done, piece)) return false;
+    if (std::memcmp(staging_.data(), compare_.data(), piece) != 0) return false;
+    done += piece;
+  }
+  return true;
 }
 
 bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) {
@@ -271,7 +306,8 @@ bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) 
     messages_.line("Total file length too big.");
     return false;
   }
-  if (directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
+  // Part numbers have one byte.
+  if (entries > maxEntriesPerSubfile || directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
     messages_.message("Write structure error, file %s.\n", output_.path().c_str());
     return false;
   }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "io/output_file.h"
@@ -85,6 +86,18 @@ class ImageWriter {
   // limit).
   bool endSubfile(const DirectoryName& name);
 
+  // A subfile already written under a name.
+  struct WrittenSubfile {
+    uint64_t position = 0;
+    uint64_t size = 0;
+  };
+  // The subfile written under name, or none.
+  const WrittenSubfile* written(const DirectoryName& name) const;
+  // Whether the size bytes that read supplies equal those of the subfile
+  // written before: none when read fails (after its message). Bytes that
+  // cannot be read back from the output count as different.
+  std::optional<bool> sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read);
+
   // The 50 description bytes of the header: text cut to 50 and blank padded.
   void setDescription(const std::string& text);
 
@@ -131,6 +144,8 @@ class ImageWriter {
   uint64_t pending_ = 0;          // bytes of the subfile being written
   uint64_t position_ = 0;         // where the subfile being written starts
   uint32_t byteSum_ = 0;          // of every byte written so far
+  std::unordered_map<std::string, WrittenSubfile> written_;  // by name and type
+  std::vector<uint8_t> compare_;  // bytes read back for sameAsWritten
 };
 
 }  // namespace vuk

@@ -33,6 +33,11 @@ inline uint64_t generatedMapRecordSize(uint64_t descriptionLength, uint64_t maps
   return descriptionLength + 2 * mapsetNameLength + 22;
 }
 
+// Sizes of the 'V', 'P' and 'F' records for a name of n characters.
+inline uint64_t mapsetRecordSize(uint64_t n) { return n + 5; }
+constexpr uint64_t productPairRecordSize = 13;
+inline uint64_t productRecordSize(uint64_t n) { return n + 8; }
+
 // A name as records carry it: at most 50 characters.
 std::string_view mpsName(std::string_view name);
 

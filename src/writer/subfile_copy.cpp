@@ -15,6 +15,35 @@ bool startsWithSignature(const uint8_t* data, uint32_t length) {
   return length >= 8 && std::memcmp(data + 2, "GARMIN", 6) == 0;
 }
 
+// A name as warnings show it: "00004321.SRT".
+std::string shownName(const DirectoryName& name) {
+  std::string base(name.data(), 8);
+  std::string type(name.data() + 8, 3);
+  base.erase(base.find_last_not_of(' ') + 1);
+  type.erase(type.find_last_not_of(' ') + 1);
+  return printable(type.empty() ? base : base + "." + type);
+}
+
+// One output holds one subfile of a name: a subfile whose name is taken
+// already is left out, silently when its bytes equal those written, with a
+// warning when they differ. True when it is to be written; false with ok
+// set when it is left out, with ok cleared when the comparison failed.
+bool nameIsFree(const std::string& path, const DirectoryName& name, uint64_t size, ImageWriter& writer,
+                const ImageWriter::PieceReader& read, Messages& messages, bool& ok) {
+  ok = true;
+  const ImageWriter::WrittenSubfile* first = writer.written(name);
+  if (first == nullptr) return true;
+  const std::optional<bool> same = writer.sameAsWritten(*first, size, read);
+  if (!same) {
+    ok = false;
+    return false;
+  }
+  if (!*same)
+    messages.warning("== Warning: subfile %s differs from the one of that name already written, left out, file %s.\n",
+                     shownName(name).c_str(), path.c_str());
+  return false;
+}
+
 DirectoryName renamed(DirectoryName name, const CopySettings& settings) {
   if (settings.rename) std::copy(settings.rename->begin(), settings.rename->end(), name.begin());
   return name;
@@ -23,20 +52,30 @@ DirectoryName renamed(DirectoryName name, const CopySettings& settings) {
 bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& writer, const CopySettings& settings,
                  Messages& messages) {
   const bool checkSignature = (signedKinds & maskBit(subfile.kind)) != 0;
-  const bool copied = writer.appendFrom(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+  const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
     if (!readFromSubfile(file, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count)) return false;
     if (offset == 0 && checkSignature && !startsWithSignature(buffer, count)) {
       messages.message("Read, wrong data in file %s.\n", file.path.c_str());
       return false;
     }
     return true;
-  });
-  return copied && writer.endSubfile(renamed(directoryName(subfile.name, subfile.type), settings));
+  };
+  const DirectoryName name = renamed(directoryName(subfile.name, subfile.type), settings);
+  bool ok = true;
+  if (!nameIsFree(file.path, name, subfile.size, writer, read, messages, ok)) return ok;
+  return writer.appendFrom(subfile.size, read) && writer.endSubfile(name);
 }
 
-bool writeConverted(const ConvertedSubfile& converted, ImageWriter& writer, const CopySettings& settings) {
-  return writer.append(converted.bytes.data(), converted.bytes.size()) &&
-         writer.endSubfile(renamed(converted.name, settings));
+bool writeConverted(const ImgFile& file, const ConvertedSubfile& converted, ImageWriter& writer,
+                    const CopySettings& settings, Messages& messages) {
+  const DirectoryName name = renamed(converted.name, settings);
+  bool ok = true;
+  const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    std::memcpy(buffer, converted.bytes.data() + offset, count);
+    return true;
+  };
+  if (!nameIsFree(file.path, name, converted.bytes.size(), writer, read, messages, ok)) return ok;
+  return writer.append(converted.bytes.data(), converted.bytes.size()) && writer.endSubfile(name);
 }
 
 }  // namespace
@@ -46,7 +85,13 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
   const std::span<const Subfile> subfiles = file.subfilesOf(map);
   if (settings.convertClassicMaps && map.mapClass == classMpc) {
     std::optional<ConvertedSubfile> converted = settings.convertClassicMaps(file, subfiles, kindMask);
-    if (converted && writeConverted(*converted, writer, settings)) return true;
+    if (converted && writeConverted(file, *converted, writer, settings, messages)) {
+      for (const Subfile& subfile : subfiles)
+        if ((kindMask & maskBit(subfile.kind) & ~settings.convertedKinds) != 0)
+          messages.warning("== Warning: subfile %s not carried over into the NT map, file %s.\n",
+                           shownName(directoryName(subfile.name, subfile.type)).c_str(), file.path.c_str());
+      return true;
+    }
     messages.message("Conversion to NT format wasn't done, map %s.\n\n", map.nameText().c_str());
     return false;
   }
@@ -59,25 +104,40 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
   }
   for (const Subfile& subfile : subfiles) {
     if ((kindMask & maskBit(subfile.kind)) == 0) continue;
+    if (isBlankName(renamed(directoryName(subfile.name, subfile.type), settings))) {
+      messages.warning("== Warning: subfile with a blank name left out, file %s.\n", file.path.c_str());
+      continue;
+    }
     if (!copySubfile(file, subfile, writer, settings, messages)) return false;
   }
   return true;
 }
 
-bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name) {
-  const bool copied = writer.appendFrom(file.fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name, Messages& messages) {
+  const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
     return file.source->readAt(buffer, offset, count);
-  });
-  return copied && writer.endSubfile(name);
+  };
+  bool ok = true;
+  if (!nameIsFree(file.path, name, file.fileSize, writer, read, messages, ok)) return ok;
+  return writer.appendFrom(file.fileSize, read) && writer.endSubfile(name);
 }
 
-DirectoryName standaloneDirectoryName(const ImgFile& file) {
+bool isBlankName(const DirectoryName& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+}
+
+DirectoryName standaloneDirectoryName(const ImgFile& file, uint32_t position) {
   DirectoryName name;
   name.fill(' ');
   auto setType = [&](const char* type) { std::copy_n(type, std::min<size_t>(std::strlen(type), 3), name.begin() + 8); };
   auto nameFromPath = [&] {
     const std::string base = baseName(file.path);
     for (size_t i = 0; i < base.size() && i < 8 && base[i] != '.'; ++i) name[i] = base[i];
+    if (std::all_of(name.begin(), name.begin() + 8, [](char c) { return c == ' '; })) {
+      char text[16];
+      std::snprintf(text, sizeof text, "FILE%04u", position % 10000);
+      std::copy_n(text, 8, name.begin());
+    }
   };
 
   if (file.soloClass == classTrf || file.soloClass == classTyp) {
@@ -99,9 +159,11 @@ DirectoryName standaloneDirectoryName(const ImgFile& file) {
   if (*kindType != '\0') {
     setType(kindType);
   } else {
-    const size_t dot = file.path.rfind('.');
+    // From the base name: a dot in a folder name gives no type.
+    const std::string base = baseName(file.path);
+    const size_t dot = base.rfind('.');
     if (dot != std::string::npos) {
-      const std::string ending = file.path.substr(dot + 1, 3);
+      const std::string ending = base.substr(dot + 1, 3);
       std::copy(ending.begin(), ending.end(), name.begin() + 8);
     }
   }

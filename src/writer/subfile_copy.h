@@ -23,9 +23,10 @@ namespace vuk {
 // MMR, MDR, SRT, DEM, LBL, NET, NOD, RGN, TRE, GMP and JCV.
 constexpr uint32_t signedKinds = 0xbfc5c;
 
-// One subfile made from a whole map.
+// One subfile made from a whole map; the bytes belong to the conversion
+// and stay valid until it runs again.
 struct ConvertedSubfile {
-  std::vector<uint8_t> bytes;
+  std::span<const uint8_t> bytes;
   DirectoryName name{};
 };
 
@@ -36,8 +37,11 @@ using MapConversion =
                                                   uint32_t kindMask)>;
 
 struct CopySettings {
-  // Classic maps go through this conversion when it is set.
+  // Classic maps go through this conversion when it is set; it takes the
+  // subfiles of convertedKinds, and a warning names every other subfile of
+  // the map that it leaves out.
   MapConversion convertClassicMaps;
+  uint32_t convertedKinds = 0;
   // An NT map keeps the DEM and NOD data inside its GMP; when they were
   // asked to be left out (-q), a warning says so.
   bool demLeftOut = false;
@@ -47,15 +51,25 @@ struct CopySettings {
 };
 
 // Copies the subfiles of the map whose kind bit is in kindMask. The input's
-// stream must be open. A failed conversion prints "Conversion to NT format
+// stream must be open. A subfile whose name and type are already in the
+// output is not written again: silently when its bytes equal the first
+// ones, otherwise with a warning naming it and the input (the same holds
+// for stand-alone files and converted maps). A failed conversion prints "Conversion to NT format
 // wasn't done, map %s.\n\n".
 bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer, uint32_t kindMask,
                      const CopySettings& settings, Messages& messages);
 
 // Copies a whole stand-alone input file under the given directory name.
-bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name);
+bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name, Messages& messages);
 
-// The directory name a stand-alone file is stored under.
-DirectoryName standaloneDirectoryName(const ImgFile& file);
+// The directory name a stand-alone file is stored under. A file whose name
+// part comes out blank (a base name such as "..." or ".typ") is stored as
+// FILEnnnn with its type, nnnn its position among the inputs (from 1): an
+// entry with a blank name and type is skipped by readers.
+DirectoryName standaloneDirectoryName(const ImgFile& file, uint32_t position);
+
+// True when name and type are all blanks: readers take such an entry for
+// part of the header area, so none is ever written.
+bool isBlankName(const DirectoryName& name);
 
 }  // namespace vuk
