@@ -322,14 +322,20 @@ TEST(MapSourcePackage, FilesThatCannotBeWritten) {
   }
 }
 
-TEST(MapSourcePackage, OutputFolderMissingOrReadOnly) {
+TEST(MapSourcePackage, OutputFolderMissing) {
   vuktest::TempDir out;
   PackageInputs inputs;
   inputs.add(vuktest::dataPath("gmapsupp2.img"));
   const Packaged missing = package(inputs, settingsFor(out.file("missing")));
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.output, "Create output file error, file " + out.file("missing") + "/mapset.mp.\n");
+  EXPECT_EQ(filesIn(out.path()), std::vector<std::string>{});
+}
 
+TEST(MapSourcePackage, OutputFolderReadOnly) {
+  vuktest::TempDir out;
+  PackageInputs inputs;
+  inputs.add(vuktest::dataPath("gmapsupp2.img"));
   const std::string folder = out.file("readonly");
   fs::create_directory(folder);
   ::chmod(folder.c_str(), 0555);

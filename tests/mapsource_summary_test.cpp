@@ -239,6 +239,8 @@ TEST(MapsetSummary, ProductIdsAndName) {
       {"an -m text of 498 characters is ignored", {{{1, 4321, "FAMILY"}}}, "", 0, 0, long498, true, 4321, 1,
        "FAMILY", "", 0},
       {"an empty 'F' name falls back to 'V'", {{{1, 4321, ""}}}, "SET", 0, 0, "", true, 4321, 1, "SET", "", 0},
+      {"a long 'F' name is cut to 497 characters", {{{1, 4321, long498 + "xyz"}}}, "", 0, 0, "", true, 4321, 1,
+       long497, "", 0},
       {"no name anywhere", {{{1, 4321, ""}}}, "", 0, 0, "", false, 4321, 1, "",
        "Mapset name missing, creating TDB aborted.\n", 0},
   };

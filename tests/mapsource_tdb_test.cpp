@@ -453,7 +453,7 @@ TEST(TdbWriter, SameStructureAsMkgmapsTdb) {
 
   // 'T': 20 bytes, the CRC-32 of everything before it in bytes 2, 9, 12, 17.
   for (const Bytes* file : {&ours, &theirs}) {
-    const Bytes& t = records(*file).back().second;
+    const Bytes t = records(*file).back().second;
     ASSERT_EQ(t.size(), 20u);
     const uint32_t crc = slowCrc(*file, file->size() - 23);
     EXPECT_EQ(vuk::crc32(file->data(), file->size() - 23), crc);

@@ -166,6 +166,9 @@ bool choosePackageName(MapsetSummary& summary, const MapSourceSettings& settings
     messages.line("Mapset name missing, creating TDB aborted.");
     return false;
   }
+  // A name from a record is held to the length a name from -m may have, so
+  // every record of the product file keeps within its 16-bit length.
+  if (name.size() > mostNameCharacters) name.resize(mostNameCharacters);
   summary.packageName = std::move(name);
   return true;
 }
