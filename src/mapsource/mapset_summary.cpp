@@ -1,0 +1,192 @@
+#include "mapsource/mapset_summary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "img/tre_layout.h"
+#include "io/bytes.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t levelRecordSize = 4;
+constexpr uint8_t inheritedLevel = 0x80;
+constexpr size_t mostCodePagesCounted = 20;
+constexpr uint32_t defaultCodePage = 1252;
+constexpr uint8_t mostPreviewBits = 18;
+constexpr uint8_t fewestPreviewBits = 8;
+// An -m text is taken when it ends within this many characters.
+constexpr size_t mostNameCharacters = 497;
+
+// A boundary that reads as negative above limit.
+int32_t signedBound(uint32_t value, uint32_t limit) {
+  return value > limit ? static_cast<int32_t>(value) - 0x1000000 : static_cast<int32_t>(value);
+}
+
+constexpr bool hasKind(uint32_t kindMask, uint32_t kind) { return (kindMask & maskBit(kind)) != 0; }
+
+// The bytes of an MPS record; empty when it does not lie inside the data.
+std::vector<uint8_t> recordBytes(const ImgFile& file, const MpsRecordRef& record) {
+  if (record.length < 3 || record.offset > file.mpsData.size() || record.length > file.mpsData.size() - record.offset)
+    return {};
+  const auto first = file.mpsData.begin() + record.offset;
+  return std::vector<uint8_t>(first, first + record.length);
+}
+
+// The text that starts at offset of a record, when its terminating zero lies
+// inside the record; empty otherwise.
+std::string recordText(const std::vector<uint8_t>& record, size_t offset) {
+  if (offset >= record.size()) return {};
+  const auto first = record.begin() + static_cast<std::ptrdiff_t>(offset);
+  const auto end = std::find(first, record.end(), uint8_t{0});
+  if (end == record.end()) return {};
+  return std::string(first, end);
+}
+
+}  // namespace
+
+MapBounds mapBounds(const TreInfo& tre) {
+  MapBounds bounds;
+  if (tre.header.size() < tre::westBound + 3) return bounds;
+  const uint8_t* h = tre.header.data();
+  bounds.north = signedBound(readU24(h + tre::northBound), 0x800000);
+  bounds.east = signedBound(readU24(h + tre::eastBound), 0x800000);
+  bounds.south = signedBound(readU24(h + tre::southBound), 0x7fffff);
+  bounds.west = signedBound(readU24(h + tre::westBound), 0x7fffff);
+  return bounds;
+}
+
+void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
+  const ImgFile& file = *input.file;
+  for (uint32_t index : file.mapOrder) {
+    const ImgMap& map = file.maps[index];
+    const PackagedMap& record = input.of(index);
+    const TreInfo* tre = file.tre(map);
+    if (record.outOfArea || tre == nullptr) continue;
+
+    const MapBounds bounds = mapBounds(*tre);
+    summary.north = std::max(summary.north, bounds.north);
+    summary.east = std::max(summary.east, bounds.east);
+    summary.south = std::min(summary.south, bounds.south);
+    summary.west = std::min(summary.west, bounds.west);
+
+    if (map.mapNumber != 0) {
+      ++summary.numberedMapCount;
+      summary.minMapNumber = std::min(summary.minMapNumber, map.mapNumber);
+      summary.maxMapNumber = std::max(summary.maxMapNumber, map.mapNumber);
+    }
+
+    const uint32_t kinds = map.kindMask;
+    if (hasKind(kinds, kindGmp)) summary.hasNtMaps = true;
+    if (hasKind(kinds, kindNod) || hasKind(kinds, kindGmp)) summary.hasRouting = true;
+    // An added empty DEM is a DEM subfile of the written image like any other.
+    if (hasKind(kinds, kindSrt) || hasKind(kinds, kindDem) || hasKind(kinds, kindNet) || hasKind(kinds, kindNod) ||
+        hasKind(kinds, kindGmp) || record.addedDemSize != 0)
+      summary.needsExtendedTdb = true;
+
+    if (mapHasDem(map, record))
+      summary.someHaveDem = true;
+    else
+      summary.someLackDem = true;
+
+    const std::vector<uint8_t>& levels = tre->levelTable;
+    if (levels.size() >= levelRecordSize) summary.previewBits = std::min(summary.previewBits, levels[1]);
+    for (size_t at = 0; at + levelRecordSize <= levels.size(); at += levelRecordSize) {
+      if (levels[at] & inheritedLevel) continue;
+      summary.minDetailBits = std::min(summary.minDetailBits, levels[at + 1]);
+      break;
+    }
+  }
+
+  for (const MpsRecordRef& ref : file.mpsRecords) {
+    if (ref.letter == 'F') {
+      if (summary.familyRecord.empty()) summary.familyRecord = recordBytes(file, ref);
+      ++summary.familyRecordCount;
+    } else if (ref.letter == 'V') {
+      if (summary.versionRecord.empty()) summary.versionRecord = recordBytes(file, ref);
+      ++summary.versionRecordCount;
+    }
+  }
+}
+
+uint32_t choosePackageCodePage(std::span<const PackagedInput> inputs, uint32_t codePageOption, Messages& messages) {
+  std::vector<std::pair<uint32_t, uint32_t>> counts;  // value, count, in first-seen order
+  for (const PackagedInput& input : inputs) {
+    const ImgFile& file = *input.file;
+    for (uint32_t index : file.mapOrder) {
+      const uint32_t codePage = file.codePage(file.maps[index]);
+      if (codePage == 0) continue;
+      auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == codePage; });
+      if (known != counts.end())
+        ++known->second;
+      else if (counts.size() < mostCodePagesCounted)
+        counts.emplace_back(codePage, 1);
+    }
+  }
+  if (codePageOption != 0) return codePageOption;
+  if (counts.empty()) return defaultCodePage;
+  if (counts.size() == 1) return counts.front().first;
+  auto best = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it->second > best->second) best = it;
+  messages.message("Multiple Code Pages, using %u.\n", best->first);
+  return best->first;
+}
+
+bool chooseProductIds(MapsetSummary& summary, const MapSourceSettings& settings, Messages& messages) {
+  if (settings.familyId != 0 || settings.productId != 0) {
+    if (summary.familyRecordCount > 1) messages.warning("== Warning: Multiple products in img.\n");
+    summary.familyId = settings.familyId;
+    summary.productId = settings.productId;
+  } else if (summary.familyRecordCount > 1) {
+    messages.line("Multiple products in img, creating TDB aborted, try opion -f.");
+    return false;
+  } else if (summary.familyRecord.size() > 6) {
+    summary.familyId = readU16(summary.familyRecord.data() + 5);
+    summary.productId = readU16(summary.familyRecord.data() + 3);
+  }
+  if (summary.familyId == 0 && summary.productId == 0) {
+    messages.line("FID missing, creating TDB aborted.");
+    return false;
+  }
+  return true;
+}
+
+bool choosePackageName(MapsetSummary& summary, const MapSourceSettings& settings, Messages& messages) {
+  std::string name;
+  // A text from the command line ends at its first zero byte, as any C text.
+  const std::string option(settings.mapsetName.c_str());
+  if (option.size() <= mostNameCharacters) name = option;
+  if (name.empty() && summary.familyRecordCount == 1 && summary.familyRecord.size() > 8)
+    name = recordText(summary.familyRecord, 7);
+  if (name.empty() && summary.versionRecord.size() > 4) name = recordText(summary.versionRecord, 3);
+  if (name.empty()) {
+    messages.line("Mapset name missing, creating TDB aborted.");
+    return false;
+  }
+  // A name from a record is held to the length a name from -m may have, so
+  // every record of the product file keeps within its 16-bit length.
+  if (name.size() > mostNameCharacters) name.resize(mostNameCharacters);
+  summary.packageName = std::move(name);
+  return true;
+}
+
+std::optional<MapsetSummary> summarizeMapset(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
+                                             Messages& messages) {
+  MapsetSummary summary;
+  for (const PackagedInput& input : inputs) collectMapsetSummary(input, summary);
+  summary.packageCodePage = choosePackageCodePage(inputs, settings.codePage, messages);
+  if (summary.previewBits > mostPreviewBits) summary.previewBits = mostPreviewBits;
+  if (summary.previewBits < fewestPreviewBits) summary.previewBits = fewestPreviewBits;
+  if (!chooseProductIds(summary, settings, messages)) return std::nullopt;
+  if (!choosePackageName(summary, settings, messages)) return std::nullopt;
+  if (settings.marine) {
+    summary.marine = true;
+    summary.needsExtendedTdb = true;
+  }
+  return summary;
+}
+
+}  // namespace vuk

@@ -1,0 +1,16 @@
+#include "mapsource/package_file.h"
+
+#include "io/output_file.h"
+
+namespace vuk {
+
+PackageFileResult writePackageFile(const std::string& folder, const std::string& name, const void* data, size_t size,
+                                   Messages& messages, bool announce) {
+  OutputFile output(messages);
+  if (!output.createIn(folder, name, true)) return PackageFileResult::notCreated;
+  if (announce) messages.message("Write file %s\n", name.c_str());
+  if (!output.writeAt(data, 0, size) || !output.commit()) return PackageFileResult::writeFailed;
+  return PackageFileResult::written;
+}
+
+}  // namespace vuk

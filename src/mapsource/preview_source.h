@@ -1,0 +1,45 @@
+// The source text of the product's overview (preview) map, which install.bat
+// compiles: one framed rectangle per map, labelled with its description and
+// the file it went to, a point naming the preview, and a background over the
+// whole product. Beside it an empty DEM of the product's area when every map
+// carries elevation data.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "io/run_context.h"
+#include "mapsource/mapset_summary.h"
+#include "mapsource/mapsource_settings.h"
+#include "mapsource/packaged_input.h"
+
+namespace vuk {
+
+// How a rectangle keeps to the limit box: not at all, as the background,
+// or as a map.
+enum class PreviewLimit { none = 0, background = 1, map = 2 };
+
+// The preview's map number: the map numbers' block of 2048 when they all
+// fit one below its last number, else 99999999.
+uint32_t choosePreviewMapNumber(const MapsetSummary& summary);
+
+// A text from a map or a file, fit for one line of the source: bytes below
+// 0x20 become blanks.
+std::string previewText(std::string text);
+
+// Appends one rectangle over box (map units), widened by half a unit of
+// bits and cut into pieces of at most about 178 degrees of longitude.
+void appendPreviewPolygon(std::string& out, const std::string& typeLine, const std::string& labelLine,
+                          const MapBounds& box, PreviewLimit limit, unsigned bits, const MapSourceSettings& settings);
+
+// The whole source text (summary.previewMapNumber must be set).
+std::string buildPreviewSource(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
+                               const MapSourceSettings& settings);
+
+// Sets summary.previewMapNumber and writes "<filesName>.mp" and, when every
+// map has DEM data, "<number>.DEM"; false after the message.
+bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& summary,
+                        const MapSourceSettings& settings, const std::string& filesName, RunContext& context);
+
+}  // namespace vuk
