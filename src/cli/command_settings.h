@@ -4,6 +4,7 @@
 
 #include "cli/run_options.h"
 #include "join/join.h"
+#include "split/split_settings.h"
 #include "writer/image_writer.h"
 
 namespace vuk {
@@ -12,5 +13,8 @@ namespace vuk {
 HeaderSettings headerSettingsOf(const RunOptions& options);
 
 JoinSettings joinSettingsOf(const RunOptions& options);
+
+// The split commands; outputPath is the one the run driver set.
+SplitSettings splitSettingsOf(const RunOptions& options);
 
 }  // namespace vuk

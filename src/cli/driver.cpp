@@ -52,7 +52,8 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options) {
       options.outputPathLength = static_cast<uint32_t>(options.outputPath.size());
       options.outputName.clear();
     }
-    if (!splitFiles(files, options)) return exitCommandFailed;
+    const RunContext context{standardMessages(), runTime()};
+    if (!splitFiles(files, splitSettingsOf(options), context)) return exitCommandFailed;
   }
   if (warningCount() != 0) {
     emptyLine();
