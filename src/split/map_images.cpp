@@ -124,7 +124,8 @@ std::string imageDescription(const ImgFile& file, const ImgMap& map, const std::
   if (text.empty()) text = mapName;
   if (file.maps.size() > 1) {
     if (text.size() > sharedDescriptionLength) text.resize(sharedDescriptionLength);
-    text += " " + mapName;
+    text += ' ';
+    text += mapName;
   }
   return text;
 }

@@ -20,7 +20,10 @@ std::string withoutTrailingBlanks(std::span<const char> name) {
 
 // "-n" for the n-th repeat of a map name; empty for the first.
 std::string sequenceMark(const ImgMap& map) {
-  return map.sequence == 0 ? std::string() : "-" + std::to_string(map.sequence);
+  if (map.sequence == 0) return std::string();
+  std::string mark(1, '-');
+  mark += std::to_string(map.sequence);
+  return mark;
 }
 
 std::string numberText(const char* format, uint32_t number) {
@@ -74,7 +77,10 @@ std::string dataFileName(const ImgMap& map) {
     case classMmr: name += ".MMR"; break;
     case classMd2: name += ".MD2"; break;
     case classMps: name += ".MPS"; break;
-    case classOther: name += "." + trimmedName(map.typeName); break;
+    case classOther:
+      name += '.';
+      name += trimmedName(map.typeName);
+      break;
     default: name += ".dat"; break;
   }
   return safeFileName(std::move(name));
@@ -86,7 +92,10 @@ std::string subfileFileName(const Subfile& subfile) {
     if (static_cast<uint8_t>(c) <= ' ') break;
     type += c;
   }
-  return safeFileName(trimmedName(subfile.name) + "." + type);
+  std::string name = trimmedName(subfile.name);
+  name += '.';
+  name += type;
+  return safeFileName(std::move(name));
 }
 
 std::string mapSourceFileName(const std::array<char, 8>& mapName) {
