@@ -66,8 +66,8 @@ bool copyStandaloneInput(ImgFile& file, const MapSplitRules& rules, const SplitC
   return copied && output.commit();
 }
 
-bool finishMapOutput(bool written, const ImgMap& map, const MapSplitRecord& record, const SplitContext& context) {
-  if (!written) {
+bool finishMapOutput(bool succeeded, const ImgMap& map, const MapSplitRecord& record, const SplitContext& context) {
+  if (!succeeded) {
     context.messages().message("Write error, file %s.\n", map.nameText().c_str());
     return false;
   }

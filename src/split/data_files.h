@@ -29,7 +29,7 @@ bool splitInputTypOnly(ImgFile& file, const MapSplitRules& rules, const SplitCon
                        InputSplitRecord& record);
 
 // After a map's data file or image: "Write error, file %s.\n" with the map's
-// name for a failed one, the name into the split list for a written one.
-bool finishMapOutput(bool written, const ImgMap& map, const MapSplitRecord& record, const SplitContext& context);
+// name when it failed, the name into the split list when a file was written.
+bool finishMapOutput(bool succeeded, const ImgMap& map, const MapSplitRecord& record, const SplitContext& context);
 
 }  // namespace vuk

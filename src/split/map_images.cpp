@@ -151,13 +151,13 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
       continue;
     }
     const MapTreatment treatment = rules.treatmentOf(map);
-    bool written = true;
+    bool succeeded = true;
     if (treatment.output == MapOutput::image)
-      written = writeMapImage(file, map, plans.layouts[index], treatment.kindMask, nextFreeNumber, rules, context,
-                              mapRecord);
+      succeeded = writeMapImage(file, map, plans.layouts[index], treatment.kindMask, nextFreeNumber, rules, context,
+                                mapRecord);
     else if (treatment.output == MapOutput::dataFile)
-      written = writeDataFile(file, map, context, mapRecord);
-    ok = finishMapOutput(written, map, mapRecord, context);
+      succeeded = writeDataFile(file, map, context, mapRecord);
+    ok = finishMapOutput(succeeded, map, mapRecord, context);
     if (!ok) break;
   }
   file.closeSource();
