@@ -553,6 +553,16 @@ TEST_F(SplitMaps, WriteFailuresEndTheSplit) {
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_TRUE(filesIn(dir.file("out")).empty());
   }
+
+  // A stand-alone input whose copy cannot be made: its name is as long as
+  // a file name may be, so no temporary name beside it fits.
+  const std::string longName = std::string(245, 't') + ".typ";
+  fs::copy_file(dir.file("fixstyle.typ"), dir.file(longName));
+  auto r = run({"-s", "-o", "out", longName, "map1252.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + "Split map, data file " + longName + ".\n" +
+                          "Create output file error, file out/" + longName + ".\n");
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(filesIn(dir.file("out")).empty());
 }
 
 // A split list that cannot be written fails the split once everything
