@@ -10,7 +10,7 @@
 #include "io/output_file.h"
 #include "io/run_context.h"
 #include "image_builder.h"
-#include "container_view.h"
+#include "image_view.h"
 #include "test_support.h"
 #include "writer/image_writer.h"
 

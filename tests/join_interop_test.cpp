@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "container_view.h"
+#include "image_view.h"
 #include "test_support.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "img/block_io.h"
 #include "img/load.h"
 #include "nt/nt_map.h"
-#include "container_view.h"
+#include "image_view.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +20,9 @@
 
 namespace vuktest {
 
-RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir) {
+namespace {
+
+RunResult runLimited(const std::vector<std::string>& args, const std::string& workDir, uint64_t maxFileBytes) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -31,6 +35,13 @@ RunResult runVuk(const std::vector<std::string>& args, const std::string& workDi
     int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0) dup2(devNull, 0);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+    if (maxFileBytes != 0) {
+      // A write past the limit fails with EFBIG instead of ending the process.
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(maxFileBytes);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     std::string binary = VUK_BINARY;
     argv.push_back(binary.data());
@@ -50,6 +61,17 @@ RunResult runVuk(const std::vector<std::string>& args, const std::string& workDi
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir) {
+  return runLimited(args, workDir, 0);
+}
+
+RunResult runVukWithFileLimit(const std::vector<std::string>& args, const std::string& workDir,
+                              uint64_t maxFileBytes) {
+  return runLimited(args, workDir, maxFileBytes);
 }
 
 std::string dataPath(const std::string& name) { return std::string(VUK_TEST_DATA) + "/" + name; }

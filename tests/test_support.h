@@ -21,6 +21,11 @@ struct RunResult {
 // when it is not empty.
 RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir = "");
 
+// The same with no file allowed to grow beyond maxFileBytes: a write past
+// it fails as on a full disk.
+RunResult runVukWithFileLimit(const std::vector<std::string>& args, const std::string& workDir,
+                              uint64_t maxFileBytes);
+
 // Path of a file in tests/data.
 std::string dataPath(const std::string& name);
 

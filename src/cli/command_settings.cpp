@@ -16,6 +16,21 @@ constexpr uint8_t productCodeGiven = 8;
 constexpr uint8_t mpsNamedMapSource = 1;  // -n
 constexpr uint8_t mpsNamedBlueChart = 2;  // -l
 
+// RunOptions::splitMode.
+constexpr uint8_t splitModeMaps = 1;       // -s
+constexpr uint8_t splitModeMapSource = 2;  // -S
+constexpr uint8_t splitModeFamilies = 3;   // -G
+constexpr uint8_t splitModeSubfiles = 4;   // -g
+constexpr uint8_t splitModeEmptyMaps = 5;  // -k
+
+MpsFileName mpsFileNameOf(const RunOptions& options) {
+  switch (options.mpsFileName) {
+    case mpsNamedMapSource: return MpsFileName::mapSource;
+    case mpsNamedBlueChart: return MpsFileName::blueChart;
+    default: return MpsFileName::likeInputs;
+  }
+}
+
 }  // namespace
 
 HeaderSettings headerSettingsOf(const RunOptions& options) {
@@ -38,11 +53,7 @@ JoinSettings joinSettingsOf(const RunOptions& options) {
   settings.convertToNt = options.convertToNt;
   settings.withoutMps = options.noMpsSubfile;
   settings.ids = {options.familyId, options.productId};
-  switch (options.mpsFileName) {
-    case mpsNamedMapSource: settings.mpsName = MpsFileName::mapSource; break;
-    case mpsNamedBlueChart: settings.mpsName = MpsFileName::blueChart; break;
-    default: settings.mpsName = MpsFileName::likeInputs; break;
-  }
+  settings.mpsName = mpsFileNameOf(options);
   settings.header = headerSettingsOf(options);
   settings.verbose = options.verbose;
   return settings;
@@ -114,5 +125,25 @@ ModifySettings modifySettingsOf(const RunOptions& o) {
 }
 
 ModifyRun modifyRunOf(const RunOptions& options) { return ModifyRun{options.newMapId}; }
+
+SplitSettings splitSettingsOf(const RunOptions& options) {
+  SplitSettings settings;
+  switch (options.splitMode) {
+    case splitModeMapSource: settings.command = SplitCommand::mapSource; break;
+    case splitModeFamilies: settings.command = SplitCommand::families; break;
+    case splitModeSubfiles: settings.command = SplitCommand::subfiles; break;
+    case splitModeEmptyMaps: settings.command = SplitCommand::emptyMaps; break;
+    case splitModeMaps:
+    default: settings.command = SplitCommand::maps; break;
+  }
+  settings.outputPath = options.outputPath;
+  settings.verbose = options.verbose;
+  settings.writeList = options.writeSplitList;
+  settings.typOnly = options.typOnly;
+  settings.shortHeader = options.shortHeader;
+  settings.mpsName = mpsFileNameOf(options);
+  if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
+  return settings;
+}
 
 }  // namespace vuk

@@ -6,6 +6,7 @@
 #include "img/load.h"
 #include "join/join.h"
 #include "modify/modify_settings.h"
+#include "split/split_settings.h"
 #include "writer/image_writer.h"
 
 namespace vuk {
@@ -21,5 +22,7 @@ ModifySettings modifySettingsOf(const RunOptions& options);
 
 // The state a run of -w starts with.
 ModifyRun modifyRunOf(const RunOptions& options);
+// The split commands; outputPath is the one the run driver set.
+SplitSettings splitSettingsOf(const RunOptions& options);
 
 }  // namespace vuk

@@ -56,7 +56,7 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunConte
       options.outputPathLength = static_cast<uint32_t>(options.outputPath.size());
       options.outputName.clear();
     }
-    if (!splitFiles(files, context)) return exitCommandFailed;
+    if (!splitFiles(files, splitSettingsOf(options), context)) return exitCommandFailed;
   }
   if (out.warningCount() != 0) {
     out.emptyLine();

@@ -1,11 +1,84 @@
-// Placeholder until the split commands land.
 #include "split/split.h"
+
+#include <sys/stat.h>
+
+#include <new>
+#include <vector>
+
+#include "split/data_files.h"
+#include "split/empty_maps.h"
+#include "split/family_split.h"
+#include "split/map_images.h"
+#include "split/map_split_rules.h"
+#include "split/split_context.h"
+#include "split/split_list.h"
+#include "split/subfile_split.h"
 
 namespace vuk {
 
-bool splitFiles(std::vector<ImgFile>&, const RunContext& context) {
-  context.messages.line("Split commands are not available in this build.");
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The step of the command for one input.
+bool splitInput(ImgFile& file, MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
+  switch (context.settings.command) {
+    case SplitCommand::families: return splitInputFamilies(file, context);
+    case SplitCommand::subfiles: return splitInputSubfiles(file, context);
+    case SplitCommand::emptyMaps: return splitInputEmptyMaps(file, context, record);
+    case SplitCommand::maps:
+    case SplitCommand::mapSource:
+      if (context.settings.typOnly) return splitInputTypOnly(file, rules, context, record);
+      return splitInputMaps(file, rules, context, record);
+  }
   return false;
+}
+
+}  // namespace
+
+bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const RunContext& context) {
+  Messages& messages = context.messages;
+  // The MapSource split brings its own rules (a class derived from
+  // MapSplitRules) and its package step (MapSplitRules::finishRun); until it
+  // does, the command is refused.
+  if (settings.command == SplitCommand::mapSource) {
+    messages.line("Split commands are not available in this build.");
+    return false;
+  }
+  MapSplitRules rules;
+
+  if (inputs.empty()) {
+    messages.line("Missing input files.");
+    return false;
+  }
+  if (settings.verbose && !settings.outputPath.empty()) messages.message("Output path: %s\n", settings.outputPath.c_str());
+  if (!settings.outputPath.empty() && !isDirectory(settings.outputPath)) {
+    messages.message("Output path error, path %s.\n", settings.outputPath.c_str());
+    return false;
+  }
+
+  std::vector<InputSplitRecord> records;
+  try {
+    records.resize(inputs.size());
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+    return false;
+  }
+
+  SplitList list(messages);
+  if (settings.writeList) list.open(settings.outputPath, inputs, settings.verbose);
+  SplitContext split{settings, context, list, inputs};
+  bool ok = true;
+  for (size_t i = 0; i < inputs.size() && ok; ++i) {
+    split.inputIndex = static_cast<uint32_t>(i);
+    ok = splitInput(inputs[i], rules, split, records[i]);
+  }
+  // The list keeps what was written, also after a failed step.
+  ok = list.close() && ok;
+  return ok && rules.finishRun(inputs, records, context);
 }
 
 }  // namespace vuk

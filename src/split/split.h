@@ -1,13 +1,19 @@
-// The split commands (-s, -S, -G, -g, -k).
+// The split driver shared by -s, -S, -G, -g and -k: takes the containers of
+// the run apart into files in the output directory, one input at a time,
+// with "split.lst" under -t.
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "img/img_file.h"
 #include "io/run_context.h"
+#include "split/split_settings.h"
 
 namespace vuk {
 
-bool splitFiles(std::vector<ImgFile>& files, const RunContext& context);
+// Runs the per-input step of the command for every input in run order.
+// Fails when a step fails (the files written before stay) or the output
+// directory is not there.
+bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const RunContext& context);
 
 }  // namespace vuk

@@ -1,0 +1,134 @@
+#!/bin/sh
+# Split benchmark: builds one large container of many maps, then splits it
+# with -s (one image per map) and -G (one family file) and compares each
+# command's wall time with `cat` of the same bytes into one file, and
+# reports each command's peak memory.
+#
+#   bench/split_bench.sh [--big] [--runs N] [WORKDIR]
+#
+# Default set: 300 maps of about 1 MiB each (about 300 MiB). --big: 600 maps
+# of about 8 MiB (about 4.7 GiB, more than 4 GB), one run. The maps are the
+# subfiles of a real fixture map, each with its own map number and a large
+# region part, joined by vuk itself. Needs about 3x the container size free
+# on WORKDIR's file system. VUK names the binary to measure; by default a
+# Release build is made in build-bench. Targets: time ratio at most 1.25,
+# peak memory under 64 MiB.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+big=0
+runs=7
+work=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --big) big=1; runs=1 ;;
+    --runs) runs=$2; shift ;;
+    *) work=$1 ;;
+  esac
+  shift
+done
+
+if [ $big -eq 1 ]; then maps=600; region_kb=8192; else maps=300; region_kb=1024; fi
+
+if [ -z "${VUK:-}" ]; then
+  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
+  cmake --build "$root/build-bench" -j2 --target vuk >/dev/null
+  VUK="$root/build-bench/vuk"
+fi
+timer=/usr/bin/time
+[ -x "$timer" ] || { echo "needs GNU time (apt-get install -y time)"; exit 1; }
+
+made_work=0
+if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-split-bench.XXXXXX); made_work=1; fi
+mkdir -p "$work"
+cleanup() {
+  (cd "$work" && rm -rf parts out big.img cat.img time.out list.txt)
+  [ $made_work -eq 1 ] && rm -rf "$work"
+  return 0
+}
+trap cleanup EXIT INT TERM
+
+# Writes the 32-bit number $3 little-endian at offset $2 of file $1.
+put_u32() {
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($3 & 255)) $(($3 >> 8 & 255)) $(($3 >> 16 & 255)) \
+    $(($3 >> 24 & 255)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+cd "$work"
+echo "Building the input set in $work ..."
+rm -rf parts out
+mkdir parts out
+"$VUK" -g -o parts "$root/tests/data/map1252.img" >/dev/null
+# One region part for every map: the real RGN followed by random bytes.
+cat parts/43210001.RGN > parts/region.dat
+head -c $((region_kb * 1024)) /dev/urandom >> parts/region.dat
+: > list.txt
+i=1
+while [ $i -le $maps ]; do
+  n=$(printf '%08d' $i)
+  cp parts/43210001.TRE "parts/$n.tre"
+  put_u32 "parts/$n.tre" 116 $((50000000 + i))  # the map number at 0x74
+  ln -s region.dat "parts/$n.rgn"
+  ln -s 43210001.LBL "parts/$n.lbl"
+  ln -s 43210001.NET "parts/$n.net"
+  ln -s 43210001.NOD "parts/$n.nod"
+  printf 'parts/%s.tre\nparts/%s.rgn\nparts/%s.lbl\nparts/%s.net\nparts/%s.nod\n' $n $n $n $n $n >> list.txt
+  i=$((i + 1))
+done
+# The stand-alone parts join into one map each; -f gives them a family.
+"$VUK" -j -f 4321,1 -o big.img -@ list.txt >/dev/null
+rm -rf parts
+total=$(stat -c %s big.img)
+echo "Input: $maps maps, $total bytes"
+
+# Seconds and peak memory (KiB) of one run, after the previous output has
+# gone and the disk has settled.
+measure() {
+  rm -rf out cat.img
+  mkdir out
+  sync
+  sleep 1
+  "$timer" -f "%e %M" -o time.out sh -c "$1" >/dev/null
+  cat time.out
+}
+
+cat_times=""
+copy_times=""
+s_times=""
+g_times=""
+s_peak=0
+g_peak=0
+r=1
+while [ $r -le $runs ]; do
+  set -- $(measure "cat big.img > cat.img")
+  cat_times="$cat_times $1"
+  # A copy that moves every byte through a buffer, as the split must to sum them.
+  set -- $(measure "dd if=big.img bs=1M status=none > cat.img")
+  copy_times="$copy_times $1"
+  set -- $(measure "'$VUK' -s -o out big.img")
+  s_times="$s_times $1"
+  [ "$2" -gt "$s_peak" ] && s_peak=$2
+  # An image per map and the MPS as a data file.
+  [ "$(ls out | wc -l)" -eq $((maps + 1)) ] || { echo "-s wrote $(ls out | wc -l) files, not $((maps + 1))"; exit 1; }
+  set -- $(measure "'$VUK' -G -o out big.img")
+  g_times="$g_times $1"
+  [ "$2" -gt "$g_peak" ] && g_peak=$2
+  [ -s out/FAM_4321.img ] || { echo "-G failed"; exit 1; }
+  r=$((r + 1))
+done
+rm -rf out cat.img
+
+median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+cm=$(median "$cat_times")
+dm=$(median "$copy_times")
+sm=$(median "$s_times")
+gm=$(median "$g_times")
+echo "cat  seconds:$cat_times (median $cm)"
+echo "copy seconds:$copy_times (median $dm)"
+echo "-s   seconds:$s_times (median $sm)"
+echo "-G   seconds:$g_times (median $gm)"
+awk -v c="$cm" -v d="$dm" -v s="$sm" -v g="$gm" -v sp="$s_peak" -v gp="$g_peak" 'BEGIN {
+  printf "Ratio -s / cat: %.2f, -G / cat: %.2f (target <= 1.25)\n", (c > 0 ? s / c : 0), (c > 0 ? g / c : 0)
+  printf "Ratio -s / buffered copy: %.2f, -G / buffered copy: %.2f\n", (d > 0 ? s / d : 0), (d > 0 ? g / d : 0)
+  printf "Peak memory of -s: %.1f MiB, of -G: %.1f MiB (target < 64)\n", sp / 1024, gp / 1024
+}'

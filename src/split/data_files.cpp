@@ -1,0 +1,97 @@
+#include "split/data_files.h"
+
+#include "img/block_io.h"
+#include "io/file_handle.h"
+#include "io/format.h"
+#include "io/output_file.h"
+#include "split/output_names.h"
+#include "split/plain_copy.h"
+
+namespace vuk {
+
+namespace {
+
+// The base name of an input as the MapSource package keeps it.
+constexpr size_t longestKeptBaseName = 79;
+
+}  // namespace
+
+bool writeDataFile(const ImgFile& file, const ImgMap& map, const SplitContext& context, MapSplitRecord& record) {
+  Messages& messages = context.messages();
+  const std::string name = dataFileName(map);
+  record.outputStem = name;
+  record.fileName = name;
+  if (context.settings.verbose)
+    messages.message("Write data %8s -> %16s, len. %9u\n", map.nameText().c_str(), name.c_str(), map.totalSize);
+  else
+    messages.message("Write data %8s -> %16s\n", map.nameText().c_str(), name.c_str());
+
+  OutputFile output(messages);
+  if (!output.createIn(context.settings.outputPath, name, false)) return true;  // passed over
+  PlainCopy copy(output, messages);
+  for (const Subfile& subfile : file.subfilesOf(map)) {
+    const bool copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+      return readFromSubfile(file, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
+    });
+    if (!copied) return false;
+  }
+  if (!output.commit()) return false;
+  record.written = true;
+  return true;
+}
+
+bool copyStandaloneInput(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+                         InputSplitRecord& record) {
+  Messages& messages = context.messages();
+  const std::string base = baseName(file.path);
+  record.baseName = base.substr(0, longestKeptBaseName);
+  const std::string& directory = context.settings.outputPath;
+  if (fileExists(joinOutputPath(directory, base))) {
+    rules.noteExistingStandalone(file, messages);
+    return true;
+  }
+  messages.message("Split map, data file %s.\n", file.path.c_str());
+  OutputFile output(messages);
+  if (!output.createIn(directory, base, true)) return false;
+  if (context.settings.verbose)
+    messages.message("Write data %s, len. %9llu\n", base.c_str(), static_cast<unsigned long long>(file.fileSize));
+  else
+    messages.message("Write data %s\n", base.c_str());
+  if (!file.openSource(messages)) return false;
+  PlainCopy copy(output, messages);
+  const bool copied = copy.append(file.fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    return file.source->readAt(buffer, offset, count);
+  });
+  file.closeSource();
+  return copied && output.commit();
+}
+
+bool finishMapOutput(bool succeeded, const ImgMap& map, const MapSplitRecord& record, const SplitContext& context) {
+  if (!succeeded) {
+    context.messages().message("Write error, file %s.\n", map.nameText().c_str());
+    return false;
+  }
+  return !record.written || context.list.add(record.fileName);
+}
+
+bool splitInputTypOnly(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+                       InputSplitRecord& record) {
+  if (file.isStandalone())
+    return file.soloKind == kindTyp ? copyStandaloneInput(file, rules, context, record) : true;
+  Messages& messages = context.messages();
+  messages.message("Split map %s.\n", file.path.c_str());
+  record.maps.assign(file.maps.size(), MapSplitRecord{});
+  if (!file.openSource(messages)) return false;
+  bool ok = true;
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size() || file.maps[index].mapClass != classTyp) continue;
+    const ImgMap& map = file.maps[index];
+    MapSplitRecord& mapRecord = record.maps[index];
+    ok = finishMapOutput(writeDataFile(file, map, context, mapRecord), map, mapRecord, context);
+    if (!ok) break;
+  }
+  file.closeSource();
+  return ok;
+}
+
+}  // namespace vuk

@@ -1,0 +1,150 @@
+#include "split/family_split.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "img/map_numbers.h"
+#include "io/bytes.h"
+#include "io/output_file.h"
+#include "join/category_passes.h"
+#include "writer/image_layout.h"
+#include "writer/mps_writer.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint32_t familyHeaderBase = 4096;
+constexpr uint32_t productIdOffset = 3;  // in an 'F' or 'L' record
+constexpr uint32_t familyIdOffset = 5;
+constexpr uint32_t familyNameOffset = 7;  // in an 'F' record
+constexpr uint32_t shortestFamilyPayload = 4;
+
+bool familyOfRecordIs(std::span<const uint8_t> record, uint32_t familyId) {
+  return record.size() >= mpsRecordHeaderLength + shortestFamilyPayload &&
+         readU16(record.data() + familyIdOffset) == familyId;
+}
+
+bool mapOfFamily(const ImgFile& file, const ImgMap& map, uint32_t familyId) {
+  switch (map.mapClass) {
+    case classTrf:
+    case classMd2:
+    case classSrt:
+    case classIndex:
+      return mapNumberFromName(map.name) == familyId;
+    case classTyp:
+    case classMmr: {
+      const AuxInfo* aux = file.aux(map);
+      return aux != nullptr && aux->familyId == familyId;
+    }
+    case classMpc:
+    case classNt: {
+      if (const MpsRecordRef* linked = file.mapRecord(map)) {
+        const std::span<const uint8_t> record = file.recordBytes(*linked);
+        if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload) return familyOfRecordIs(record, familyId);
+      }
+      const TreInfo* tre = file.tre(map);
+      const auto ids = tre != nullptr ? tre->product.firstIds() : std::nullopt;
+      return ids && ids->familyId == familyId;
+    }
+    default:
+      return false;
+  }
+}
+
+PlanSettings familyPlanSettings(const SplitSettings& settings) {
+  PlanSettings plan;
+  plan.headerBase = familyHeaderBase;
+  plan.mapsetNameLength = 0;
+  plan.shortHeader = settings.shortHeader;
+  plan.verbose = settings.verbose;
+  return plan;
+}
+
+// Writes the family file of one entry. A file that exists or cannot be made
+// is passed over.
+bool writeFamilyFile(ImgFile& file, const FamilyEntry& family, const std::vector<bool>& selection,
+                     const SplitContext& context) {
+  Messages& messages = context.messages();
+  ImageLayout layout;
+  std::span<ImgFile> input(&file, 1);
+  if (!planImage(layout, input, familyPlanSettings(context.settings), messages, &selection)) return false;
+
+  char name[32];
+  std::snprintf(name, sizeof name, "FAM_%04u.img", family.familyId);
+  OutputFile output(messages);
+  if (!output.createIn(context.settings.outputPath, name, false)) return true;  // passed over
+  std::unique_ptr<ImageWriter> writer = ImageWriter::begin(layout, HeaderSettings{}, output, context.run);
+  if (!writer) return false;
+
+  MpsRecords records(messages);
+  PassSettings passes;
+  passes.verbose = context.settings.verbose;
+  passes.records.mapsetName = family.name;
+  CategoryPasses categories(*writer, records, passes, messages);
+  if (!categories.writeCategories(input, layout.presentClasses, &selection)) return false;
+  if (!writeFamilyMps(*writer, records, file, {family.familyId, family.productId}, family.name,
+                      context.settings.mpsName, messages))
+    return false;
+  messages.line("Writing: header");
+  return writer->finish() && output.commit();
+}
+
+}  // namespace
+
+std::vector<FamilyEntry> familyList(const ImgFile& file) {
+  std::vector<FamilyEntry> families;
+  for (const MpsRecordRef& ref : file.mpsRecords) {
+    if (ref.letter != 'F') continue;
+    const std::span<const uint8_t> record = file.recordBytes(ref);
+    if (record.size() < mpsRecordHeaderLength + shortestFamilyPayload) continue;
+    FamilyEntry entry;
+    entry.productId = readU16(record.data() + productIdOffset);
+    entry.familyId = readU16(record.data() + familyIdOffset);
+    for (size_t at = familyNameOffset; at < record.size() && record[at] != 0; ++at)
+      entry.name += static_cast<char>(record[at]);
+    families.push_back(std::move(entry));
+  }
+  std::stable_sort(families.begin(), families.end(), [](const FamilyEntry& a, const FamilyEntry& b) {
+    return a.familyId != b.familyId ? a.familyId < b.familyId : a.productId < b.productId;
+  });
+  return families;
+}
+
+std::vector<bool> familyMaps(const ImgFile& file, uint32_t familyId) {
+  std::vector<bool> selected(file.maps.size(), false);
+  for (uint32_t index : file.mapOrder)
+    if (index < file.maps.size()) selected[index] = mapOfFamily(file, file.maps[index], familyId);
+  return selected;
+}
+
+bool splitInputFamilies(ImgFile& file, const SplitContext& context) {
+  if (file.isStandalone() || file.mpsRecords.empty()) return true;
+  Messages& messages = context.messages();
+  messages.message("Split file %s into mapsets.\n", file.path.c_str());
+  const std::vector<FamilyEntry> families = familyList(file);
+  if (families.empty()) return true;
+
+  std::vector<bool> used(file.maps.size(), false);
+  for (size_t i = 0; i < families.size(); ++i) {
+    // Each Family ID once, from its entry of the smallest Product ID.
+    if (i > 0 && families[i].familyId == families[i - 1].familyId) continue;
+    const std::vector<bool> selection = familyMaps(file, families[i].familyId);
+    for (size_t index = 0; index < file.maps.size(); ++index)
+      if (selection[index] || file.maps[index].mapClass == classMps) used[index] = true;
+    if (std::none_of(selection.begin(), selection.end(), [](bool b) { return b; })) continue;
+    if (!writeFamilyFile(file, families[i], selection, context)) return false;
+  }
+
+  bool warned = false;
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size() || used[index]) continue;
+    if (!warned) messages.warning("== Warning: not all maps were used.\n");
+    warned = true;
+    const ImgMap& map = file.maps[index];
+    messages.message("== Unused map %s %s.\n", map.nameText().c_str(), className(map.mapClass));
+  }
+  return true;
+}
+
+}  // namespace vuk

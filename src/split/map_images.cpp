@@ -1,0 +1,166 @@
+#include "split/map_images.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "split/data_files.h"
+#include "split/output_names.h"
+#include "writer/subfile_copy.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr size_t longestDescription = 50;
+constexpr size_t sharedDescriptionLength = 40;
+constexpr uint32_t mapTextOffset = 11;  // first text of an 'L' record
+constexpr uint32_t shortestDescribingPayload = 19;
+
+// The subfiles of an image go in groups, in this order; whatever kinds are
+// left follow together.
+constexpr uint32_t copyGroups[] = {
+    maskBit(kindMdr), maskBit(kindGmp), maskBit(kindLbl), maskBit(kindRgn), maskBit(kindTre),
+    maskBit(kindNet), maskBit(kindNod), maskBit(kindSrt), maskBit(kindDem),
+};
+
+// The map description of an 'L' record: the text behind its first text,
+// when the record is long enough to hold one.
+std::optional<std::string> recordDescription(const ImgFile& file, const ImgMap& map) {
+  const MpsRecordRef* linked = file.mapRecord(map);
+  if (linked == nullptr) return std::nullopt;
+  const std::span<const uint8_t> bytes = file.recordBytes(*linked);
+  if (bytes.size() < mpsRecordHeaderLength + shortestDescribingPayload) return std::nullopt;
+  const uint32_t payload = static_cast<uint32_t>(bytes.size()) - mpsRecordHeaderLength;
+  const uint32_t limit = payload - 5;
+  uint32_t end = mapTextOffset;
+  while (end < limit && bytes[end] != 0) ++end;
+  if (end >= limit) return std::nullopt;
+  std::string text;
+  for (size_t at = end + 1; at < bytes.size() && bytes[at] != 0 && text.size() < longestDescription; ++at)
+    text += static_cast<char>(bytes[at]);
+  return text;
+}
+
+struct MapPlans {
+  std::vector<MapLayout> layouts;  // by map index
+};
+
+// The per-map plan of every map; the header base is the same for all
+// images of one input.
+MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHeader) {
+  MapPlans plans;
+  plans.layouts.resize(file.maps.size());
+  std::vector<uint32_t> blockSizes(file.maps.size(), 0);
+  uint32_t largestMapBlock = 0;
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size()) continue;
+    const ImgMap& map = file.maps[index];
+    blockSizes[index] = chooseMapBlockSize(file, map, rules.addedDemSize(file, map), shortHeader);
+    if (map.mapClass == classMpc || map.mapClass == classNt) largestMapBlock = std::max(largestMapBlock, blockSizes[index]);
+  }
+  const uint32_t headerBase = mapHeaderBase(shortHeader, largestMapBlock);
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size()) continue;
+    const ImgMap& map = file.maps[index];
+    plans.layouts[index] = chooseMapLayout(file, map, blockSizes[index], rules.addedDemSize(file, map), headerBase);
+  }
+  return plans;
+}
+
+// Writes one map as an image of the subfiles of kindMask. A file that
+// exists or cannot be made is passed over.
+bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan, uint32_t kindMask,
+                   uint32_t& nextFreeNumber, const MapSplitRules& rules, const SplitContext& context,
+                   MapSplitRecord& record) {
+  Messages& messages = context.messages();
+  const ImageFileName name = imageFileName(file, map, nextFreeNumber);
+  const std::optional<std::array<char, 8>> rename = rules.subfileName(map, name.number);
+  record.fileName = name.name;
+  record.outputStem = name.name.substr(0, 8);
+  record.outputNumber = name.number;
+  record.plan = plan;
+  if (context.settings.verbose)
+    messages.message("Write map  %8s -> %16s, file %9u, header %6Xh, block %u\n", map.nameText().c_str(),
+                     name.name.c_str(), plan.imageBytes, plan.headerBytes, plan.blockSize);
+  else
+    messages.message("Write map  %8s -> %16s\n", map.nameText().c_str(), name.name.c_str());
+
+  OutputFile output(messages);
+  if (!output.createIn(context.settings.outputPath, name.name, false)) return true;  // passed over
+  std::unique_ptr<ImageWriter> writer = ImageWriter::begin(plan, HeaderSettings{}, output, context.run);
+  if (!writer) return false;
+
+  CopySettings copy;
+  copy.rename = rename;
+  uint32_t writtenKinds = 0;
+  for (uint32_t group : copyGroups) {
+    if ((kindMask & group) != 0 && !copyMapSubfiles(file, map, *writer, kindMask & group, copy, messages))
+      return false;
+    writtenKinds |= group;
+  }
+  if (const uint32_t rest = kindMask & ~writtenKinds;
+      rest != 0 && !copyMapSubfiles(file, map, *writer, rest, copy, messages))
+    return false;
+
+  if (const uint32_t demSize = rules.addedDemSize(file, map); demSize != 0) {
+    if (!rules.appendAddedDem(file, map, *writer, rename.value_or(map.name), messages)) return false;
+    record.addedDemSize = demSize;
+  }
+
+  const std::string mapName = rename ? std::string(rename->data(), rename->size()) : std::string();
+  record.description = imageDescription(file, map, mapName);
+  writer->setDescription(record.description);
+  if (!writer->finish() || !output.commit()) return false;
+  record.written = true;
+  return true;
+}
+
+}  // namespace
+
+std::string imageDescription(const ImgFile& file, const ImgMap& map, const std::string& mapName) {
+  if (std::optional<std::string> own = recordDescription(file, map)) return *own;
+  std::string text = file.description();
+  if (text.empty()) text = mapName;
+  if (file.maps.size() > 1) {
+    if (text.size() > sharedDescriptionLength) text.resize(sharedDescriptionLength);
+    text += ' ';
+    text += mapName;
+  }
+  return text;
+}
+
+bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+                    InputSplitRecord& record) {
+  if (file.isStandalone()) return copyStandaloneInput(file, rules, context, record);
+  Messages& messages = context.messages();
+  record.maps.assign(file.maps.size(), MapSplitRecord{});
+  if (rules.wholeFile(file, record, messages) != WholeFileAnswer::split) return true;
+  messages.message("Split map %s.\n", file.path.c_str());
+
+  const MapPlans plans = planMaps(file, rules, context.settings.shortHeader);
+  uint32_t nextFreeNumber = rules.firstFreeNumber(file);
+  if (!file.openSource(messages)) return false;
+  bool ok = true;
+  for (uint32_t index : file.mapOrder) {
+    if (index >= file.maps.size()) continue;
+    const ImgMap& map = file.maps[index];
+    MapSplitRecord& mapRecord = record.maps[index];
+    if (rules.outsideArea(file, map, messages)) {
+      mapRecord.outOfArea = true;
+      continue;
+    }
+    const MapTreatment treatment = rules.treatmentOf(map);
+    bool succeeded = true;
+    if (treatment.output == MapOutput::image)
+      succeeded = writeMapImage(file, map, plans.layouts[index], treatment.kindMask, nextFreeNumber, rules, context,
+                                mapRecord);
+    else if (treatment.output == MapOutput::dataFile)
+      succeeded = writeDataFile(file, map, context, mapRecord);
+    ok = finishMapOutput(succeeded, map, mapRecord, context);
+    if (!ok) break;
+  }
+  file.closeSource();
+  return ok;
+}
+
+}  // namespace vuk

@@ -1,0 +1,39 @@
+// The texts of -k: a map source for the cgpsmapper map compiler that
+// describes an empty map with the ID, levels and bounding box of a real one
+// (a template to build a map of the same place from), and the lines of the
+// bounding-box list of an input.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "img/img_file.h"
+
+namespace vuk {
+
+// The bounds of a map in map units of 360 / 2^24 degrees.
+struct MapBounds {
+  int32_t north = 0;
+  int32_t east = 0;
+  int32_t south = 0;
+  int32_t west = 0;
+};
+
+// The bounds the TRE header holds: north and east count as negative above
+// 0x800000, south and west from 0x800000 on.
+MapBounds mapBounds(const TreInfo& tre);
+
+double unitsToDegrees(int32_t units);
+
+// The map source of the map; none when its most detailed level is inherited
+// (or it has no levels), so there is nothing to describe.
+std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, const std::array<char, 8>& mapName);
+
+// The three lines of the map in the bounding-box list: the box in map units
+// under the map number, then in degrees under the map name, then an empty
+// line.
+std::string boxListEntry(const TreInfo& tre, const std::array<char, 8>& mapName);
+
+}  // namespace vuk

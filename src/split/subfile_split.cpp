@@ -1,0 +1,43 @@
+#include "split/subfile_split.h"
+
+#include "img/block_io.h"
+#include "io/output_file.h"
+#include "split/output_names.h"
+#include "split/plain_copy.h"
+
+namespace vuk {
+
+namespace {
+
+// Writes one subfile; a file that exists or cannot be made is passed over.
+bool writeSubfile(const ImgFile& file, const Subfile& subfile, const SplitContext& context) {
+  Messages& messages = context.messages();
+  const std::string name = subfileFileName(subfile);
+  if (context.settings.verbose)
+    messages.message("Write subfile %s, len. %9u\n", name.c_str(), subfile.size);
+  else
+    messages.message("Write subfile %s\n", name.c_str());
+  OutputFile output(messages);
+  if (!output.createIn(context.settings.outputPath, name, false)) return true;
+  PlainCopy copy(output, messages);
+  const bool copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    return readFromSubfile(file, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
+  });
+  return copied && output.commit() && context.list.add(name);
+}
+
+}  // namespace
+
+bool splitInputSubfiles(ImgFile& file, const SplitContext& context) {
+  if (file.isStandalone()) return true;
+  if (!file.openSource(context.messages())) return false;
+  bool ok = true;
+  for (const Subfile& subfile : file.subfiles) {
+    if (subfile.kind == kindNone) continue;
+    if (!(ok = writeSubfile(file, subfile, context))) break;
+  }
+  file.closeSource();
+  return ok;
+}
+
+}  // namespace vuk

@@ -1,0 +1,227 @@
+#include "image_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace vuktest {
+
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes readWhole(const std::string& path) {
+  Bytes bytes(fs::file_size(path));
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(in.good()) << path;
+  return bytes;
+}
+
+// Offset of the first byte in [from, to) that is not zero; to when none is.
+size_t firstNonZero(const Bytes& b, size_t from, size_t to) {
+  return static_cast<size_t>(std::find_if(b.begin() + from, b.begin() + to, [](uint8_t c) { return c != 0; }) - b.begin());
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Subfile& s) { return out << s.nameType << " (" << s.data.size() << ")"; }
+
+Image Image::read(const std::string& path) {
+  Image image;
+  image.raw = readWhole(path);
+  image.bytes = image.raw;
+  if (const uint8_t key = image.raw.at(0); key != 0)
+    for (auto& b : image.bytes) b ^= key;
+  const Bytes& b = image.bytes;
+  image.blockSize = 512u << b.at(0x62);
+  image.directoryStart = b.at(0x40) * 512u;
+  image.headerLength = u32(b, image.directoryStart + 0x0c);
+  for (size_t at = image.directoryStart; at + 512 <= image.headerLength; at += 512) {
+    if (b.at(at) != 1) continue;
+    Entry e;
+    e.offset = at;
+    e.nameType.assign(b.begin() + at + 1, b.begin() + at + 12);
+    e.size = u32(b, at + 0x0c);
+    e.mark = b.at(at + 0x10);
+    e.part = b.at(at + 0x11);
+    for (size_t i = 0; i < 240 && u16(b, at + 0x20 + 2 * i) != 0xffff; ++i) e.blocks.push_back(u16(b, at + 0x20 + 2 * i));
+    image.entries.push_back(e);
+  }
+  return image;
+}
+
+std::vector<Subfile> Image::subfiles() const {
+  std::vector<Subfile> result;
+  for (size_t i = 1; i < entries.size(); ++i) {
+    // A continuation entry has size 0 (its part number wraps at 256).
+    const Entry& first = entries[i];
+    if (first.size == 0) continue;
+    Subfile s{first.nameType, {}};
+    std::vector<uint16_t> blocks = first.blocks;
+    for (size_t j = i + 1; j < entries.size() && entries[j].nameType == first.nameType && entries[j].size == 0; ++j)
+      blocks.insert(blocks.end(), entries[j].blocks.begin(), entries[j].blocks.end());
+    for (uint16_t block : blocks) {
+      size_t from = static_cast<size_t>(block) * blockSize;
+      size_t take = std::min<size_t>(blockSize, first.size - s.data.size());
+      s.data.insert(s.data.end(), bytes.begin() + from, bytes.begin() + from + take);
+      if (s.data.size() == first.size) break;
+    }
+    result.push_back(s);
+  }
+  return result;
+}
+
+Subfile Image::subfile(const std::string& nameType) const {
+  for (const auto& s : subfiles())
+    if (s.nameType == nameType) return s;
+  ADD_FAILURE() << "no subfile " << nameType;
+  return {};
+}
+
+std::vector<Subfile> Image::ofTypes(std::initializer_list<const char*> types) const {
+  std::vector<Subfile> result;
+  for (const auto& s : subfiles())
+    for (const char* type : types)
+      if (s.nameType.substr(8) == type) result.push_back(s);
+  return result;
+}
+
+std::vector<Subfile> operator+(std::vector<Subfile> a, const std::vector<Subfile>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<Subfile> classic(const Image& image) { return image.ofTypes({"RGN", "TRE", "LBL", "NET", "NOD", "DEM"}); }
+
+// Checks what every written file must satisfy: the header sector, the
+// header's own entry, block numbers handed out in order without gaps, the
+// entries of long subfiles, zeros behind the last entry, the geometry of the
+// size written and a byte sum of 0 modulo 256.
+void expectWellFormed(const Image& image, uint32_t headerBase) {
+  const Bytes& b = image.raw;
+  EXPECT_EQ(b[0], 0);
+  uint32_t sum = 0;
+  for (const uint8_t* p = b.data(), *end = p + b.size(); p != end; ++p) sum += *p;
+  EXPECT_EQ(sum % 256, 0u) << "checksum";
+  EXPECT_EQ(image.directoryStart, headerBase);
+  EXPECT_EQ(firstNonZero(b, 0x200, headerBase), headerBase);
+  EXPECT_EQ(std::string(b.begin() + 0x10, b.begin() + 0x16), "DSKIMG");
+  EXPECT_EQ(std::string(b.begin() + 0x41, b.begin() + 0x47), "GARMIN");
+  EXPECT_EQ(b[0x61], 9);
+  EXPECT_EQ(image.headerLength % image.blockSize, 0u);
+  EXPECT_EQ(b.size() % image.blockSize, 0u);
+
+  // Geometry of the file as written.
+  const uint64_t size = b.size();
+  const uint32_t heads = size >= (64u << 20) ? 256 : 16;
+  const uint32_t sectorsPerTrack = size >= (16u << 20) ? 32 : 8;
+  const uint32_t cylinders = static_cast<uint32_t>((size + 511) / 512 / (heads * sectorsPerTrack) + 1);
+  const uint32_t total = cylinders * heads * sectorsPerTrack;
+  EXPECT_EQ(b[0x17], 2);
+  EXPECT_EQ(u16(b, 0x18), sectorsPerTrack);
+  EXPECT_EQ(u16(b, 0x5f), sectorsPerTrack);
+  EXPECT_EQ(u16(b, 0x1a), heads);
+  EXPECT_EQ(u16(b, 0x5d), heads);
+  EXPECT_EQ(u16(b, 0x1c), cylinders);
+  const uint32_t shifted = (total >> b[0x62]) & 0xffff;
+  EXPECT_EQ(u16(b, 0x63), shifted == 0 ? 0xffff : shifted);
+  EXPECT_EQ(u32(b, 0x1ca), total);
+  EXPECT_EQ(b[0x1c0], 1);
+  EXPECT_EQ(b[0x1c3], heads - 1);
+  EXPECT_EQ(b[0x1c4], sectorsPerTrack | (((cylinders - 1) & 0x300) >> 2));
+  EXPECT_EQ(b[0x1c5], (cylinders - 1) & 0xff);
+  EXPECT_EQ(b[0x1fe], 0x55);
+  EXPECT_EQ(b[0x1ff], 0xaa);
+
+  ASSERT_FALSE(image.entries.empty());
+  const Entry& header = image.entries[0];
+  EXPECT_EQ(header.offset, headerBase);
+  EXPECT_EQ(header.nameType, std::string(11, ' '));
+  EXPECT_EQ(header.mark, 3);
+  uint32_t next = 0;
+  uint32_t remaining = 0;  // blocks the current subfile still lists
+  uint32_t part = 0;       // of the entry, counted
+  for (const Entry& e : image.entries) {
+    // Parts are numbered in 8 bits; a continuation has size 0.
+    if (remaining == 0) {
+      part = 0;
+      remaining = (e.size + image.blockSize - 1) / image.blockSize;
+      EXPECT_GT(e.size, 0u) << e.nameType;
+    } else {
+      EXPECT_EQ(e.size, 0u) << e.nameType;
+    }
+    EXPECT_EQ(e.part, part++ & 0xff) << e.nameType;
+    EXPECT_EQ(e.blocks.size(), std::min<uint32_t>(remaining, 240)) << e.nameType;
+    for (uint16_t block : e.blocks) EXPECT_EQ(block, next++) << e.nameType;
+    remaining -= static_cast<uint32_t>(e.blocks.size());
+  }
+  EXPECT_EQ(remaining, 0u);
+  EXPECT_EQ(static_cast<uint64_t>(next) * image.blockSize, b.size());
+  const size_t end = image.entries.back().offset + 512;
+  EXPECT_EQ(firstNonZero(b, end, image.headerLength), image.headerLength);
+}
+
+// MPS records as the writer makes them.
+namespace {
+
+struct Record {
+  Bytes bytes;
+  explicit Record(char letter) { bytes = {static_cast<uint8_t>(letter), 0, 0}; }
+  Record& u16(uint32_t v) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+    return *this;
+  }
+  Record& u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
+  Record& text(const std::string& s) {
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    bytes.push_back(0);
+    return *this;
+  }
+  Bytes done() {
+    bytes[1] = static_cast<uint8_t>(bytes.size() - 3);
+    bytes[2] = static_cast<uint8_t>((bytes.size() - 3) >> 8);
+    return bytes;
+  }
+};
+
+}  // namespace
+
+Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
+                const std::string& description) {
+  return Record('L').u16(product).u16(family).u32(number).text(mapset).text(description).text(mapset).u32(number).u32(0).done();
+}
+Bytes mapsetRecord(const std::string& name) {
+  Record r('V');
+  r.text(name).bytes.push_back(0);
+  return r.done();
+}
+Bytes pairRecord(uint32_t product, uint32_t family) { return Record('P').u16(product).u16(family).u16(0).u16(0).u16(0).done(); }
+Bytes productRecord(uint32_t product, uint32_t family, const std::string& name) {
+  return Record('F').u16(product).u16(family).text(name).done();
+}
+
+// The records of an MPS subfile, each as its bytes.
+std::vector<Bytes> records(const Bytes& mps) {
+  std::vector<Bytes> result;
+  for (size_t at = 0; at + 3 <= mps.size();) {
+    size_t length = 3 + u16(mps, at + 1);
+    result.emplace_back(mps.begin() + at, mps.begin() + at + length);
+    at += length;
+  }
+  return result;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+}  // namespace vuktest

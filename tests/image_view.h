@@ -1,0 +1,77 @@
+// Written IMG files read straight from their bytes, for checks that must not
+// trust our own reader: the directory entries, each subfile through its
+// block lists, the properties every written file must have, and MPS records
+// built byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vuktest {
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t u16(const Bytes& b, size_t at);
+uint32_t u32(const Bytes& b, size_t at);
+
+// A directory entry in use.
+struct Entry {
+  size_t offset = 0;
+  std::string nameType;
+  uint32_t size = 0;
+  uint8_t mark = 0;
+  uint8_t part = 0;
+  std::vector<uint16_t> blocks;
+};
+
+struct Subfile {
+  std::string nameType;
+  Bytes data;
+  bool operator==(const Subfile&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Subfile& s);
+std::vector<Subfile> operator+(std::vector<Subfile> a, const std::vector<Subfile>& b);
+
+struct Image {
+  Bytes raw;
+  Bytes bytes;  // unscrambled
+  uint32_t blockSize = 0;
+  uint32_t directoryStart = 0;
+  uint32_t headerLength = 0;
+  std::vector<Entry> entries;  // used entries, the header's own first
+
+  static Image read(const std::string& path);
+
+  // Subfiles in directory order; continuation entries follow their first.
+  std::vector<Subfile> subfiles() const;
+  Subfile subfile(const std::string& nameType) const;
+  // The subfiles whose type is among the given ones, in directory order.
+  std::vector<Subfile> ofTypes(std::initializer_list<const char*> types) const;
+};
+
+// The subfiles of the classic maps.
+std::vector<Subfile> classic(const Image& image);
+
+// Checks what every written file must satisfy: the header sector, the
+// header's own entry, block numbers handed out in order without gaps, the
+// entries of long subfiles, zeros behind the last entry, the geometry of the
+// size written and a byte sum of 0 modulo 256.
+void expectWellFormed(const Image& image, uint32_t headerBase);
+
+// MPS records as the writer makes them.
+Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
+                const std::string& description);
+Bytes mapsetRecord(const std::string& name);
+Bytes pairRecord(uint32_t product, uint32_t family);
+Bytes productRecord(uint32_t product, uint32_t family, const std::string& name);
+
+// The records of an MPS subfile, each as its bytes.
+std::vector<Bytes> records(const Bytes& mps);
+
+Bytes concat(std::initializer_list<Bytes> parts);
+
+}  // namespace vuktest

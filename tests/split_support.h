@@ -1,0 +1,59 @@
+// What the split tests share: a folder with copies of the fixtures and an
+// output folder, the names of the files in a folder, and small subfiles
+// with the signature the copy checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_view.h"
+#include "test_support.h"
+
+namespace vuktest {
+
+// The names in a folder, sorted; temporary files would show up here.
+inline std::vector<std::string> filesIn(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline std::string textOf(const std::string& path) {
+  const Bytes bytes = readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A subfile of size bytes that starts like a real one of its type:
+// "GARMIN " and the type at byte 2, a pattern behind.
+inline Bytes signedBytes(const std::string& type, uint32_t size, uint8_t seed = 1) {
+  Bytes bytes(size);
+  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + seed);
+  const std::string signature = "GARMIN " + type;
+  std::copy(signature.begin(), signature.end(), bytes.begin() + 2);
+  return bytes;
+}
+
+// Copies of the fixtures in a fresh folder, and an empty "out" in it.
+class SplitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.file("index"));
+    std::filesystem::create_directory(dir.file("out"));
+    for (const char* name : {"map1252.img", "map1252b.img", "gmapsupp2.img", "gmapsupp-typ.img", "fixstyle.typ",
+                             "index/fixidx_mdr.img", "gmapsupp2-xor5a.img", "mapdem.img", "mapbigdem.img",
+                             "map6bit.img", "mapblock2k.img", "fixidx.img"})
+      std::filesystem::copy_file(dataPath(name), dir.file(name));
+  }
+  RunResult run(const std::vector<std::string>& args) { return runVuk(args, dir.path()); }
+  std::string out(const std::string& name) const { return dir.file("out/" + name); }
+  Image outImage(const std::string& name) const { return Image::read(out(name)); }
+  Image input(const std::string& name) const { return Image::read(dir.file(name)); }
+
+  TempDir dir;
+};
+
+}  // namespace vuktest
