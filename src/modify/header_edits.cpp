@@ -5,6 +5,7 @@
 #include <string>
 
 #include "img/header_sector.h"
+#include "img/product_code.h"
 #include "io/byte_patches.h"
 #include "io/bytes.h"
 #include "modify/in_place_edit.h"
@@ -20,19 +21,6 @@ constexpr uint32_t headerEditLength = 80;    // the header bytes the header edit
 constexpr uint32_t descriptionEditLength = 256;
 constexpr size_t descriptionLength = 50;     // 20 characters at 0x49, 30 at 0x65
 constexpr size_t descriptionFirstLength = 20;
-
-// The product code of the header as the report shows it: 12 characters of
-// 6 bits each, the group at 0x36 holding the first four; trailing blanks
-// dropped.
-std::string productCodeText(const uint8_t* header) {
-  std::string code;
-  for (uint32_t group : {6u, 3u, 0u}) {
-    const uint32_t value = readU24(header + hs::productCode + group);
-    for (int shift : {18, 12, 6, 0}) code.push_back(static_cast<char>(((value >> shift) & 63) + 32));
-  }
-  while (!code.empty() && code.back() == ' ') code.pop_back();
-  return code;
-}
 
 // Writes the first header.size() bytes of the header and keeps them in the
 // model once they are in the file.
@@ -96,7 +84,7 @@ bool editHeader(ImgFile& file, const ModifySettings& settings, const RunContext&
 
   if (settings.refreshHeaderDate) context.messages.message("Refresh header date, file %s.\n", file.path.c_str());
   if (settings.versionGiven()) {
-    std::string code = productCodeText(header.data());
+    std::string code = unpackProductCode(header.data() + hs::productCode);
     if (!code.empty()) code.insert(0, ", ");
     context.messages.message("Header map version %u.%02u, Ms %u%s, file %s.\n", header[hs::versionMajor],
                              header[hs::versionMinor], header[hs::mapSourceFlag], printable(code).c_str(),

@@ -1,5 +1,6 @@
 // The first lines of a report: the file itself and the container header.
 #include "img/header_sector.h"
+#include "img/product_code.h"
 #include "io/messages.h"
 #include "report/report_sections.h"
 
@@ -11,13 +12,9 @@ namespace {
 // group of 3 bytes; the group at 0x36 holds the first four, the one at 0x30
 // the last four. Trailing blanks are dropped.
 std::string productCode(const KeptBytes& header) {
-  std::string code;
-  for (uint32_t group : {6u, 3u, 0u}) {
-    uint32_t v = header.u24(headersector::productCode + group);
-    for (int shift : {18, 12, 6, 0}) code.push_back(static_cast<char>(((v >> shift) & 63) + 32));
-  }
-  while (!code.empty() && code.back() == ' ') code.pop_back();
-  return code;
+  uint8_t packed[packedProductCodeLength];
+  for (size_t i = 0; i < packedProductCodeLength; ++i) packed[i] = header.u8(headersector::productCode + i);
+  return unpackProductCode(packed);
 }
 
 // The mapset description without the blanks and control bytes at its end;

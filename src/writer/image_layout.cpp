@@ -10,7 +10,6 @@ namespace vuk {
 namespace {
 
 constexpr uint32_t mpsGuessPerNtMap = 180;  // an NT map without a record of its own
-constexpr uint32_t bitNone = 1u << classNone;
 // The start size is doubled when its estimate passes this many blocks, a
 // margin below maxImageBlocks for what the estimate does not see.
 constexpr uint32_t startEstimateBlocks = 65520;

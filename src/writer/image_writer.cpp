@@ -94,19 +94,6 @@ DiskGeometry diskGeometry(uint64_t fileBytes) {
   return g;
 }
 
-void packProductCode(uint8_t* at, const std::array<char, 12>& code) {
-  // Three groups of four 6-bit characters, each a little-endian 24-bit
-  // number; the last four characters come first.
-  for (int group = 0; group < 3; ++group) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-      uint8_t c = static_cast<uint8_t>(code[static_cast<size_t>((2 - group) * 4 + i)]);
-      value = (value << 6) | ((c - 0x20u) & 0x3fu);
-    }
-    writeU24(at + 3 * group, value);
-  }
-}
-
 ImageWriter::ImageWriter(const Shape& shape, OutputFile& output, Messages& messages)
     : output_(output),
       messages_(messages),

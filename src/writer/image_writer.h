@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "img/product_code.h"
 #include "io/output_file.h"
 #include "io/run_context.h"
 #include "writer/image_layout.h"
@@ -40,9 +41,6 @@ struct DiskGeometry {
 };
 
 DiskGeometry diskGeometry(uint64_t fileBytes);
-
-// Packs a 12-character product code into the 9 bytes at header offset 0x30.
-void packProductCode(uint8_t* at, const std::array<char, 12>& code);
 
 // What a command puts into the header besides the layout and the run's date
 // (-c); a value that is not given leaves its bytes 0.
