@@ -96,39 +96,53 @@ cat_times=""
 copy_times=""
 s_times=""
 g_times=""
+s_ratios=""
+g_ratios=""
 s_peak=0
 g_peak=0
 r=1
 while [ $r -le $runs ]; do
   set -- $(measure "cat big.img > cat.img")
   cat_times="$cat_times $1"
-  # A copy that moves every byte through a buffer, as the split must to sum them.
-  set -- $(measure "dd if=big.img bs=1M status=none > cat.img")
-  copy_times="$copy_times $1"
+  c=$1
   set -- $(measure "'$VUK' -s -o out big.img")
   s_times="$s_times $1"
+  s_ratios="$s_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   [ "$2" -gt "$s_peak" ] && s_peak=$2
   # An image per map and the MPS as a data file.
   [ "$(ls out | wc -l)" -eq $((maps + 1)) ] || { echo "-s wrote $(ls out | wc -l) files, not $((maps + 1))"; exit 1; }
   set -- $(measure "'$VUK' -G -o out big.img")
   g_times="$g_times $1"
+  g_ratios="$g_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   [ "$2" -gt "$g_peak" ] && g_peak=$2
   [ -s out/FAM_4321.img ] || { echo "-G failed"; exit 1; }
+  # A copy that moves every byte through a buffer, as the split must to sum them.
+  set -- $(measure "dd if=big.img bs=1M status=none > cat.img")
+  copy_times="$copy_times $1"
   r=$((r + 1))
 done
 rm -rf out cat.img
 
 median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-cm=$(median "$cat_times")
-dm=$(median "$copy_times")
-sm=$(median "$s_times")
-gm=$(median "$g_times")
-echo "cat  seconds:$cat_times (median $cm)"
-echo "copy seconds:$copy_times (median $dm)"
-echo "-s   seconds:$s_times (median $sm)"
-echo "-G   seconds:$g_times (median $gm)"
-awk -v c="$cm" -v d="$dm" -v s="$sm" -v g="$gm" -v sp="$s_peak" -v gp="$g_peak" 'BEGIN {
-  printf "Ratio -s / cat: %.2f, -G / cat: %.2f (target <= 1.25)\n", (c > 0 ? s / c : 0), (c > 0 ? g / c : 0)
-  printf "Ratio -s / buffered copy: %.2f, -G / buffered copy: %.2f\n", (d > 0 ? s / d : 0), (d > 0 ? g / d : 0)
+fastest() { printf '%s\n' $1 | sort -n | head -1; }
+cm=$(median "$cat_times"); cf=$(fastest "$cat_times")
+dm=$(median "$copy_times"); df=$(fastest "$copy_times")
+sm=$(median "$s_times"); sf=$(fastest "$s_times")
+gm=$(median "$g_times"); gf=$(fastest "$g_times")
+echo "cat  seconds:$cat_times (median $cm, fastest $cf)"
+echo "copy seconds:$copy_times (median $dm, fastest $df)"
+echo "-s   seconds:$s_times (median $sm, fastest $sf)"
+echo "-G   seconds:$g_times (median $gm, fastest $gf)"
+echo "-s / cat of the same round:$s_ratios"
+echo "-G / cat of the same round:$g_ratios"
+# On a shared machine the fastest runs show the cost of the work itself;
+# the ratio within each round compares runs that met the same load.
+sr=$(median "$s_ratios")
+gr=$(median "$g_ratios")
+awk -v cm="$cm" -v cf="$cf" -v dm="$dm" -v sm="$sm" -v sf="$sf" -v gm="$gm" -v gf="$gf" -v sp="$s_peak" \
+    -v gp="$g_peak" -v sr="$sr" -v gr="$gr" 'BEGIN {
+  printf "Ratio -s / cat: %.2f fastest, %.2f median, %.2f median within rounds (target <= 1.25)\n", sf / cf, sm / cm, sr
+  printf "Ratio -G / cat: %.2f fastest, %.2f median, %.2f median within rounds (target <= 1.25)\n", gf / cf, gm / cm, gr
+  printf "Ratio to the buffered copy (medians): -s %.2f, -G %.2f\n", sm / dm, gm / dm
   printf "Peak memory of -s: %.1f MiB, of -G: %.1f MiB (target < 64)\n", sp / 1024, gp / 1024
 }'

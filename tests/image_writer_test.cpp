@@ -196,11 +196,13 @@ TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
   EXPECT_EQ(bytes[0x62], 1);
   EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 8 * 1024));
   EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + (8 + largeBlocks) * 1024));
-  // 2068 blocks of 1024 bytes are 4136 sectors: 33 cylinders of 128 sectors,
-  // 4224 in all; 0x63 holds that shifted by the block exponent 1.
-  EXPECT_EQ(u16(bytes, 0x1c), 33);
-  EXPECT_EQ(u32(bytes, 0x1ca), 4224u);
-  EXPECT_EQ(u16(bytes, 0x63), 2112);
+  // With 256 KiB pieces: 530 blocks of 1024 bytes are 1060 sectors, 9
+  // cylinders of 128 sectors, 1152 in all; 0x63 holds that shifted by the
+  // block exponent 1.
+  static_assert(vuk::ImageWriter::copyChunk == 256u << 10);
+  EXPECT_EQ(u16(bytes, 0x1c), 9);
+  EXPECT_EQ(u32(bytes, 0x1ca), 1152u);
+  EXPECT_EQ(u16(bytes, 0x63), 576);
 }
 
 TEST(ImageWriter, VersionFlagAndProductCodeOnlyWhereAsked) {

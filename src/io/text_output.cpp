@@ -39,7 +39,14 @@ bool TextOutput::print(const char* format, ...) {
   va_end(args);
   if (length < 0) return write(std::string_view());
   if (static_cast<size_t>(length) < sizeof small) return write(std::string_view(small, static_cast<size_t>(length)));
-  std::string large(static_cast<size_t>(length) + 1, '\0');
+  std::string large;
+  try {
+    large.assign(static_cast<size_t>(length) + 1, '\0');
+  } catch (const std::bad_alloc&) {
+    messages_.outOfMemory();
+    failed_ = true;
+    return false;
+  }
   va_start(args, format);
   std::vsnprintf(large.data(), large.size(), format, args);
   va_end(args);

@@ -13,7 +13,8 @@ namespace vuk {
 
 class PlainCopy {
  public:
-  static constexpr uint32_t largestPiece = 8u << 20;
+  // A piece stays in the processor cache between its read and its write.
+  static constexpr uint32_t largestPiece = 256u << 10;
 
   // Supplies count bytes from offset on (counted within one append) into
   // buffer; prints its own message when it fails.

@@ -60,25 +60,26 @@ bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const 
     return false;
   }
 
-  std::vector<InputSplitRecord> records;
+  SplitList list(messages);
+  bool ok = true;
+  // Names, plans and records are small; should one of them find no memory,
+  // the step fails like any other (an unfinished output is dropped).
   try {
-    records.resize(inputs.size());
+    std::vector<InputSplitRecord> records(inputs.size());
+    if (settings.writeList) list.open(settings.outputPath, inputs, settings.verbose);
+    SplitContext split{settings, context, list, inputs};
+    for (size_t i = 0; i < inputs.size() && ok; ++i) {
+      split.inputIndex = static_cast<uint32_t>(i);
+      ok = splitInput(inputs[i], rules, split, records[i]);
+    }
+    // The list keeps what was written, also after a failed step.
+    ok = list.close() && ok;
+    return ok && rules.finishRun(inputs, records, context);
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
+    list.close();
     return false;
   }
-
-  SplitList list(messages);
-  if (settings.writeList) list.open(settings.outputPath, inputs, settings.verbose);
-  SplitContext split{settings, context, list, inputs};
-  bool ok = true;
-  for (size_t i = 0; i < inputs.size() && ok; ++i) {
-    split.inputIndex = static_cast<uint32_t>(i);
-    ok = splitInput(inputs[i], rules, split, records[i]);
-  }
-  // The list keeps what was written, also after a failed step.
-  ok = list.close() && ok;
-  return ok && rules.finishRun(inputs, records, context);
 }
 
 }  // namespace vuk

@@ -144,7 +144,7 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
 bool ImageWriter::allocate() {
   try {
     header_.assign(headerBytes_, 0);
-    staging_.assign(copyChunk, 0);
+    staging_.reset(new uint8_t[copyChunk]);
   } catch (const std::bad_alloc&) {
     messages_.outOfMemory();
     return false;
@@ -187,27 +187,27 @@ void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date)
 
 bool ImageWriter::flush() {
   if (stagingUsed_ == 0) return true;
-  if (!output_.writeAt(staging_.data(), stagingStart_, stagingUsed_)) return false;
+  if (!output_.writeAt(staging_.get(), stagingStart_, stagingUsed_)) return false;
   stagingStart_ += stagingUsed_;
   stagingUsed_ = 0;
   return true;
 }
 
 uint8_t* ImageWriter::reserve(uint32_t length) {
-  if (length > staging_.size()) return nullptr;
-  if (stagingUsed_ + length > staging_.size() && !flush()) return nullptr;
-  return staging_.data() + stagingUsed_;
+  if (length > copyChunk) return nullptr;
+  if (stagingUsed_ + length > copyChunk && !flush()) return nullptr;
+  return staging_.get() + stagingUsed_;
 }
 
 void ImageWriter::commit(uint32_t length) {
-  byteSum_ += sumBytes(staging_.data() + stagingUsed_, length);
+  byteSum_ += sumBytes(staging_.get() + stagingUsed_, length);
   stagingUsed_ += length;
   pending_ += length;
 }
 
 bool ImageWriter::append(const void* data, size_t length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (length >= staging_.size()) {
+  if (length >= copyChunk) {
     // Large pieces go straight to the file.
     if (!flush() || !output_.writeAt(bytes, stagingStart_, length)) return false;
     byteSum_ += sumBytes(bytes, length);
@@ -237,7 +237,7 @@ bool ImageWriter::endSubfile(const DirectoryName& name) {
   const uint64_t size = pending_;
   uint64_t padding = (blockSize_ - size % blockSize_) % blockSize_;
   while (padding > 0) {
-    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(padding, staging_.size()));
+    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(padding, copyChunk));
     uint8_t* room = reserve(piece);
     if (room == nullptr) return false;
     std::memset(room, 0, piece);

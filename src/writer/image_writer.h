@@ -53,7 +53,10 @@ struct HeaderSettings {
 
 class ImageWriter {
  public:
-  static constexpr uint32_t copyChunk = 1u << 20;  // largest piece handed over at once
+  // Largest piece handed over at once. Small enough that a piece read in
+  // is still in the processor cache when it is summed and written out,
+  // which matters more than the number of calls.
+  static constexpr uint32_t copyChunk = 256u << 10;
 
   // Supplies count bytes of a subfile from its offset on into buffer; prints
   // its own message when it fails.
@@ -136,7 +139,9 @@ class ImageWriter {
   std::vector<uint8_t> header_;   // the header and directory area
   uint32_t directoryPosition_ = 0;
   uint32_t nextBlock_ = 0;
-  std::vector<uint8_t> staging_;
+  // Filled before anything is handed over, so never cleared: a split
+  // begins one image per map and pays for no zeroing.
+  std::unique_ptr<uint8_t[]> staging_;
   uint32_t stagingUsed_ = 0;
   uint64_t stagingStart_ = 0;     // file offset of staging_[0]
   uint64_t pending_ = 0;          // bytes of the subfile being written
