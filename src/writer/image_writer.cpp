@@ -277,9 +277,9 @@ std::optional<bool> ImageWriter::sameAsWritten(const WrittenSubfile& first, uint
   }
   for (uint64_t done = 0; done < size;) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk, size - done));
-    if (!read(staging_.data(), done, piece)) return std::nullopt;
+    if (!read(staging_.get(), done, piece)) return std::nullopt;
     if (!output_.readBack(compare_.data(), first.position + done, piece)) return false;
-    if (std::memcmp(staging_.data(), compare_.data(), piece) != 0) return false;
+    if (std::memcmp(staging_.get(), compare_.data(), piece) != 0) return false;
     done += piece;
   }
   return true;
