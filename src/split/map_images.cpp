@@ -79,6 +79,7 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan
   record.outputStem = name.name.substr(0, 8);
   record.outputNumber = name.number;
   record.plan = plan;
+  if (rename) record.storedName.assign(rename->data(), rename->size());
   if (context.settings.verbose)
     messages.message("Write map  %8s -> %16s, file %9u, header %6Xh, block %u\n", map.nameText().c_str(),
                      name.name.c_str(), plan.imageBytes, plan.headerBytes, plan.blockSize);
