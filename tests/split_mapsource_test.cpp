@@ -218,23 +218,28 @@ TEST_F(SplitMapSource, MapsWithoutANumberAreNumberedFromTheHeader) {
   const Bytes header = vuktest::readFile(dir.file("index/fixidx_mdr.img"));
   const uint32_t first = (referenceCrc(header.data(), 144) & 0x7ff7ff) | 0x800000;
   EXPECT_EQ(first, 16642342u);
-  // A container of two maps without numbers: the second gets the next one.
+  // A container of maps without numbers: each gets the next one. A map
+  // without TRE is split as well but has no place in the product file.
   vuktest::writeFile(dir.file("plain.img"), vuktest::ImageBuilder(512)
                                                 .add("ALPHA", "TRE", vuktest::craftedTre(0, 100, 100, 0, 0))
                                                 .add("BETA", "TRE", vuktest::craftedTre(0, 200, 200, 100, 100))
+                                                .add("GAMMA", "RGN", vuktest::signedBytes("RGN", 300))
                                                 .build()
                                                 .bytes);
   const Bytes plain = vuktest::readFile(dir.file("plain.img"));
   const uint32_t number = (referenceCrc(plain.data(), 144) & 0x7ff7ff) | 0x800000;
   auto r = run({"-S", "-f", "7", "-m", "Plain", "-o", "out", "plain.img"});
-  char expected[200];
+  char expected[300];
   std::snprintf(expected, sizeof expected,
-                "Split map plain.img.\nWrite map  ALPHA    ->     %08u.img\nWrite map  BETA     ->     %08u.img\n",
-                number, number + 1);
+                "Split map plain.img.\nWrite map  ALPHA    ->     %08u.img\nWrite map  BETA     ->     %08u.img\n"
+                "Write map  GAMMA    ->     %08u.img\n",
+                number, number + 1, number + 2);
   // No map carries a number in its TRE: no index.
   EXPECT_EQ(r.output, vuktest::banner() + expected + "Write file mapset.mp\nWrite file mapset.tdb\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(fs::exists(out("mapset.mdx")));
+  std::snprintf(expected, sizeof expected, "%08u.img", number + 2);
+  EXPECT_EQ(outImage(expected).subfiles().at(0).nameType, hexName(number + 2) + "RGN");
   const Tdb tdb = expectPackageMatchesImages("plain");
   ASSERT_EQ(tdb.maps.size(), 2u);
   EXPECT_EQ(tdb.maps[0].number, number);
