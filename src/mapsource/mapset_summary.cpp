@@ -20,20 +20,9 @@ constexpr uint8_t fewestPreviewBits = 8;
 // An -m text is taken when it ends within this many characters.
 constexpr size_t mostNameCharacters = 497;
 
-// A boundary that reads as negative above limit.
-int32_t signedBound(uint32_t value, uint32_t limit) {
-  return value > limit ? static_cast<int32_t>(value) - 0x1000000 : static_cast<int32_t>(value);
-}
+std::vector<uint8_t> asVector(std::span<const uint8_t> bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
 
 constexpr bool hasKind(uint32_t kindMask, uint32_t kind) { return (kindMask & maskBit(kind)) != 0; }
-
-// The bytes of an MPS record; empty when it does not lie inside the data.
-std::vector<uint8_t> recordBytes(const ImgFile& file, const MpsRecordRef& record) {
-  if (record.length < 3 || record.offset > file.mpsData.size() || record.length > file.mpsData.size() - record.offset)
-    return {};
-  const auto first = file.mpsData.begin() + record.offset;
-  return std::vector<uint8_t>(first, first + record.length);
-}
 
 // The text that starts at offset of a record, when its terminating zero lies
 // inside the record; empty otherwise.
@@ -46,17 +35,6 @@ std::string recordText(const std::vector<uint8_t>& record, size_t offset) {
 }
 
 }  // namespace
-
-MapBounds mapBounds(const TreInfo& tre) {
-  MapBounds bounds;
-  if (tre.header.size() < tre::westBound + 3) return bounds;
-  const uint8_t* h = tre.header.data();
-  bounds.north = signedBound(readU24(h + tre::northBound), 0x800000);
-  bounds.east = signedBound(readU24(h + tre::eastBound), 0x800000);
-  bounds.south = signedBound(readU24(h + tre::southBound), 0x7fffff);
-  bounds.west = signedBound(readU24(h + tre::westBound), 0x7fffff);
-  return bounds;
-}
 
 void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
   const ImgFile& file = *input.file;
@@ -102,10 +80,10 @@ void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
 
   for (const MpsRecordRef& ref : file.mpsRecords) {
     if (ref.letter == 'F') {
-      if (summary.familyRecord.empty()) summary.familyRecord = recordBytes(file, ref);
+      if (summary.familyRecord.empty()) summary.familyRecord = asVector(file.recordBytes(ref));
       ++summary.familyRecordCount;
     } else if (ref.letter == 'V') {
-      if (summary.versionRecord.empty()) summary.versionRecord = recordBytes(file, ref);
+      if (summary.versionRecord.empty()) summary.versionRecord = asVector(file.recordBytes(ref));
       ++summary.versionRecordCount;
     }
   }

@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "img/img_file.h"
+#include "img/map_bounds.h"
 #include "io/messages.h"
 #include "mapsource/mapsource_settings.h"
 #include "mapsource/packaged_input.h"
 
 namespace vuk {
-
-// The boundaries of a map in signed map units. North and east read as
-// negative above 0x800000 (0x800000 itself is +180 degrees), south and west
-// from 0x800000 on.
-struct MapBounds {
-  int32_t north = 0;
-  int32_t east = 0;
-  int32_t south = 0;
-  int32_t west = 0;
-};
-
-MapBounds mapBounds(const TreInfo& tre);
 
 // Map numbers of the preview map.
 constexpr uint32_t highestPreviewNumber = 99999999;

@@ -17,9 +17,6 @@ namespace {
 constexpr uint32_t levelEntrySize = 4;
 constexpr uint8_t inheritedLevel = 0x80;
 constexpr unsigned finestBits = 24;
-constexpr int32_t unitRange = 1 << 24;
-constexpr int32_t halfRange = 1 << 23;
-
 void append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void append(std::string& text, const char* format, ...) {
   char line[256];
@@ -30,27 +27,10 @@ void append(std::string& text, const char* format, ...) {
   if (length > 0) text.append(line, std::min<size_t>(static_cast<size_t>(length), sizeof line - 1));
 }
 
-int32_t boundUnits(const TreInfo& tre, uint32_t at, bool negativeFromHalf) {
-  if (tre.header.size() < at + 3) return 0;
-  const auto value = static_cast<int32_t>(readU24(tre.header.data() + at));
-  return value > halfRange || (negativeFromHalf && value == halfRange) ? value - unitRange : value;
-}
-
 // The 8 characters of a name as they stand, made fit for a text line.
 std::string nameText(const std::array<char, 8>& name) { return printable(std::string(name.data(), name.size())); }
 
 }  // namespace
-
-MapBounds mapBounds(const TreInfo& tre) {
-  MapBounds b;
-  b.north = boundUnits(tre, tre::northBound, false);
-  b.east = boundUnits(tre, tre::eastBound, false);
-  b.south = boundUnits(tre, tre::southBound, true);
-  b.west = boundUnits(tre, tre::westBound, true);
-  return b;
-}
-
-double unitsToDegrees(int32_t units) { return static_cast<double>(units) * 360.0 / 16777216.0; }
 
 std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, const std::array<char, 8>& mapName) {
   const size_t count = tre.levelTable.size() / levelEntrySize;

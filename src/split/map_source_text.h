@@ -10,22 +10,9 @@
 #include <string>
 
 #include "img/img_file.h"
+#include "img/map_bounds.h"
 
 namespace vuk {
-
-// The bounds of a map in map units of 360 / 2^24 degrees.
-struct MapBounds {
-  int32_t north = 0;
-  int32_t east = 0;
-  int32_t south = 0;
-  int32_t west = 0;
-};
-
-// The bounds the TRE header holds: north and east count as negative above
-// 0x800000, south and west from 0x800000 on.
-MapBounds mapBounds(const TreInfo& tre);
-
-double unitsToDegrees(int32_t units);
 
 // The map source of the map; none when its most detailed level is inherited
 // (or it has no levels), so there is nothing to describe.
