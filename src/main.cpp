@@ -2,8 +2,10 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "cli/heap_setup.h"
 
 int main(int argc, char** argv) {
+  vuk::setUpHeap();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return vuk::runVuk(args);
 }

@@ -7,21 +7,23 @@ namespace vuk {
 
 namespace {
 
-// A 24-bit boundary that reads as negative above limit.
-int32_t signedBound(uint32_t value, uint32_t limit) {
-  return value > limit ? static_cast<int32_t>(value) - 0x1000000 : static_cast<int32_t>(value);
+constexpr int32_t unitRange = 1 << 24;
+constexpr int32_t halfRange = 1 << 23;
+
+int32_t boundUnits(const TreInfo& tre, uint32_t at, bool negativeFromHalf) {
+  if (tre.header.size() < at + 3) return 0;
+  const auto value = static_cast<int32_t>(readU24(tre.header.data() + at));
+  return value > halfRange || (negativeFromHalf && value == halfRange) ? value - unitRange : value;
 }
 
 }  // namespace
 
 MapBounds mapBounds(const TreInfo& tre) {
   MapBounds bounds;
-  if (tre.header.size() < tre::westBound + 3) return bounds;
-  const uint8_t* h = tre.header.data();
-  bounds.north = signedBound(readU24(h + tre::northBound), 0x800000);
-  bounds.east = signedBound(readU24(h + tre::eastBound), 0x800000);
-  bounds.south = signedBound(readU24(h + tre::southBound), 0x7fffff);
-  bounds.west = signedBound(readU24(h + tre::westBound), 0x7fffff);
+  bounds.north = boundUnits(tre, tre::northBound, false);
+  bounds.east = boundUnits(tre, tre::eastBound, false);
+  bounds.south = boundUnits(tre, tre::southBound, true);
+  bounds.west = boundUnits(tre, tre::westBound, true);
   return bounds;
 }
 

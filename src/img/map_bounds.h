@@ -1,4 +1,4 @@
-// The box a map covers, as its TRE header holds it.
+// The area a map covers, from the four boundaries of its TRE header.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace vuk {
 
-// The boundaries of a map in signed map units of 360 / 2^24 degrees.
+// Boundaries in signed map units of 360 / 2^24 degrees.
 struct MapBounds {
   int32_t north = 0;
   int32_t east = 0;
@@ -15,9 +15,11 @@ struct MapBounds {
   int32_t west = 0;
 };
 
-// The bounds the TRE header holds: north and east read as negative above
-// 0x800000 (0x800000 itself is +180 degrees), south and west from 0x800000
-// on. All 0 when the header is too short to hold them.
+// North and east read as negative above 0x800000 (0x800000 itself is +180
+// degrees), south and west from 0x800000 on. A header too short for a
+// boundary leaves it 0.
 MapBounds mapBounds(const TreInfo& tre);
+
+inline double unitsToDegrees(int32_t units) { return static_cast<double>(units) * 360.0 / 16777216.0; }
 
 }  // namespace vuk

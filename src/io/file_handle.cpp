@@ -122,17 +122,6 @@ size_t FileHandle::readSome(void* buffer, uint64_t position, size_t length) cons
 
 namespace {
 
-bool writeAll(int fd, const uint8_t* bytes, size_t length, uint64_t position) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
 constexpr size_t scratchSize = 65536;
 
 }  // namespace
@@ -145,14 +134,14 @@ bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, u
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   bool ok = true;
   if (key == 0) {
-    ok = writeAll(fd_, bytes, length, position);
+    ok = writeAllAt(fd_, bytes, length, position);
   } else {
     uint8_t scratch[scratchSize];
     for (size_t done = 0; ok && done < length;) {
       size_t piece = std::min(scratchSize, length - done);
       std::memcpy(scratch, bytes + done, piece);
       scrambleBuffer(scratch, piece, key);
-      ok = writeAll(fd_, scratch, piece, position + done);
+      ok = writeAllAt(fd_, scratch, piece, position + done);
       done += piece;
     }
   }
@@ -169,7 +158,7 @@ bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const
   std::memset(pattern, value, sizeof pattern);
   for (uint64_t done = 0; done < length;) {
     size_t piece = static_cast<size_t>(std::min<uint64_t>(sizeof pattern, length - done));
-    if (!writeAll(fd_, pattern, piece, position + done)) {
+    if (!writeAllAt(fd_, pattern, piece, position + done)) {
       messages_->message("Write error, file %s.\n", path_.c_str());
       return false;
     }
@@ -181,6 +170,17 @@ bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const
 bool fileExists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool writeAllAt(int fd, const uint8_t* bytes, size_t length, uint64_t position) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
 }
 
 }  // namespace vuk

@@ -60,4 +60,8 @@ class FileHandle {
 // True when an entry of that name exists.
 bool fileExists(const std::string& path);
 
+// Writes all length bytes at position of an open descriptor, going on after
+// short writes and interruptions; false when the system refuses.
+bool writeAllAt(int fd, const uint8_t* bytes, size_t length, uint64_t position);
+
 }  // namespace vuk

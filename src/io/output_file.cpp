@@ -57,17 +57,6 @@ int createTemporary(const std::string& target, std::string& name) {
   return -1;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t length, uint64_t position) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string joinOutputPath(const std::string& directory, const std::string& name) {
@@ -121,7 +110,7 @@ bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) c
     messages_->message("Seek error, file %s.\n", target_.c_str());
     return false;
   }
-  if (fd_ < 0 || !writeAll(fd_, static_cast<const uint8_t*>(buffer), length, position)) {
+  if (fd_ < 0 || !writeAllAt(fd_, static_cast<const uint8_t*>(buffer), length, position)) {
     messages_->message("Write error, file %s.\n", target_.c_str());
     return false;
   }

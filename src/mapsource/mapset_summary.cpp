@@ -20,15 +20,9 @@ constexpr uint8_t fewestPreviewBits = 8;
 // An -m text is taken when it ends within this many characters.
 constexpr size_t mostNameCharacters = 497;
 
-constexpr bool hasKind(uint32_t kindMask, uint32_t kind) { return (kindMask & maskBit(kind)) != 0; }
+std::vector<uint8_t> asVector(std::span<const uint8_t> bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
 
-// The bytes of an MPS record; empty when it does not lie inside the data.
-std::vector<uint8_t> recordBytes(const ImgFile& file, const MpsRecordRef& record) {
-  if (record.length < 3 || record.offset > file.mpsData.size() || record.length > file.mpsData.size() - record.offset)
-    return {};
-  const auto first = file.mpsData.begin() + record.offset;
-  return std::vector<uint8_t>(first, first + record.length);
-}
+constexpr bool hasKind(uint32_t kindMask, uint32_t kind) { return (kindMask & maskBit(kind)) != 0; }
 
 // The text that starts at offset of a record, when its terminating zero lies
 // inside the record; empty otherwise.
@@ -86,10 +80,10 @@ void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
 
   for (const MpsRecordRef& ref : file.mpsRecords) {
     if (ref.letter == 'F') {
-      if (summary.familyRecord.empty()) summary.familyRecord = recordBytes(file, ref);
+      if (summary.familyRecord.empty()) summary.familyRecord = asVector(file.recordBytes(ref));
       ++summary.familyRecordCount;
     } else if (ref.letter == 'V') {
-      if (summary.versionRecord.empty()) summary.versionRecord = recordBytes(file, ref);
+      if (summary.versionRecord.empty()) summary.versionRecord = asVector(file.recordBytes(ref));
       ++summary.versionRecordCount;
     }
   }

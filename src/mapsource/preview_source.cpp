@@ -13,7 +13,6 @@ namespace vuk {
 
 namespace {
 
-constexpr double degreesPerUnit = 360.0 / 16777216.0;
 constexpr uint32_t previewBlockMask = 0x7ff;
 constexpr uint32_t largestPreviewSpread = 2046;
 constexpr double mostLongitude = 178.5;
@@ -39,8 +38,6 @@ void appendFormat(std::string& out, const char* format, ...) {
   out.append(longer.data(), static_cast<size_t>(length));
 }
 
-double toDegrees(int32_t units) { return units * degreesPerUnit; }
-
 }  // namespace
 
 uint32_t choosePreviewMapNumber(const MapsetSummary& summary) {
@@ -65,10 +62,10 @@ void appendPreviewPolygon(std::string& out, const std::string& typeLine, const s
     b.west = std::max(b.west, settings.lonMin);
     b.east = std::min(b.east, settings.lonMax);
   }
-  double north = toDegrees(b.north);
-  double south = toDegrees(b.south);
-  double east = toDegrees(b.east);
-  double west = toDegrees(b.west);
+  double north = unitsToDegrees(b.north);
+  double south = unitsToDegrees(b.south);
+  double east = unitsToDegrees(b.east);
+  double west = unitsToDegrees(b.west);
   northEdge(north, bits);
   southEdge(south, bits);
   eastEdge(east, bits);
@@ -149,8 +146,8 @@ std::string buildPreviewSource(std::span<const PackagedInput> inputs, const Maps
     south = std::clamp(south, settings.latMin, settings.latMax);
     west = std::clamp(west, settings.lonMin, settings.lonMax);
   }
-  double latitude = toDegrees(south);
-  double longitude = toDegrees(west);
+  double latitude = unitsToDegrees(south);
+  double longitude = unitsToDegrees(west);
   southEdge(latitude, bits);
   westEdge(longitude, bits);
   if (limited && settings.limitMapLongitude) {

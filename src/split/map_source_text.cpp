@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t levelEntrySize = 4;
 constexpr uint8_t inheritedLevel = 0x80;
 constexpr unsigned finestBits = 24;
-
 void append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void append(std::string& text, const char* format, ...) {
   char line[256];
@@ -32,8 +31,6 @@ void append(std::string& text, const char* format, ...) {
 std::string nameText(const std::array<char, 8>& name) { return printable(std::string(name.data(), name.size())); }
 
 }  // namespace
-
-double unitsToDegrees(int32_t units) { return static_cast<double>(units) * 360.0 / 16777216.0; }
 
 std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, const std::array<char, 8>& mapName) {
   const size_t count = tre.levelTable.size() / levelEntrySize;

@@ -14,9 +14,6 @@
 
 namespace vuk {
 
-
-double unitsToDegrees(int32_t units);
-
 // The map source of the map; none when its most detailed level is inherited
 // (or it has no levels), so there is nothing to describe.
 std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, const std::array<char, 8>& mapName);
