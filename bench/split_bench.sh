@@ -1,8 +1,9 @@
 #!/bin/sh
 # Split benchmark: builds one large container of many maps, then splits it
-# with -s (one image per map) and -G (one family file) and compares each
-# command's wall time with `cat` of the same bytes into one file, and
-# reports each command's peak memory.
+# with -s (one image per map), -S (the same for MapSource, with the product
+# files) and -G (one family file) and compares each command's wall time with
+# `cat` of the same bytes into one file, and reports each command's peak
+# memory.
 #
 #   bench/split_bench.sh [--big] [--runs N] [WORKDIR]
 #
@@ -11,8 +12,8 @@
 # subfiles of a real fixture map, each with its own map number and a large
 # region part, joined by vuk itself. Needs about 3x the container size free
 # on WORKDIR's file system. VUK names the binary to measure; by default a
-# Release build is made in build-bench. Targets: time ratio at most 1.25,
-# peak memory under 64 MiB.
+# Release build is made in build-bench. Targets: time ratio at most 1.25
+# (-S: 1.35), peak memory under 64 MiB.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -95,10 +96,13 @@ measure() {
 cat_times=""
 copy_times=""
 s_times=""
+m_times=""
 g_times=""
 s_ratios=""
+m_ratios=""
 g_ratios=""
 s_peak=0
+m_peak=0
 g_peak=0
 r=1
 while [ $r -le $runs ]; do
@@ -111,6 +115,13 @@ while [ $r -le $runs ]; do
   [ "$2" -gt "$s_peak" ] && s_peak=$2
   # An image per map and the MPS as a data file.
   [ "$(ls out | wc -l)" -eq $((maps + 1)) ] || { echo "-s wrote $(ls out | wc -l) files, not $((maps + 1))"; exit 1; }
+  set -- $(measure "'$VUK' -S -f 4321 -m Bench -o out big.img")
+  m_times="$m_times $1"
+  m_ratios="$m_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+  [ "$2" -gt "$m_peak" ] && m_peak=$2
+  # An image per map and the product files (.mp, .tdb, .mdx and two batches).
+  [ "$(ls out | wc -l)" -eq $((maps + 5)) ] || { echo "-S wrote $(ls out | wc -l) files, not $((maps + 5))"; exit 1; }
+  [ -s out/mapset.tdb ] || { echo "-S wrote no product file"; exit 1; }
   set -- $(measure "'$VUK' -G -o out big.img")
   g_times="$g_times $1"
   g_ratios="$g_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
@@ -128,21 +139,26 @@ fastest() { printf '%s\n' $1 | sort -n | head -1; }
 cm=$(median "$cat_times"); cf=$(fastest "$cat_times")
 dm=$(median "$copy_times"); df=$(fastest "$copy_times")
 sm=$(median "$s_times"); sf=$(fastest "$s_times")
+mm=$(median "$m_times"); mf=$(fastest "$m_times")
 gm=$(median "$g_times"); gf=$(fastest "$g_times")
 echo "cat  seconds:$cat_times (median $cm, fastest $cf)"
 echo "copy seconds:$copy_times (median $dm, fastest $df)"
 echo "-s   seconds:$s_times (median $sm, fastest $sf)"
+echo "-S   seconds:$m_times (median $mm, fastest $mf)"
 echo "-G   seconds:$g_times (median $gm, fastest $gf)"
 echo "-s / cat of the same round:$s_ratios"
+echo "-S / cat of the same round:$m_ratios"
 echo "-G / cat of the same round:$g_ratios"
 # On a shared machine the fastest runs show the cost of the work itself;
 # the ratio within each round compares runs that met the same load.
 sr=$(median "$s_ratios")
+mr=$(median "$m_ratios")
 gr=$(median "$g_ratios")
-awk -v cm="$cm" -v cf="$cf" -v dm="$dm" -v sm="$sm" -v sf="$sf" -v gm="$gm" -v gf="$gf" -v sp="$s_peak" \
-    -v gp="$g_peak" -v sr="$sr" -v gr="$gr" 'BEGIN {
+awk -v cm="$cm" -v cf="$cf" -v dm="$dm" -v sm="$sm" -v sf="$sf" -v mm="$mm" -v mf="$mf" -v gm="$gm" -v gf="$gf" \
+    -v sp="$s_peak" -v mp="$m_peak" -v gp="$g_peak" -v sr="$sr" -v mr="$mr" -v gr="$gr" 'BEGIN {
   printf "Ratio -s / cat: %.2f fastest, %.2f median, %.2f median within rounds (target <= 1.25)\n", sf / cf, sm / cm, sr
+  printf "Ratio -S / cat: %.2f fastest, %.2f median, %.2f median within rounds (target <= 1.35)\n", mf / cf, mm / cm, mr
   printf "Ratio -G / cat: %.2f fastest, %.2f median, %.2f median within rounds (target <= 1.25)\n", gf / cf, gm / cm, gr
-  printf "Ratio to the buffered copy (medians): -s %.2f, -G %.2f\n", sm / dm, gm / dm
-  printf "Peak memory of -s: %.1f MiB, of -G: %.1f MiB (target < 64)\n", sp / 1024, gp / 1024
+  printf "Ratio to the buffered copy (medians): -s %.2f, -S %.2f, -G %.2f\n", sm / dm, mm / dm, gm / dm
+  printf "Peak memory of -s: %.1f MiB, of -S: %.1f MiB, of -G: %.1f MiB (target < 64)\n", sp / 1024, mp / 1024, gp / 1024
 }'

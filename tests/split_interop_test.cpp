@@ -1,5 +1,6 @@
 // A real reader takes what the split writes: mkgmap builds a gmapsupp from
-// the one-map images of -s and from a family file of -G without error and
+// the one-map images of -s and -S (renamed subfiles and added empty DEM
+// subfiles included) and from a family file of -G without error and
 // carries every subfile over unchanged. Skipped where mkgmap is not
 // installed.
 #include <gtest/gtest.h>
@@ -61,6 +62,13 @@ TEST_F(SplitInterop, MkgmapTakesTheOneMapImages) {
   auto r = run({"-s", "-o", "out", "gmapsupp2.img", "mapdem.img", "map6bit.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   expectMkgmapTakes({"43210001.img", "43210002.img", "43210007.img", "43210009.img"});
+}
+
+TEST_F(SplitInterop, MkgmapTakesTheMapSourceImages) {
+  auto r = run({"-S", "-q", "-f", "4321", "-m", "Interop", "-o", "out", "gmapsupp2.img", "mapdem.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_EQ(outImage("43210001.img").subfile("I2935511DEM").data.size(), 357u);
+  expectMkgmapTakes({"43210001.img", "43210002.img", "43210007.img"});
 }
 
 TEST_F(SplitInterop, MkgmapTakesTheFamilyFile) {

@@ -587,11 +587,4 @@ TEST_F(SplitMaps, SplitListFailures) {
   EXPECT_TRUE(fs::exists(out("43210001.img")));
 }
 
-TEST_F(SplitMaps, MapSourceSplitIsNotAvailableYet) {
-  auto r = run({"-S", "-o", "out", "map1252.img"});
-  EXPECT_EQ(r.output, vuktest::banner() + "Split commands are not available in this build.\n");
-  EXPECT_EQ(r.exitCode, 4);
-  EXPECT_TRUE(filesIn(dir.file("out")).empty());
-}
-
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "cli/run_state.h"
+
 namespace vuk {
 
 namespace {
@@ -143,6 +145,32 @@ SplitSettings splitSettingsOf(const RunOptions& options) {
   settings.shortHeader = options.shortHeader;
   settings.mpsName = mpsFileNameOf(options);
   if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
+  if (settings.command == SplitCommand::mapSource) {
+    settings.addEmptyDem = options.addEmptyDem;
+    settings.mapSource = mapSourceSettingsOf(options);
+  }
+  return settings;
+}
+
+MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
+  MapSourceSettings settings;
+  settings.outputPath = options.outputPath;
+  settings.filesName = options.mapsetFilesName;
+  if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
+  settings.familyId = options.familyId;
+  settings.productId = options.productId;
+  settings.codePage = options.mapsetCodePage;
+  settings.limitPreviewLongitude = options.limitPreviewLongitude;
+  settings.limitMapLongitude = options.limitMapLongitude;
+  if (options.limitPreviewLongitude) {
+    settings.latMin = options.latMin;
+    settings.latMax = options.latMax;
+    settings.lonMin = options.lonMin;
+    settings.lonMax = options.lonMax;
+  }
+  settings.tdbVersion3 = options.tdbVersion3;
+  settings.marine = options.marineTdb;
+  settings.versionText = versionText();
   return settings;
 }
 

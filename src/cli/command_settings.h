@@ -5,6 +5,7 @@
 #include "cli/run_options.h"
 #include "img/load.h"
 #include "join/join.h"
+#include "mapsource/mapsource_settings.h"
 #include "modify/modify_settings.h"
 #include "split/split_settings.h"
 #include "writer/image_writer.h"
@@ -22,7 +23,12 @@ ModifySettings modifySettingsOf(const RunOptions& options);
 
 // The state a run of -w starts with.
 ModifyRun modifyRunOf(const RunOptions& options);
-// The split commands; outputPath is the one the run driver set.
+// The split commands; outputPath is the one the run driver set. For -S they
+// carry the package settings too.
 SplitSettings splitSettingsOf(const RunOptions& options);
+
+// The MapSource package of -S: -n -m -f -c -l -L -3 -r, the output path the
+// run driver set, and the program's version for the product's notice.
+MapSourceSettings mapSourceSettingsOf(const RunOptions& options);
 
 }  // namespace vuk

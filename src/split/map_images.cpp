@@ -79,6 +79,11 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan
   record.outputStem = name.name.substr(0, 8);
   record.outputNumber = name.number;
   record.plan = plan;
+  if (rename) record.storedName.assign(rename->data(), rename->size());
+  // Known before the file is made, so a map whose image is there already
+  // (from an earlier run) is still described in the package.
+  const std::string mapName = rename ? std::string(rename->data(), rename->size()) : std::string();
+  record.description = imageDescription(file, map, mapName);
   if (context.settings.verbose)
     messages.message("Write map  %8s -> %16s, file %9u, header %6Xh, block %u\n", map.nameText().c_str(),
                      name.name.c_str(), plan.imageBytes, plan.headerBytes, plan.blockSize);
@@ -107,8 +112,6 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan
     record.addedDemSize = demSize;
   }
 
-  const std::string mapName = rename ? std::string(rename->data(), rename->size()) : std::string();
-  record.description = imageDescription(file, map, mapName);
   writer->setDescription(record.description);
   if (!writer->finish() || !output.commit()) return false;
   record.written = true;

@@ -10,6 +10,7 @@
 #include "split/family_split.h"
 #include "split/map_images.h"
 #include "split/map_split_rules.h"
+#include "split/mapsource_rules.h"
 #include "split/split_context.h"
 #include "split/split_list.h"
 #include "split/subfile_split.h"
@@ -41,14 +42,11 @@ bool splitInput(ImgFile& file, MapSplitRules& rules, const SplitContext& context
 
 bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
-  // The MapSource split brings its own rules (a class derived from
-  // MapSplitRules) and its package step (MapSplitRules::finishRun); until it
-  // does, the command is refused.
-  if (settings.command == SplitCommand::mapSource) {
-    messages.line("Split commands are not available in this build.");
-    return false;
-  }
-  MapSplitRules rules;
+  // The MapSource split differs from the plain one by its rules and ends
+  // with the package.
+  MapSplitRules plainRules;
+  MapSourceRules mapSourceRules(settings);
+  MapSplitRules& rules = settings.command == SplitCommand::mapSource ? mapSourceRules : plainRules;
 
   if (inputs.empty()) {
     messages.line("Missing input files.");

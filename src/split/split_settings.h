@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mapsource/mapsource_settings.h"
 #include "writer/mps_writer.h"
 
 namespace vuk {
@@ -24,6 +25,11 @@ struct SplitSettings {
   bool shortHeader = false;   // -h: prefer the smallest block size
   MpsFileName mpsName = MpsFileName::likeInputs;  // -G -l, -n
   std::string mapsetName;     // -m
+  // -S: an empty DEM subfile for every classic or NT map that has none (-q).
+  bool addEmptyDem = false;
+  // -S: the package made after the split; its limit box and -L also keep
+  // maps beyond the area out of the split.
+  MapSourceSettings mapSource;
 };
 
 }  // namespace vuk
