@@ -15,6 +15,7 @@
 #include <map>
 
 #include "image_builder.h"
+#include "image_view.h"
 #include "test_support.h"
 
 namespace {
@@ -315,6 +316,17 @@ TEST_F(JoinSafety, OneSubfileOfEachNameTheFirstKept) {
     }
     if (written.count("I00010E1TYP") != 0) {
       EXPECT_EQ(written.at("I00010E1TYP"), vuktest::readFile(dir.file("style.typ")));
+    }
+    if (c.inputs == std::vector<std::string>{"a.img", "b.img"}) {
+      // The same maps from two inputs are listed once in the MPS.
+      auto mapRecords = [](const Bytes& mps) {
+        std::vector<Bytes> listed;
+        for (const Bytes& record : vuktest::records(mps))
+          if (record.at(0) == 'L') listed.push_back(record);
+        return listed;
+      };
+      EXPECT_EQ(mapRecords(written.at("MAPSOURCMPS")), mapRecords(original.at("MAKEGMAPMPS")));
+      EXPECT_EQ(mapRecords(original.at("MAKEGMAPMPS")).size(), 2u);
     }
     if (c.inputs[0] == "a.img") expectMkgmapTakes(dir, "out.img");
   }

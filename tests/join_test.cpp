@@ -98,14 +98,14 @@ TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
   // The scrambled copy is written plain, equal to the original.
   EXPECT_EQ(classic(x), classic(g));
 
-  // Generated records for the two single maps, the records of the two
-  // gmapsupp files unchanged, 'V', and one of the two equal 'F' records.
+  // Generated records for the two single maps, the map records of the
+  // gmapsupp files unchanged and once (the two files list the same maps),
+  // 'V', and one of the two equal 'F' records.
   const auto inputRecords = records(g.subfile("MAKEGMAPMPS").data);
   ASSERT_EQ(inputRecords.size(), 4u);
   const Bytes mps = concat({mapRecord(0, 0, 43210001, "VukForge All", "FIXTURE MAP ONE"),
                             mapRecord(0, 0, 43210002, "VukForge All", "FIXTURE MAP TWO"), inputRecords[0],
-                            inputRecords[1], inputRecords[0], inputRecords[1], mapsetRecord("VukForge All"),
-                            inputRecords[2]});
+                            inputRecords[1], mapsetRecord("VukForge All"), inputRecords[2]});
   EXPECT_EQ(out.subfile("MAPSOURCMPS").data, mps);
   EXPECT_EQ(std::string(out.raw.begin() + 0x49, out.raw.begin() + 0x5d), "VukForge All        ");
   EXPECT_EQ(std::string(out.raw.begin() + 0x65, out.raw.begin() + 0x83), std::string(30, ' '));

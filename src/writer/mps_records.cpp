@@ -117,7 +117,7 @@ bool MpsRecords::addCopy(std::span<const uint8_t> record) {
   return true;
 }
 
-bool MpsRecords::removeDuplicateProducts() {
+bool MpsRecords::removeDuplicates() {
   struct Product {
     size_t offset;
     uint32_t family;
@@ -131,13 +131,16 @@ bool MpsRecords::removeDuplicateProducts() {
     return v;
   };
   std::vector<Product> products[2];  // 'F', 'P'
+  std::vector<std::span<const uint8_t>> maps;
   std::vector<uint8_t> removed;
   try {
     forEachMpsRecord(bytes_, [&](size_t at, uint8_t letter, std::span<const uint8_t> record) {
       if (letter == 'F' || letter == 'P')
         products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, 5), fieldAt(record, 3)});
+      else if (letter == 'L')
+        maps.push_back(record);
     });
-    if (products[0].size() <= 1 && products[1].size() <= 1) return true;
+    if (products[0].size() <= 1 && products[1].size() <= 1 && maps.size() <= 1) return true;
     removed.assign(bytes_.size(), 0);
   } catch (const std::bad_alloc&) {
     messages_.outOfMemory();
@@ -151,6 +154,15 @@ bool MpsRecords::removeDuplicateProducts() {
     for (size_t i = 1; i < list.size(); ++i)
       if (list[i].family == list[i - 1].family && list[i].product == list[i - 1].product) removed[list[i].offset] = 1;
   }
+  // A map record equal to an earlier one byte for byte (the same map joined
+  // from two inputs) is left out.
+  auto before = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  };
+  std::stable_sort(maps.begin(), maps.end(), before);
+  for (size_t i = 1; i < maps.size(); ++i)
+    if (std::equal(maps[i].begin(), maps[i].end(), maps[i - 1].begin(), maps[i - 1].end()))
+      removed[static_cast<size_t>(maps[i].data() - bytes_.data())] = 1;
   // Removed records disappear, the others keep their order.
   size_t out = 0;
   size_t end = 0;  // behind the last whole record

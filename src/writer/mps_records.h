@@ -74,8 +74,9 @@ class MpsRecords {
   bool addCopy(std::span<const uint8_t> record);
 
   // Of several 'F' (or 'P') records with the same family and product ID
-  // only the first in the buffer stays; the others keep their order.
-  bool removeDuplicateProducts();
+  // only the first in the buffer stays, and of equal 'L' records the first;
+  // the others keep their order.
+  bool removeDuplicates();
 
   std::span<const uint8_t> bytes() const { return bytes_; }
 

@@ -76,7 +76,7 @@ bool appendStandaloneMapRecord(MpsRecords& records, const ImgFile& file, const M
 }
 
 bool writeMpsSubfile(ImageWriter& writer, MpsRecords& records, bool blueChart) {
-  if (!records.removeDuplicateProducts()) return false;
+  if (!records.removeDuplicates()) return false;
   const std::array<char, 8> name = blueChart ? std::array<char, 8>{'B', 'L', 'U', 'C', 'H', 'A', 'R', 'T'}
                                              : std::array<char, 8>{'M', 'A', 'P', 'S', 'O', 'U', 'R', 'C'};
   const std::span<const uint8_t> bytes = records.bytes();
