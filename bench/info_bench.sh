@@ -16,7 +16,8 @@
 # at most 3.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
+root=$bench_root
 maps=4000
 runs=7
 work=""
@@ -30,24 +31,10 @@ while [ $# -gt 0 ]; do
 done
 [ "$maps" -ge 1 ] && [ "$maps" -le 10000 ] || { echo "--maps takes 1 to 10000"; exit 1; }
 
-if [ -z "${VUK:-}" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
-  cmake --build "$root/build-bench" -j2 --target vuk >/dev/null
-  VUK="$root/build-bench/vuk"
-fi
-timer=/usr/bin/time
-[ -x "$timer" ] || { echo "needs GNU time (apt-get install -y time)"; exit 1; }
+bench_vuk
+bench_timer
 
-made_work=0
-if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-info-bench.XXXXXX); made_work=1; fi
-mkdir -p "$work"
-cleanup() {
-  rm -rf "$work/maps"
-  rm -f "$work/big.img" "$work/time.out" "$work/list.txt"
-  [ $made_work -eq 1 ] && rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT INT TERM
+bench_work info "maps big.img time.out list.txt"
 
 cd "$work"
 echo "Building the input in $work ..."
@@ -133,7 +120,6 @@ while [ $r -le "$runs" ]; do
 done
 "$VUK" -i big.img | grep -q "^ 10000001 MPC" || { echo "vuk -i did not list the maps"; exit 1; }
 
-median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 im=$(median "$info_times")
 cm=$(median "$cat_times")
 echo "cat     seconds for $loops runs:$cat_times (median $cm)"

@@ -14,7 +14,8 @@
 # 64 MiB.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
+root=$bench_root
 big=0
 runs=5
 work=""
@@ -29,24 +30,10 @@ done
 
 if [ $big -eq 1 ]; then parts=5; blobs=18; blob_mb=64; else parts=3; blobs=6; blob_mb=32; fi
 
-if [ -z "${VUK:-}" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
-  cmake --build "$root/build-bench" -j2 --target vuk >/dev/null
-  VUK="$root/build-bench/vuk"
-fi
-timer=/usr/bin/time
-[ -x "$timer" ] || { echo "needs GNU time (apt-get install -y time)"; exit 1; }
+bench_vuk
+bench_timer
 
-made_work=0
-if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-join-bench.XXXXXX); made_work=1; fi
-mkdir -p "$work"
-cleanup() {
-  (cd "$work" && rm -f blob*.dat p*b*.dat part*.img joined.img cat.img copy.img time.out map1252.img map1252b.img mapdem.img \
-    mapbigdem.img fixstyle.typ)
-  [ $made_work -eq 1 ] && rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT INT TERM
+bench_work join "blob*.dat p*b*.dat part*.img joined.img cat.img copy.img time.out map1252.img map1252b.img mapdem.img mapbigdem.img fixstyle.typ"
 
 cd "$work"
 echo "Building the input set in $work ..."
@@ -106,7 +93,6 @@ done
 joined=$(stat -c %s joined.img)
 rm -f joined.img cat.img copy.img
 
-median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 jm=$(median "$join_times")
 cm=$(median "$cat_times")
 dm=$(median "$copy_times")

@@ -13,7 +13,8 @@
 # file once is printed beside it).
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
+root=$bench_root
 runs=5
 blob_mb=64
 blobs=8
@@ -27,21 +28,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-if [ -z "${VUK:-}" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
-  cmake --build "$root/build-bench" -j2 --target vuk >/dev/null
-  VUK="$root/build-bench/vuk"
-fi
+bench_vuk
 
-made_work=0
-if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-modify-bench.XXXXXX); made_work=1; fi
-mkdir -p "$work"
-cleanup() {
-  (cd "$work" && rm -f blob*.dat big.img map1252.img map1252b.img mapdem.img gmapsupp2.img fixstyle.typ)
-  [ $made_work -eq 1 ] && rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT INT TERM
+bench_work modify "blob*.dat big.img map1252.img map1252b.img mapdem.img gmapsupp2.img fixstyle.typ"
 
 cd "$work"
 echo "Building the container in $work ..."
@@ -69,7 +58,6 @@ ms() {
   end=$(date +%s%N)
   echo $(( (end - start) / 1000000 ))
 }
-median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 sum() { od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s % 256 }'; }
 
 before=$(sum big.img)

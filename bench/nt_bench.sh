@@ -13,7 +13,8 @@
 # under 64 MiB. Needs mkgmap, python3 and GNU time.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
+root=$bench_root
 maps=240
 grid=120
 runs=5
@@ -33,24 +34,11 @@ for tool in mkgmap python3; do
   command -v $tool >/dev/null 2>&1 || { echo "needs $tool"; exit 1; }
 done
 [ -f "$genosm" ] || { echo "needs genosm.py (set GENOSM)"; exit 1; }
-timer=/usr/bin/time
-[ -x "$timer" ] || { echo "needs GNU time (apt-get install -y time)"; exit 1; }
+bench_timer
 
-if [ -z "${VUK:-}" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
-  cmake --build "$root/build-bench" -j2 --target vuk >/dev/null
-  VUK="$root/build-bench/vuk"
-fi
+bench_vuk
 
-made_work=0
-if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-nt-bench.XXXXXX); made_work=1; fi
-mkdir -p "$work"
-cleanup() {
-  (cd "$work" && rm -rf src m*.img joined.img nt.img time.out list.txt)
-  [ $made_work -eq 1 ] && rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT INT TERM
+bench_work nt "src m*.img joined.img nt.img time.out list.txt"
 
 cd "$work"
 echo "Building $maps routable maps in $work ..."
@@ -99,7 +87,6 @@ while [ $r -le $runs ]; do
   r=$((r + 1))
 done
 
-median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 pm=$(median "$plain_times")
 nm=$(median "$nt_times")
 echo "-j    seconds:$plain_times (median $pm)"

@@ -16,7 +16,8 @@
 # (-S: 1.35), peak memory under 64 MiB.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
+root=$bench_root
 big=0
 runs=7
 work=""
@@ -31,23 +32,10 @@ done
 
 if [ $big -eq 1 ]; then maps=600; region_kb=8192; else maps=300; region_kb=1024; fi
 
-if [ -z "${VUK:-}" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
-  cmake --build "$root/build-bench" -j2 --target vuk >/dev/null
-  VUK="$root/build-bench/vuk"
-fi
-timer=/usr/bin/time
-[ -x "$timer" ] || { echo "needs GNU time (apt-get install -y time)"; exit 1; }
+bench_vuk
+bench_timer
 
-made_work=0
-if [ -z "$work" ]; then work=$(mktemp -d /tmp/vuk-split-bench.XXXXXX); made_work=1; fi
-mkdir -p "$work"
-cleanup() {
-  (cd "$work" && rm -rf parts out big.img cat.img time.out list.txt)
-  [ $made_work -eq 1 ] && rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT INT TERM
+bench_work split "parts out big.img cat.img time.out list.txt"
 
 # Writes the 32-bit number $3 little-endian at offset $2 of file $1.
 put_u32() {
@@ -134,7 +122,6 @@ while [ $r -le $runs ]; do
 done
 rm -rf out cat.img
 
-median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { printf '%s\n' $1 | sort -n | head -1; }
 cm=$(median "$cat_times"); cf=$(fastest "$cat_times")
 dm=$(median "$copy_times"); df=$(fastest "$copy_times")

@@ -1,0 +1,42 @@
+# What every benchmark script shares; sourced after it has read its
+# arguments into `work` (a folder, or empty for a temporary one).
+#
+#   bench_vuk                 VUK names the binary to measure; by default a
+#                             Release build is made in build-bench
+#   bench_timer               GNU time in `timer`, or the script stops
+#   bench_work NAME FILES     the work folder (made under /tmp as
+#                             vuk-NAME-bench.* when none was given); on exit
+#                             FILES (patterns, relative to it) are removed,
+#                             and the folder itself when it was made here
+#   median "LIST"             the median of a list of numbers
+
+bench_root=$(cd "$(dirname "$0")/.." && pwd)
+
+bench_vuk() {
+  if [ -z "${VUK:-}" ]; then
+    cmake -S "$bench_root" -B "$bench_root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVUK_TESTS=OFF >/dev/null
+    cmake --build "$bench_root/build-bench" -j2 --target vuk >/dev/null
+    VUK="$bench_root/build-bench/vuk"
+  fi
+}
+
+bench_timer() {
+  timer=/usr/bin/time
+  [ -x "$timer" ] || { echo "needs GNU time (apt-get install -y time)"; exit 1; }
+}
+
+bench_work() {
+  bench_made_work=0
+  if [ -z "$work" ]; then work=$(mktemp -d "/tmp/vuk-$1-bench.XXXXXX"); bench_made_work=1; fi
+  mkdir -p "$work"
+  bench_outputs=$2
+  trap bench_cleanup EXIT INT TERM
+}
+
+bench_cleanup() {
+  (cd "$work" && rm -rf $bench_outputs)
+  [ $bench_made_work -eq 1 ] && rm -rf "$work"
+  return 0
+}
+
+median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
