@@ -27,8 +27,8 @@ bool badTre(const ImgFile& file, Messages& messages) {
 
 // Bits per coordinate of the first level that is not inherited.
 uint8_t firstDetailBits(const std::vector<uint8_t>& table) {
-  for (size_t at = 0; at + 1 < table.size(); at += 4)
-    if (table[at] < 0x80) return table[at + 1];
+  for (size_t at = 0; at + 1 < table.size(); at += tre::levelRecordSize)
+    if ((table[at] & tre::inheritedLevel) == 0) return table[at + 1];
   return 0;
 }
 

@@ -35,6 +35,11 @@ constexpr uint32_t productRecordSize = 0xb6;  // u16
 constexpr uint32_t signatureFirst = 0xf1;     // u32 words of a signed map
 constexpr uint32_t signatureSecond = 0xf5;
 
+// Records of the level table: the zoom level (bit 7 set: inherited), the
+// bits per coordinate and a u16 count of subdivisions.
+constexpr uint32_t levelRecordSize = 4;
+constexpr uint8_t inheritedLevel = 0x80;
+
 // Offsets of the sections that may follow the free text of a TRE header.
 constexpr uint32_t sectionOffsetFields[] = {0x21, 0x29, 0x31, 0x4a, 0x58, 0x66};
 

@@ -21,4 +21,7 @@ std::string formatHex9(uint64_t value);
 // A 64-bit number in decimal ("%llu").
 std::string formatDecimal(uint64_t value);
 
+// Appends printf-style text of any length to out.
+void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 }  // namespace vuk

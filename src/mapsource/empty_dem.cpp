@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint32_t demHeaderLength = 37;
 constexpr uint32_t levelRecordLength = 60;
-constexpr uint32_t treLevelRecord = 4;
-constexpr uint8_t inheritedLevel = 0x80;
 constexpr uint32_t tileSide = 64;
 constexpr uint32_t emptyTileData = 0x02000000;
 
@@ -70,12 +68,12 @@ std::vector<uint8_t> buildEmptyDem(const MapBounds& box, const HeaderDate& date,
 
 uint32_t demLevelCount(const TreInfo& tre) {
   const std::vector<uint8_t>& table = tre.levelTable;
-  const size_t records = table.size() / treLevelRecord;
-  if (records == 0 || (table[(records - 1) * treLevelRecord] & inheritedLevel)) return 0;
+  const size_t records = table.size() / tre::levelRecordSize;
+  if (records == 0 || (table[(records - 1) * tre::levelRecordSize] & tre::inheritedLevel)) return 0;
   uint32_t count = 0;
   for (size_t i = records; i-- > 0;) {
     ++count;
-    if (table[i * treLevelRecord] & inheritedLevel) break;
+    if (table[i * tre::levelRecordSize] & tre::inheritedLevel) break;
   }
   return count;
 }

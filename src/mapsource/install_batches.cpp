@@ -1,30 +1,13 @@
 #include "mapsource/install_batches.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <vector>
 
+#include "io/format.h"
 #include "mapsource/package_file.h"
 
 namespace vuk {
 
 namespace {
-
-void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendFormat(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (length > 0) {
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    out.append(text.data(), static_cast<size_t>(length));
-  }
-  va_end(again);
-}
 
 bool isBatchSpecial(uint8_t c) {
   switch (c) {

@@ -11,8 +11,6 @@ namespace vuk {
 
 namespace {
 
-constexpr uint32_t levelRecordSize = 4;
-constexpr uint8_t inheritedLevel = 0x80;
 constexpr size_t mostCodePagesCounted = 20;
 constexpr uint32_t defaultCodePage = 1252;
 constexpr uint8_t mostPreviewBits = 18;
@@ -70,9 +68,9 @@ void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
       summary.someLackDem = true;
 
     const std::vector<uint8_t>& levels = tre->levelTable;
-    if (levels.size() >= levelRecordSize) summary.previewBits = std::min(summary.previewBits, levels[1]);
-    for (size_t at = 0; at + levelRecordSize <= levels.size(); at += levelRecordSize) {
-      if (levels[at] & inheritedLevel) continue;
+    if (levels.size() >= tre::levelRecordSize) summary.previewBits = std::min(summary.previewBits, levels[1]);
+    for (size_t at = 0; at + tre::levelRecordSize <= levels.size(); at += tre::levelRecordSize) {
+      if (levels[at] & tre::inheritedLevel) continue;
       summary.minDetailBits = std::min(summary.minDetailBits, levels[at + 1]);
       break;
     }

@@ -1,11 +1,11 @@
 #include "mapsource/preview_source.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "io/coordinates.h"
+#include "io/format.h"
 #include "mapsource/empty_dem.h"
 #include "mapsource/package_file.h"
 
@@ -18,25 +18,6 @@ constexpr uint32_t largestPreviewSpread = 2046;
 constexpr double mostLongitude = 178.5;
 constexpr double mostLatitude = 89.5;
 constexpr double widestPiece = 178.0;
-
-void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendFormat(std::string& out, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (length < 0) return;
-  if (static_cast<size_t>(length) < sizeof line) {
-    out.append(line, static_cast<size_t>(length));
-    return;
-  }
-  std::vector<char> longer(static_cast<size_t>(length) + 1);
-  va_start(args, format);
-  std::vsnprintf(longer.data(), longer.size(), format, args);
-  va_end(args);
-  out.append(longer.data(), static_cast<size_t>(length));
-}
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 
 #include "img/tre_layout.h"
@@ -14,32 +13,20 @@ namespace vuk {
 
 namespace {
 
-constexpr uint32_t levelEntrySize = 4;
-constexpr uint8_t inheritedLevel = 0x80;
 constexpr unsigned finestBits = 24;
-void append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& text, const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (length > 0) text.append(line, std::min<size_t>(static_cast<size_t>(length), sizeof line - 1));
-}
-
 // The 8 characters of a name as they stand, made fit for a text line.
 std::string nameText(const std::array<char, 8>& name) { return printable(std::string(name.data(), name.size())); }
 
 }  // namespace
 
 std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, const std::array<char, 8>& mapName) {
-  const size_t count = tre.levelTable.size() / levelEntrySize;
-  auto zoom = [&](size_t i) { return tre.levelTable[levelEntrySize * i]; };
-  auto bits = [&](size_t i) { return tre.levelTable[levelEntrySize * i + 1]; };
+  const size_t count = tre.levelTable.size() / tre::levelRecordSize;
+  auto zoom = [&](size_t i) { return tre.levelTable[tre::levelRecordSize * i]; };
+  auto bits = [&](size_t i) { return tre.levelTable[tre::levelRecordSize * i + 1]; };
   // Levels from the most detailed (the last entry) up to the first
   // inherited one.
   size_t levels = 0;
-  while (levels < count && (zoom(count - 1 - levels) & inheritedLevel) == 0) ++levels;
+  while (levels < count && (zoom(count - 1 - levels) & tre::inheritedLevel) == 0) ++levels;
   if (levels == 0) return std::nullopt;
   const bool inheritedMet = levels < count;
 
@@ -47,26 +34,26 @@ std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, 
   const uint32_t number = tre.mapId;
   std::string text = "[IMG ID]\n";
   if (mapName[0] == 'I') {
-    append(text, "ID=%s\n;ID=%u\n", name.c_str(), number);
+    appendFormat(text, "ID=%s\n;ID=%u\n", name.c_str(), number);
   } else if (std::isdigit(static_cast<unsigned char>(mapName[0]))) {
-    append(text, ";ID=I%07X\nID=%s\n", number, name.c_str());
+    appendFormat(text, ";ID=I%07X\nID=%s\n", number, name.c_str());
   } else {
-    append(text, "ID=I%07X\n;ID=%u\n", number, number);
+    appendFormat(text, "ID=I%07X\n;ID=%u\n", number, number);
   }
-  append(text, "Name=Map %s\n", name.c_str());
-  append(text, ";LBLcoding=9\n;CodePage=%u\n", codePage);
+  appendFormat(text, "Name=Map %s\n", name.c_str());
+  appendFormat(text, ";LBLcoding=9\n;CodePage=%u\n", codePage);
   text += "Preprocess=N\nTreSize=1024\nTreMargin=0.0\nRgnLimit=5000\n;Transparent=Y\n";
-  append(text, "Levels=%u\n", static_cast<unsigned>(levels + 1));
+  appendFormat(text, "Levels=%u\n", static_cast<unsigned>(levels + 1));
   for (size_t i = 0; i < levels; ++i)
-    append(text, "Level%u=%u\n", static_cast<unsigned>(i), static_cast<unsigned>(bits(count - 1 - i)));
+    appendFormat(text, "Level%u=%u\n", static_cast<unsigned>(i), static_cast<unsigned>(bits(count - 1 - i)));
   // The first inherited level is the empty top level, with the resolution
   // of the topmost entry.
-  if (inheritedMet) append(text, "Level%u=%u\n", static_cast<unsigned>(levels), static_cast<unsigned>(bits(0)));
+  if (inheritedMet) appendFormat(text, "Level%u=%u\n", static_cast<unsigned>(levels), static_cast<unsigned>(bits(0)));
   for (size_t i = 0; i < levels; ++i)
-    append(text, "Zoom%u=%u\n", static_cast<unsigned>(i), static_cast<unsigned>(zoom(count - 1 - i)));
+    appendFormat(text, "Zoom%u=%u\n", static_cast<unsigned>(i), static_cast<unsigned>(zoom(count - 1 - i)));
   if (inheritedMet)
-    append(text, "Zoom%u=%u\n", static_cast<unsigned>(levels),
-           static_cast<unsigned>(zoom(count - 1 - levels) & ~inheritedLevel & 0xff));
+    appendFormat(text, "Zoom%u=%u\n", static_cast<unsigned>(levels),
+           static_cast<unsigned>(zoom(count - 1 - levels) & ~tre::inheritedLevel & 0xff));
   text += "[END-IMG ID]\n\n";
 
   const MapBounds b = mapBounds(tre);
@@ -77,11 +64,11 @@ std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, 
   clampLongitude(east, finestBits);
   clampLongitude(west, finestBits);
   text += "[POLYGON]\nType=0x4B\n";
-  append(text, "Data0=(%1.7lf,%1.7lf),(%1.7lf,%1.7lf),(%1.7lf,%1.7lf),(%1.7lf,%1.7lf)\n", south, west, north, west,
+  appendFormat(text, "Data0=(%1.7lf,%1.7lf),(%1.7lf,%1.7lf),(%1.7lf,%1.7lf),(%1.7lf,%1.7lf)\n", south, west, north, west,
          north, east, south, east);
   text += "[END]\n\n[POI]\nType=0x28\n";
-  append(text, "Data0=(%1.7lf,%1.7lf)\n", south, west);
-  if (levels > 1) append(text, "Endlevel=%u\n", static_cast<unsigned>(levels - 1));
+  appendFormat(text, "Data0=(%1.7lf,%1.7lf)\n", south, west);
+  if (levels > 1) appendFormat(text, "Endlevel=%u\n", static_cast<unsigned>(levels - 1));
   text += "[END]\n\n";
   return text;
 }
@@ -89,8 +76,8 @@ std::optional<std::string> mapSourceText(const TreInfo& tre, uint32_t codePage, 
 std::string boxListEntry(const TreInfo& tre, const std::array<char, 8>& mapName) {
   const MapBounds b = mapBounds(tre);
   std::string text;
-  append(text, "%u: %i,%i to %i,%i\n", tre.mapId, b.south, b.west, b.north, b.east);
-  append(text, "# %s: %1.7lf,%1.7lf to %1.7lf,%1.7lf\n\n", nameText(mapName).c_str(), unitsToDegrees(b.south),
+  appendFormat(text, "%u: %i,%i to %i,%i\n", tre.mapId, b.south, b.west, b.north, b.east);
+  appendFormat(text, "# %s: %1.7lf,%1.7lf to %1.7lf,%1.7lf\n\n", nameText(mapName).c_str(), unitsToDegrees(b.south),
          unitsToDegrees(b.west), unitsToDegrees(b.north), unitsToDegrees(b.east));
   return text;
 }
