@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "img/header_dates.h"
 #include "img/header_sector.h"
 #include "img/product_code.h"
 #include "io/byte_patches.h"
@@ -34,18 +35,6 @@ bool writeHeaderBytes(ImgFile& file, const std::vector<uint8_t>& header, Message
 }
 
 }  // namespace
-
-void stampHeaderDates(uint8_t* header, const RunTime& time, bool capYear) {
-  writeU16(header + hs::creationDate, time.year);
-  header[hs::creationDate + 2] = time.month;
-  header[hs::creationDate + 3] = time.day;
-  header[hs::creationDate + 4] = time.hour;
-  header[hs::creationDate + 5] = time.minute;
-  header[hs::creationDate + 6] = time.second;
-  header[hs::updateMonth] = time.month;
-  const uint32_t sinceBase = time.year >= 1900 ? time.year - 1900u : 0u;
-  header[hs::updateYear] = static_cast<uint8_t>(capYear ? std::min(sinceBase, 255u) : sinceBase);
-}
 
 void keepHeaderBytes(ImgFile& file, const std::vector<uint8_t>& header) {
   const uint8_t checksum = file.headerArea[checksumPosition];

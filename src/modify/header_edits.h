@@ -15,11 +15,6 @@ bool editHeader(ImgFile& file, const ModifySettings& settings, const RunContext&
 // description fields of the header.
 bool writeMapsetNameIntoHeader(ImgFile& file, const ModifySettings& settings, const RunContext& context);
 
-// The run's date as a header stores it: the 7 bytes of the creation date at
-// 0x39, the month at 0x0A and the year minus 1900 at 0x0B (capped at 255
-// with capYear, else its lowest 8 bits), into the header bytes given.
-void stampHeaderDates(uint8_t* header, const RunTime& time, bool capYear);
-
 // Copies header bytes that reached the file into the header area in memory,
 // all but the checksum byte, which the write itself keeps there.
 void keepHeaderBytes(ImgFile& file, const std::vector<uint8_t>& header);

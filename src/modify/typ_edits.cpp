@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "img/header_dates.h"
 #include "io/bytes.h"
 #include "io/file_handle.h"
 #include "modify/header_edits.h"

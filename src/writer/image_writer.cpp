@@ -9,6 +9,7 @@
 #endif
 
 #include "img/directory_entry.h"
+#include "img/header_dates.h"
 #include "img/header_sector.h"
 #include "io/bytes.h"
 #include "writer/format_limits.h"
@@ -169,14 +170,7 @@ void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date)
   if (header.mapSourceFlag) h[hs::mapSourceFlag] = *header.mapSourceFlag;
   if (header.productCode) packProductCode(h + hs::productCode, *header.productCode);
 
-  writeU16(h + hs::creationDate, date.year);
-  h[hs::creationDate + 2] = date.month;
-  h[hs::creationDate + 3] = date.day;
-  h[hs::creationDate + 4] = date.hour;
-  h[hs::creationDate + 5] = date.minute;
-  h[hs::creationDate + 6] = date.second;
-  h[hs::updateMonth] = date.month;
-  h[hs::updateYear] = static_cast<uint8_t>(date.year - 1900);
+  stampHeaderDates(h, date, false);
 
   h[hs::blockExponent1] = 9;
   h[hs::blockExponent2] = blockExponent(blockSize_);
