@@ -176,23 +176,12 @@ TEST_F(JoinSafety, ContainerSubfileWithABlankNameIsLeftOut) {
 
 namespace {
 
-// Sparse files of the given size; false when the file system refuses.
-bool sparseFile(const std::string& path, uint64_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  struct stat info;
-  ok = ok && ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_blocks) * 512 < size / 2;
-  ::close(fd);
-  return ok;
-}
-
 TEST_F(JoinSafety, NoSubfileTakesMoreThan256DirectoryEntries) {
   // 61441 blocks of 1 KiB need 257 entries of 240 blocks. With 300 small
   // files beside it, blocks of 1 KiB give the smallest file, but they are
   // passed over; -b 1 forces them and is refused before anything is created.
   const uint64_t size = 61441ull * 1024;
-  if (!sparseFile(dir.file("big.dat"), size)) GTEST_SKIP() << "no sparse files here";
+  if (!vuktest::sparseFile(dir.file("big.dat"), size)) GTEST_SKIP() << "no sparse files here";
   std::vector<std::string> small;
   for (int i = 0; i < 300; ++i) {
     small.push_back("s" + std::to_string(i) + ".dat");

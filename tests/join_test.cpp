@@ -589,17 +589,6 @@ TEST_F(Join, OutputNamingAnInputIsRefused) {
   expectWellFormed(output(), 4096);
 }
 
-// Sparse files of the given size; false when the file system refuses.
-bool sparseFile(const std::string& path, uint64_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  struct stat info;
-  ok = ok && ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_blocks) * 512 < size / 2;
-  ::close(fd);
-  return ok;
-}
-
 TEST_F(Join, SizeLimits) {
   struct Case {
     const char* name;
@@ -618,7 +607,7 @@ TEST_F(Join, SizeLimits) {
       {"five.dat", 5ull << 30, {}, "Total file length too big.\n"},
   };
   for (const auto& c : cases) {
-    if (!sparseFile(dir.file(c.name), c.size)) GTEST_SKIP() << "no sparse files here";
+    if (!vuktest::sparseFile(dir.file(c.name), c.size)) GTEST_SKIP() << "no sparse files here";
     std::vector<std::string> args = {"-j", "-a", "-o", "out.img"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(c.name);
@@ -638,8 +627,8 @@ TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
   // block more.
   const uint64_t first = 32640ull * 1024;
   const uint64_t second = 32745ull * 1024;
-  if (!sparseFile(dir.file("first.dat"), first) || !sparseFile(dir.file("at.dat"), second) ||
-      !sparseFile(dir.file("over.dat"), second + 1))
+  if (!vuktest::sparseFile(dir.file("first.dat"), first) || !vuktest::sparseFile(dir.file("at.dat"), second) ||
+      !vuktest::sparseFile(dir.file("over.dat"), second + 1))
     GTEST_SKIP() << "no sparse files here";
   auto r = join({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "at.dat"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -727,7 +716,7 @@ TEST_F(Join, ContainerBeyondFourGigabytes) {
 
   const std::string path = dir.file("beyond.img");
   const uint64_t size = 4105ull * blockSize;
-  if (!sparseFile(path, size)) GTEST_SKIP() << "no sparse files here";
+  if (!vuktest::sparseFile(path, size)) GTEST_SKIP() << "no sparse files here";
   int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));

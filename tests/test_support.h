@@ -47,6 +47,10 @@ std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
 
+// Makes a sparse file of the given size; false when the file system
+// refuses or stores it whole.
+bool sparseFile(const std::string& path, uint64_t size);
+
 // A sink that prints to standard output, for code whose messages a test
 // captures with captureOutput.
 vuk::Messages& stdoutSink();
