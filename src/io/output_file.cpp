@@ -70,13 +70,15 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::create(const std::string& path, bool overwrite) {
   discard();
   target_ = path;
-  if (!overwrite && fileExists(path)) {
+  struct stat info;
+  const bool present = ::lstat(path.c_str(), &info) == 0;
+  if (!overwrite && present) {
     messages_->message("Output file already exist, file %s.\n", path.c_str());
     return false;
   }
-  final_ = followLinks(path);
-  struct stat info;
-  const bool exists = !final_.empty() && ::stat(final_.c_str(), &info) == 0;
+  // Nothing of that name: no links to follow.
+  final_ = present ? followLinks(path) : path;
+  const bool exists = present && !final_.empty() && ::stat(final_.c_str(), &info) == 0;
   if (!final_.empty() && (!exists || S_ISREG(info.st_mode))) {
     fd_ = createTemporary(final_, temporary_);
     if (fd_ >= 0) {
