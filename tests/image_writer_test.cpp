@@ -3,12 +3,15 @@
 // bytes of the finished file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 
 #include "io/output_file.h"
 #include "io/run_context.h"
+#include "io/write_behind.h"
 #include "image_builder.h"
 #include "image_view.h"
 #include "test_support.h"
@@ -188,7 +191,10 @@ TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
     return true;
   }));
   ASSERT_TRUE(w.writer->endSubfile(name11("READ    DAT")));
-  EXPECT_EQ(offsets, (std::vector<uint64_t>{0, vuk::ImageWriter::copyChunk}));
+  // The first piece fills the staging buffer up, the second brings the rest.
+  ASSERT_EQ(offsets.size(), 2u);
+  EXPECT_EQ(offsets[0], 0u);
+  EXPECT_GE(offsets[1], vuk::ImageWriter::minimumPiece);
   const auto bytes = w.finish();
   const uint32_t largeBlocks = (static_cast<uint32_t>(large.size()) + 1023) / 1024;
   ASSERT_EQ(bytes.size(), (7u + 1 + 2 * largeBlocks) * 1024);
@@ -203,6 +209,55 @@ TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
   EXPECT_EQ(u16(bytes, 0x1c), 9);
   EXPECT_EQ(u32(bytes, 0x1ca), 1152u);
   EXPECT_EQ(u16(bytes, 0x63), 576);
+}
+
+// Writes the same subfiles, several staging buffers' worth, through context
+// into path: true when the file was finished and committed.
+bool writeSample(const std::string& path, const vuk::RunContext& context) {
+  vuk::OutputFile output(context.messages);
+  if (!output.create(path, true)) return false;
+  vuk::MapLayout plan;
+  plan.blockSize = 512;
+  plan.headerBase = 1024;
+  plan.headerBytes = 64 * 512;
+  auto writer = vuk::ImageWriter::begin(plan, {}, output, context);
+  if (!writer) return false;
+  const auto big = vuktest::patternBytes(5 * vuk::ImageWriter::copyChunk + 777, 0x3d);
+  const auto small = vuktest::patternBytes(1000, 9);
+  auto readBig = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    std::copy_n(big.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer);
+    return true;
+  };
+  bool ok = writer->append(small.data(), small.size()) && writer->endSubfile(name11("SMALL   TRE")) &&
+            writer->appendFrom(big.size(), readBig) && writer->endSubfile(name11("BIG     RGN")) &&
+            writer->append(big.data(), big.size()) && writer->endSubfile(name11("BIG     LBL"));
+  if (ok) {
+    // Compares with bytes that may still be on their way out.
+    const auto* first = writer->written(name11("BIG     RGN"));
+    ok = first != nullptr && writer->sameAsWritten(*first, big.size(), readBig) == std::optional<bool>(true);
+  }
+  return ok && writer->finish() && output.commit();
+}
+
+TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
+  vuktest::TempDir dir;
+  auto writes = vuk::WriteBehind::start();
+  ASSERT_TRUE(writes);
+  vuk::Messages messages;
+  const vuk::RunContext direct{messages, testDate};
+  const vuk::RunContext background{messages, testDate, {}, writes.get()};
+  ASSERT_TRUE(writeSample(dir.file("direct.img"), direct));
+  ASSERT_TRUE(writeSample(dir.file("background.img"), background));
+  EXPECT_EQ(messages.takeText(), "");
+  const auto bytes = vuktest::readFile(dir.file("background.img"));
+  EXPECT_EQ(bytes, vuktest::readFile(dir.file("direct.img")));
+  EXPECT_EQ(byteSum(bytes) % 256, 0u);
+
+  // A device that takes nothing: the failure of a write made in the
+  // background fails the image, with one message.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_FALSE(writeSample("/dev/full", background));
+  EXPECT_EQ(messages.takeText(), "Write error, file /dev/full.\n");
 }
 
 TEST(ImageWriter, VersionFlagAndProductCodeOnlyWhereAsked) {

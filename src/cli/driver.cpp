@@ -1,6 +1,7 @@
 #include "cli/driver.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "cli/command_line.h"
@@ -9,6 +10,7 @@
 #include "cli/usage.h"
 #include "img/load.h"
 #include "io/messages.h"
+#include "io/write_behind.h"
 #include "modify/modify.h"
 #include "report/report.h"
 #include "join/join.h"
@@ -97,7 +99,10 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
 
   // Labels and names are classified by code page 1252 until a command
   // chooses the code page of a map.
-  const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{})};
+  // Commands that write images write them in the background.
+  std::unique_ptr<WriteBehind> writes;
+  if (options.joinCommand || options.splitMode != 0) writes = WriteBehind::start();
+  const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get()};
   return runCommands(files, options, context);
 }
 

@@ -65,6 +65,8 @@ std::string joinOutputPath(const std::string& directory, const std::string& name
   return directory + "/" + name;
 }
 
+OutputFile::OutputFile(Messages& messages) : messages_(&messages) {}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::create(const std::string& path, bool overwrite) {
@@ -107,7 +109,8 @@ bool OutputFile::createIn(const std::string& directory, const std::string& name,
   return create(joinOutputPath(directory, name), overwrite);
 }
 
-bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) const {
+bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
+  if (!waitForWrites()) return false;
   if (position > maxPosition || length > maxPosition - position) {
     messages_->message("Seek error, file %s.\n", target_.c_str());
     return false;
@@ -119,7 +122,30 @@ bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) c
   return true;
 }
 
-bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) const {
+bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket) {
+  ticket = 0;
+  if (writes_ == nullptr || length == 0 || fd_ < 0 || position > maxPosition || length > maxPosition - position)
+    return writeAt(buffer, position, length);
+  // A write that failed before stops the file.
+  if (backgroundFailed_.load(std::memory_order_acquire)) return waitForWrites();
+  ticket = lastTicket_ = writes_->submit(fd_, static_cast<const uint8_t*>(buffer), length, position, backgroundFailed_);
+  return true;
+}
+
+bool OutputFile::waitForWrite(uint64_t ticket) {
+  if (writes_ != nullptr && ticket != 0) writes_->waitFor(ticket);
+  if (!backgroundFailed_.load(std::memory_order_acquire)) return true;
+  if (!failureShown_) messages_->message("Write error, file %s.\n", target_.c_str());
+  failureShown_ = true;
+  return false;
+}
+
+void OutputFile::abandonWrites() {
+  if (writes_ != nullptr && lastTicket_ != 0) writes_->waitFor(lastTicket_);
+}
+
+bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) {
+  abandonWrites();
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (length > 0) {
     if (fd_ < 0 || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
@@ -134,6 +160,10 @@ bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) const 
 }
 
 bool OutputFile::commit() {
+  if (!waitForWrites()) {
+    discard();
+    return false;
+  }
   if (fd_ < 0) {
     messages_->message("Write error, file %s.\n", target_.c_str());
     return false;
@@ -155,6 +185,10 @@ bool OutputFile::commit() {
 }
 
 void OutputFile::discard() {
+  abandonWrites();
+  lastTicket_ = 0;
+  backgroundFailed_ = false;
+  failureShown_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());

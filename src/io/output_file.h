@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "io/messages.h"
+#include "io/write_behind.h"
 
 namespace vuk {
 
@@ -20,7 +22,7 @@ std::string joinOutputPath(const std::string& directory, const std::string& name
 
 class OutputFile {
  public:
-  explicit OutputFile(Messages& messages) : messages_(&messages) {}
+  explicit OutputFile(Messages& messages);
   // An output that was not committed is discarded.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -46,11 +48,28 @@ class OutputFile {
 
   // Writes length bytes at position. "Seek error, file %s.\n" or
   // "Write error, file %s.\n".
-  bool writeAt(const void* buffer, uint64_t position, size_t length) const;
+  bool writeAt(const void* buffer, uint64_t position, size_t length);
+
+  // Lets startWriteAt hand its writes to the run's background writer; none
+  // (the default) writes at once.
+  void writeInBackground(WriteBehind* writes) { writes_ = writes; }
+  // Writes length bytes at position in the background where it can, so the
+  // caller fills another buffer meanwhile: the buffer must stay as it is
+  // until the write's ticket (0 for a write made at once) has been waited
+  // for. Every other call of this file waits for all its writes first. A
+  // background write that failed makes the first call that waits print
+  // "Write error, file %s.\n" and fail, and every later one fail.
+  bool startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket);
+  // Waits for the writes up to ticket; false when one of them failed.
+  bool waitForWrite(uint64_t ticket);
+  bool waitForWrites() { return waitForWrite(lastTicket_); }
+  // Waits for every write without a message: for a writer that gives up
+  // and frees its buffers.
+  void abandonWrites();
 
   // Reads length bytes written before at position; false, without a
   // message, when they cannot be read back (a device or a pipe as target).
-  bool readBack(void* buffer, uint64_t position, size_t length) const;
+  bool readBack(void* buffer, uint64_t position, size_t length);
 
   // The written file takes the target's name. "Write error, file %s.\n" when
   // the data cannot be completed, "Create output file error, file %s.\n"
@@ -67,6 +86,10 @@ class OutputFile {
   std::string final_;      // the file that is replaced: the target or the end of its links
   std::string temporary_;  // empty when the target is written directly
   int fd_ = -1;
+  WriteBehind* writes_ = nullptr;
+  uint64_t lastTicket_ = 0;  // of the last write handed to writes_
+  std::atomic<bool> backgroundFailed_{false};
+  bool failureShown_ = false;
 };
 
 }  // namespace vuk

@@ -1,12 +1,14 @@
 // What every command is given besides its own settings: the date and time
 // every written header carries, the sink for messages (with the warning
-// count), and the code page that classifies characters.
+// count), the code page that classifies characters, and the thread that
+// writes in the background.
 #pragma once
 
 #include <cstdint>
 
 #include "io/code_page.h"
 #include "io/messages.h"
+#include "io/write_behind.h"
 
 namespace vuk {
 
@@ -23,6 +25,8 @@ struct RunContext {
   Messages& messages;
   RunTime time{};
   CodePage codePage{};
+  // The run's background writer for large outputs; none writes at once.
+  WriteBehind* writes = nullptr;
 };
 
 }  // namespace vuk

@@ -131,6 +131,7 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
   }
   if (!writer->allocate()) return nullptr;
   writer->buildHeader(header, context.time);
+  output.writeInBackground(context.writes);
   DirectoryName blank;
   blank.fill(' ');
   if (!writer->addDirectoryEntries(shape.headerBytes, blank)) return nullptr;
@@ -145,7 +146,8 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
 bool ImageWriter::allocate() {
   try {
     header_.assign(headerBytes_, 0);
-    staging_.reset(new uint8_t[copyChunk]);
+    buffers_[0].reset(new uint8_t[copyChunk]);
+    staging_ = buffers_[0].get();
   } catch (const std::bad_alloc&) {
     messages_.outOfMemory();
     return false;
@@ -179,22 +181,43 @@ void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date)
   directoryPosition_ = headerBase_;
 }
 
+ImageWriter::~ImageWriter() {
+  // Writes still under way read from buffers of this object.
+  output_.abandonWrites();
+}
+
 bool ImageWriter::flush() {
   if (stagingUsed_ == 0) return true;
-  if (!output_.writeAt(staging_.get(), stagingStart_, stagingUsed_)) return false;
+  uint64_t ticket = 0;
+  if (!output_.startWriteAt(staging_, stagingStart_, stagingUsed_, ticket)) return false;
   stagingStart_ += stagingUsed_;
   stagingUsed_ = 0;
+  if (ticket == 0) return true;  // written already
+  // The buffer goes out in the background while the next one fills, once
+  // its own last write has ended.
+  tickets_[current_] = ticket;
+  current_ = (current_ + 1) % stagingBuffers;
+  if (!buffers_[current_]) {
+    buffers_[current_].reset(new (std::nothrow) uint8_t[copyChunk]);
+    if (!buffers_[current_]) {
+      messages_.outOfMemory();
+      return false;
+    }
+  } else if (!output_.waitForWrite(tickets_[current_])) {
+    return false;
+  }
+  staging_ = buffers_[current_].get();
   return true;
 }
 
 uint8_t* ImageWriter::reserve(uint32_t length) {
   if (length > copyChunk) return nullptr;
   if (stagingUsed_ + length > copyChunk && !flush()) return nullptr;
-  return staging_.get() + stagingUsed_;
+  return staging_ + stagingUsed_;
 }
 
 void ImageWriter::commit(uint32_t length) {
-  byteSum_ += sumBytes(staging_.get() + stagingUsed_, length);
+  byteSum_ += sumBytes(staging_ + stagingUsed_, length);
   stagingUsed_ += length;
   pending_ += length;
 }
@@ -218,9 +241,13 @@ bool ImageWriter::append(const void* data, size_t length) {
 
 bool ImageWriter::appendFrom(uint64_t length, const PieceReader& read) {
   for (uint64_t done = 0; done < length;) {
-    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk, length - done));
-    uint8_t* room = reserve(piece);
-    if (room == nullptr || !read(room, done, piece)) return false;
+    // Pieces fill the staging buffer to its end, so the file is written in
+    // whole buffers; only a small rest goes out early, which keeps every
+    // piece large enough to show a subfile's signature.
+    const uint64_t left = length - done;
+    if (copyChunk - stagingUsed_ < std::min<uint64_t>(left, minimumPiece) && !flush()) return false;
+    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk - stagingUsed_, left));
+    if (!read(staging_ + stagingUsed_, done, piece)) return false;
     commit(piece);
     done += piece;
   }
@@ -262,7 +289,7 @@ const ImageWriter::WrittenSubfile* ImageWriter::written(const DirectoryName& nam
 std::optional<bool> ImageWriter::sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read) {
   if (size != first.size) return false;
   // The staging buffer takes the new bytes; what it held goes out first.
-  if (!flush()) return std::nullopt;
+  if (!flush() || !output_.waitForWrites()) return std::nullopt;
   try {
     compare_.resize(copyChunk);
   } catch (const std::bad_alloc&) {
@@ -271,9 +298,9 @@ std::optional<bool> ImageWriter::sameAsWritten(const WrittenSubfile& first, uint
   }
   for (uint64_t done = 0; done < size;) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk, size - done));
-    if (!read(staging_.get(), done, piece)) return std::nullopt;
+    if (!read(staging_, done, piece)) return std::nullopt;
     if (!output_.readBack(compare_.data(), first.position + done, piece)) return false;
-    if (std::memcmp(staging_.get(), compare_.data(), piece) != 0) return false;
+    if (std::memcmp(staging_, compare_.data(), piece) != 0) return false;
     done += piece;
   }
   return true;

@@ -6,9 +6,10 @@
 // at offset 0. A running sum of every byte written fixes the checksum byte,
 // so the finished file adds up to 0 modulo 256.
 //
-// Output goes through one staging buffer, so small subfiles and padding
-// reach the file in large sequential writes. Every failure prints its
-// message once, here or in the output file.
+// Output goes through a staging buffer, so small subfiles and padding
+// reach the file in large sequential writes; given the run's background
+// writer, each is made there while the next buffer fills. Every failure
+// prints its message once, here or in the output file.
 #pragma once
 
 #include <array>
@@ -53,10 +54,13 @@ struct HeaderSettings {
 
 class ImageWriter {
  public:
-  // Largest piece handed over at once. Small enough that a piece read in
-  // is still in the processor cache when it is summed and written out,
-  // which matters more than the number of calls.
+  // Largest piece handed over at once, and the size of the writes: large,
+  // since every call costs far more than its bytes on a virtual machine,
+  // yet small enough that the pieces of one map image keep the background
+  // writer busy while the next ones are read.
   static constexpr uint32_t copyChunk = 256u << 10;
+  // appendFrom hands over at least this much at a time (or the rest).
+  static constexpr uint32_t minimumPiece = 64u << 10;
 
   // Supplies count bytes of a subfile from its offset on into buffer; prints
   // its own message when it fails.
@@ -72,6 +76,7 @@ class ImageWriter {
   static std::unique_ptr<ImageWriter> begin(const MapLayout& plan, const HeaderSettings& header,
                                             OutputFile& output, const RunContext& context);
 
+  ~ImageWriter();
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
 
@@ -140,8 +145,14 @@ class ImageWriter {
   uint32_t directoryPosition_ = 0;
   uint32_t nextBlock_ = 0;
   // Filled before anything is handed over, so never cleared: a split
-  // begins one image per map and pays for no zeroing.
-  std::unique_ptr<uint8_t[]> staging_;
+  // begins one image per map and pays for no zeroing. With background
+  // writes the buffers take turns (made as they are first needed), each
+  // with the ticket of its last write.
+  static constexpr unsigned stagingBuffers = WriteBehind::queueLength;
+  std::array<std::unique_ptr<uint8_t[]>, stagingBuffers> buffers_;
+  std::array<uint64_t, stagingBuffers> tickets_{};
+  unsigned current_ = 0;
+  uint8_t* staging_ = nullptr;
   uint32_t stagingUsed_ = 0;
   uint64_t stagingStart_ = 0;     // file offset of staging_[0]
   uint64_t pending_ = 0;          // bytes of the subfile being written

@@ -1,0 +1,54 @@
+// Writes made by a thread of their own, so that a command fills its next
+// buffer while the last one goes out to the file. One is made for the
+// whole run and shared by every output: a split into hundreds of files
+// starts no thread per file. Writes are done in the order they are handed
+// over. Failures are only recorded here; the output that made the write
+// prints the message.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace vuk {
+
+class WriteBehind {
+ public:
+  // Writes handed over and not yet done, at most.
+  static constexpr unsigned queueLength = 4;
+
+  // None when no thread can be started: outputs then write at once.
+  static std::unique_ptr<WriteBehind> start();
+  // Does the writes still queued, then ends the thread.
+  ~WriteBehind();
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // Queues a write of length bytes at position of the open file fd, waiting
+  // while the queue is full; the bytes must stay as they are until it is
+  // done. A failed write sets failed. The ticket it returns is waited for.
+  uint64_t submit(int fd, const uint8_t* bytes, size_t length, uint64_t position, std::atomic<bool>& failed);
+  // Waits until the write of ticket and all before it are done.
+  void waitFor(uint64_t ticket);
+
+ private:
+  struct Job {
+    int fd = -1;
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+    uint64_t position = 0;
+    std::atomic<bool>* failed = nullptr;
+  };
+  WriteBehind() = default;
+  void run();
+
+  std::array<Job, queueLength> jobs_;
+  std::atomic<uint64_t> submitted_{0};  // and the bit that ends the thread
+  std::atomic<uint64_t> done_{0};
+  std::thread thread_;
+};
+
+}  // namespace vuk
