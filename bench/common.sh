@@ -8,6 +8,11 @@
 #                             vuk-NAME-bench.* when none was given); on exit
 #                             FILES (patterns, relative to it) are removed,
 #                             and the folder itself when it was made here
+#   bench_timed "COMMAND"     runs a shell command line once in the work
+#                             folder and prints its wall time in seconds, to
+#                             the microsecond (GNU time gives hundredths, too
+#                             coarse for runs of a tenth of a second), and
+#                             its peak memory in KiB
 #   median "LIST"             the median of a list of numbers
 
 bench_root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +42,13 @@ bench_cleanup() {
   (cd "$work" && rm -rf $bench_outputs)
   [ $bench_made_work -eq 1 ] && rm -rf "$work"
   return 0
+}
+
+bench_timed() {
+  bench_start=$(date +%s%N)
+  "$timer" -f "%M" -o time.out sh -c "$1" >/dev/null
+  bench_end=$(date +%s%N)
+  awk -v ns=$((bench_end - bench_start)) -v peak="$(cat time.out)" 'BEGIN { printf "%.6f %s\n", ns / 1e9, peak }'
 }
 
 median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -93,8 +93,7 @@ echo "Input: $maps maps, $(stat -c %s big.img) bytes"
 # run of either is too short for the timer's hundredths of a second.
 loops=10
 measure() {
-  "$timer" -f "%e %M" -o time.out sh -c "k=0; while [ \$k -lt $loops ]; do $1; k=\$((k + 1)); done" >/dev/null
-  cat time.out
+  bench_timed "k=0; while [ \$k -lt $loops ]; do $1; k=\$((k + 1)); done"
 }
 
 # Warm the page cache so that both sides read from memory.

@@ -69,8 +69,7 @@ echo "Inputs: $parts containers, $total bytes in all"
 measure() {
   rm -f joined.img cat.img copy.img
   sync
-  "$timer" -f "%e %M" -o time.out sh -c "$1" >/dev/null
-  cat time.out
+  bench_timed "$1"
 }
 
 join_times=""

@@ -69,8 +69,7 @@ echo "Inputs: $maps maps, $total bytes in all"
 measure() {
   rm -f joined.img nt.img
   sync
-  "$timer" -f "%e %M" -o time.out sh -c "$1" >/dev/null
-  cat time.out
+  bench_timed "$1"
 }
 
 plain_times=""

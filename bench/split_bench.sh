@@ -77,8 +77,7 @@ measure() {
   mkdir out
   sync
   sleep 1
-  "$timer" -f "%e %M" -o time.out sh -c "$1" >/dev/null
-  cat time.out
+  bench_timed "$1"
 }
 
 cat_times=""
