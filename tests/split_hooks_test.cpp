@@ -111,17 +111,17 @@ TEST(SplitHooks, RulesOfTheMapSourceSplitPlugIntoThePerMapWork) {
   const vuk::MapSplitRecord& abc = recordOf("ABC");
   EXPECT_TRUE(abc.written);
   EXPECT_EQ(abc.fileName, "01193046.img");
-  EXPECT_EQ(abc.outputStem, "01193046");
-  EXPECT_EQ(abc.outputNumber, 0x123456u);
-  EXPECT_EQ(abc.addedDemSize, addedSize);
+  EXPECT_EQ(abc.package.outputStem, "01193046");
+  EXPECT_EQ(abc.package.outputNumber, 0x123456u);
+  EXPECT_EQ(abc.package.addedDemSize, addedSize);
   EXPECT_EQ(abc.plan.imageBytes, image.raw.size());
   // No header description in a file of several maps: the new name, cut and
   // followed by a blank and the new name.
-  EXPECT_EQ(abc.description, "I0123456 I0123456");
-  EXPECT_TRUE(recordOf("FAR").outOfArea);
+  EXPECT_EQ(abc.package.description, "I0123456 I0123456");
+  EXPECT_TRUE(recordOf("FAR").package.outOfArea);
   EXPECT_FALSE(recordOf("FAR").written);
   EXPECT_FALSE(recordOf("SIDMAP").written);
-  EXPECT_EQ(recordOf("TYPMAP").outputStem, "TYPMAP.TYP");
+  EXPECT_EQ(recordOf("TYPMAP").package.outputStem, "TYPMAP.TYP");
 }
 
 }  // namespace

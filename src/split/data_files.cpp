@@ -19,7 +19,7 @@ constexpr size_t longestKeptBaseName = 79;
 bool writeDataFile(const ImgFile& file, const ImgMap& map, const SplitContext& context, MapSplitRecord& record) {
   Messages& messages = context.messages();
   const std::string name = dataFileName(map);
-  record.outputStem = name;
+  record.package.outputStem = name;
   record.fileName = name;
   if (context.settings.verbose)
     messages.message("Write data %8s -> %16s, len. %9u\n", map.nameText().c_str(), name.c_str(), map.totalSize);

@@ -76,14 +76,14 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan
   const ImageFileName name = imageFileName(file, map, nextFreeNumber);
   const std::optional<std::array<char, 8>> rename = rules.subfileName(map, name.number);
   record.fileName = name.name;
-  record.outputStem = name.name.substr(0, 8);
-  record.outputNumber = name.number;
+  record.package.outputStem = name.name.substr(0, 8);
+  record.package.outputNumber = name.number;
   record.plan = plan;
-  if (rename) record.storedName.assign(rename->data(), rename->size());
+  if (rename) record.package.storedName.assign(rename->data(), rename->size());
   // Known before the file is made, so a map whose image is there already
   // (from an earlier run) is still described in the package.
   const std::string mapName = rename ? std::string(rename->data(), rename->size()) : std::string();
-  record.description = imageDescription(file, map, mapName);
+  record.package.description = imageDescription(file, map, mapName);
   if (context.settings.verbose)
     messages.message("Write map  %8s -> %16s, file %9u, header %6Xh, block %u\n", map.nameText().c_str(),
                      name.name.c_str(), plan.imageBytes, plan.headerBytes, plan.blockSize);
@@ -109,10 +109,10 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan
 
   if (const uint32_t demSize = rules.addedDemSize(file, map); demSize != 0) {
     if (!rules.appendAddedDem(file, map, *writer, rename.value_or(map.name), messages)) return false;
-    record.addedDemSize = demSize;
+    record.package.addedDemSize = demSize;
   }
 
-  writer->setDescription(record.description);
+  writer->setDescription(record.package.description);
   if (!writer->finish() || !output.commit()) return false;
   record.written = true;
   return true;
@@ -149,7 +149,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
     const ImgMap& map = file.maps[index];
     MapSplitRecord& mapRecord = record.maps[index];
     if (rules.outsideArea(file, map, messages)) {
-      mapRecord.outOfArea = true;
+      mapRecord.package.outOfArea = true;
       continue;
     }
     const MapTreatment treatment = rules.treatmentOf(map);

@@ -75,7 +75,7 @@ WholeFileAnswer MapSourceRules::wholeFile(const ImgFile& file, InputSplitRecord&
     if (settings_.addEmptyDem && !map.hasDem) return WholeFileAnswer::split;
     const uint32_t number = numberedImageName(file.path);
     if (number == 0) return WholeFileAnswer::split;
-    MapSplitRecord& kept = record.maps.front();
+    PackagedMap& kept = record.maps.front().package;
     kept.outputStem = lastPathPart(file.path).substr(0, 8);
     kept.outputNumber = number;
     kept.description = file.description();
@@ -157,14 +157,7 @@ bool MapSourceRules::finishRun(std::span<ImgFile> inputs, std::span<const InputS
     const InputSplitRecord& split = records[i];
     input.baseName = split.baseName;
     for (size_t m = 0; m < input.maps.size() && m < split.maps.size(); ++m) {
-      const MapSplitRecord& from = split.maps[m];
-      PackagedMap& to = input.maps[m];
-      to.outOfArea = from.outOfArea;
-      to.outputNumber = from.outputNumber;
-      to.outputStem = from.outputStem;
-      to.description = from.description;
-      to.storedName = from.storedName;
-      to.addedDemSize = from.addedDemSize;
+      input.maps[m] = split.maps[m].package;
     }
   }
   RunContext run = context;
