@@ -162,6 +162,26 @@ std::vector<uint8_t> plain(std::vector<uint8_t> bytes, uint8_t key) {
   return bytes;
 }
 
+TEST(Messages, HeldLinesFollowThoseOfTheStepBeforeOrAreDropped) {
+  // The next step's lines are held while the step before ends: its own
+  // lines come first; the held ones follow, or go when that step failed.
+  vuk::Messages messages;
+  messages.line("step 1");
+  messages.hold();
+  messages.line("step 2 begins");
+  messages.stopHolding();
+  messages.line("step 1 ends");
+  messages.releaseHeld();
+  messages.line("step 2 goes on");
+  messages.hold();
+  messages.line("step 3 begins");
+  messages.stopHolding();
+  messages.line("step 2 fails");
+  messages.dropHeld();
+  messages.line("summary");
+  EXPECT_EQ(messages.text(), "step 1\nstep 1 ends\nstep 2 begins\nstep 2 goes on\nstep 2 fails\nsummary\n");
+}
+
 TEST(BytePatches, WritesOnlyChangedBytesAndKeepsTheByteSum) {
   struct Case {
     const char* what;

@@ -534,10 +534,17 @@ TEST_F(SplitMaps, WriteFailuresEndTheSplit) {
     std::vector<std::string> inputs;
     uint64_t limit;
     std::string output;
+    std::vector<std::string> kept = {};
   } cases[] = {
       {"image", {"map1252.img"}, 10000,
        "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\n"
        "Write error, file out/43210001.img.\nWrite error, file 43210001.\n"},
+      // The next map is begun while the image before is still on its way
+      // out; its lines never show when that image fails.
+      {"image before another map", {"gmapsupp2.img"}, 10000,
+       "Split map gmapsupp2.img.\nWrite data MAKEGMAP ->     MAKEGMAP.MPS\nWrite map  43210001 ->     43210001.img\n"
+       "Write error, file out/43210001.img.\nWrite error, file 43210001.\n",
+       {"MAKEGMAP.MPS"}},
       {"data file", {"bigtyp.img"}, 10000,
        "Split map bigtyp.img.\nWrite data BIGTYP   ->       BIGTYP.TYP\n"
        "Write error, file out/BIGTYP.TYP.\nWrite error, file BIGTYP  .\n"},
@@ -551,7 +558,9 @@ TEST_F(SplitMaps, WriteFailuresEndTheSplit) {
     auto r = vuktest::runVukWithFileLimit(args, dir.path(), c.limit);
     EXPECT_EQ(r.output, vuktest::banner() + c.output);
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_TRUE(filesIn(dir.file("out")).empty());
+    EXPECT_EQ(filesIn(dir.file("out")), c.kept);
+    fs::remove_all(dir.file("out"));
+    fs::create_directory(dir.file("out"));
   }
 
   // A stand-alone input whose copy cannot be made: its name is as long as

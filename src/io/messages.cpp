@@ -5,7 +5,9 @@
 namespace vuk {
 
 void Messages::put(const char* text, size_t length) {
-  if (stream_ != nullptr)
+  if (holding_)
+    held_.append(text, length);
+  else if (stream_ != nullptr)
     std::fwrite(text, 1, length, stream_);
   else
     text_.append(text, length);
@@ -50,6 +52,17 @@ void Messages::warning(const char* format, ...) {
   write(format, args);
   va_end(args);
   ++warnings_;
+}
+
+void Messages::releaseHeld() {
+  holding_ = false;
+  put(held_.data(), held_.size());
+  held_.clear();
+}
+
+void Messages::dropHeld() {
+  holding_ = false;
+  held_.clear();
 }
 
 void Messages::outOfMemory() { put("Out of memeory.\n", 16); }

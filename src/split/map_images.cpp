@@ -1,8 +1,12 @@
 #include "split/map_images.h"
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "io/output_file.h"
 #include "split/data_files.h"
 #include "split/output_names.h"
 #include "writer/subfile_copy.h"
@@ -67,13 +71,23 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
   return plans;
 }
 
-// Writes one map as an image of the subfiles of kindMask. A file that
-// exists or cannot be made is passed over.
-bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan, uint32_t kindMask,
-                   uint32_t& nextFreeNumber, const MapSplitRules& rules, const SplitContext& context,
-                   MapSplitRecord& record) {
+// A map image written up to its header, whose last writes may still be
+// under way. It is committed once the next map has been read in, so that
+// the end of one image's writes overlaps the start of the next image.
+struct ImageInProgress {
+  ImageInProgress(Messages& messages, uint32_t mapIndex) : output(messages), index(mapIndex) {}
+  OutputFile output;
+  std::unique_ptr<ImageWriter> writer;  // goes before the output it writes to
+  uint32_t index;                       // of the map
+};
+
+// Writes one map as the image name of the subfiles of kindMask, up to its
+// commit: started holds the image then. A file that exists or cannot be
+// made is passed over.
+bool writeMapImage(const ImgFile& file, const ImgMap& map, uint32_t index, const ImageFileName& name,
+                   const MapLayout& plan, uint32_t kindMask, const MapSplitRules& rules, const SplitContext& context,
+                   MapSplitRecord& record, std::unique_ptr<ImageInProgress>& started) {
   Messages& messages = context.messages();
-  const ImageFileName name = imageFileName(file, map, nextFreeNumber);
   const std::optional<std::array<char, 8>> rename = rules.subfileName(map, name.number);
   record.fileName = name.name;
   record.package.outputStem = name.name.substr(0, 8);
@@ -90,9 +104,16 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan
   else
     messages.message("Write map  %8s -> %16s\n", map.nameText().c_str(), name.name.c_str());
 
-  OutputFile output(messages);
-  if (!output.createIn(context.settings.outputPath, name.name, false)) return true;  // passed over
-  std::unique_ptr<ImageWriter> writer = ImageWriter::begin(plan, HeaderSettings{}, output, context.run);
+  std::unique_ptr<ImageInProgress> image;
+  try {
+    image = std::make_unique<ImageInProgress>(messages, index);
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+    return false;
+  }
+  if (!image->output.createIn(context.settings.outputPath, name.name, false)) return true;  // passed over
+  image->writer = ImageWriter::begin(plan, HeaderSettings{}, image->output, context.run);
+  ImageWriter* writer = image->writer.get();
   if (!writer) return false;
 
   CopySettings copy;
@@ -113,9 +134,17 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const MapLayout& plan
   }
 
   writer->setDescription(record.package.description);
-  if (!writer->finish() || !output.commit()) return false;
-  record.written = true;
+  if (!writer->finish()) return false;
+  started = std::move(image);
   return true;
+}
+
+// Whether two output names may name the same file: the output folder may
+// lie on a file system that ignores case (a memory card).
+bool sameOutputName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 }  // namespace
@@ -143,25 +172,56 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   const MapPlans plans = planMaps(file, rules, context.settings.shortHeader);
   uint32_t nextFreeNumber = rules.firstFreeNumber(file);
   if (!file.openSource(messages)) return false;
+  // The image before, not yet committed. Until it is, the messages of the
+  // map after it are held back: they follow those of its commit, and are
+  // dropped when the commit fails, since the step ends there.
+  std::unique_ptr<ImageInProgress> pending;
+  auto settle = [&] {
+    messages.stopHolding();
+    MapSplitRecord& done = record.maps[pending->index];
+    done.written = pending->output.commit();
+    const bool goOn = finishMapOutput(done.written, file.maps[pending->index], done, context);
+    pending.reset();
+    if (goOn)
+      messages.releaseHeld();
+    else
+      messages.dropHeld();
+    return goOn;
+  };
   bool ok = true;
   for (uint32_t index : file.mapOrder) {
     if (index >= file.maps.size()) continue;
     const ImgMap& map = file.maps[index];
     MapSplitRecord& mapRecord = record.maps[index];
-    if (rules.outsideArea(file, map, messages)) {
+    if (pending) messages.hold();
+    std::unique_ptr<ImageInProgress> started;
+    bool succeeded = true;
+    const bool outside = rules.outsideArea(file, map, messages);
+    if (outside) {
       mapRecord.package.outOfArea = true;
+    } else if (const MapTreatment treatment = rules.treatmentOf(map); treatment.output == MapOutput::image) {
+      const ImageFileName name = imageFileName(file, map, nextFreeNumber);
+      // A file of the same name must be in place before this one is made.
+      if (pending && sameOutputName(name.name, record.maps[pending->index].fileName) && !(ok = settle())) break;
+      succeeded = writeMapImage(file, map, index, name, plans.layouts[index], treatment.kindMask, rules, context,
+                                mapRecord, started);
+    } else if (treatment.output == MapOutput::dataFile) {
+      if (pending && !(ok = settle())) break;
+      succeeded = writeDataFile(file, map, context, mapRecord);
+    }
+    if (pending && !(ok = settle())) {
+      mapRecord = MapSplitRecord{};
+      break;
+    }
+    if (started) {
+      pending = std::move(started);
       continue;
     }
-    const MapTreatment treatment = rules.treatmentOf(map);
-    bool succeeded = true;
-    if (treatment.output == MapOutput::image)
-      succeeded = writeMapImage(file, map, plans.layouts[index], treatment.kindMask, nextFreeNumber, rules, context,
-                                mapRecord);
-    else if (treatment.output == MapOutput::dataFile)
-      succeeded = writeDataFile(file, map, context, mapRecord);
+    if (outside) continue;
     ok = finishMapOutput(succeeded, map, mapRecord, context);
     if (!ok) break;
   }
+  if (pending) ok = settle();
   file.closeSource();
   return ok;
 }

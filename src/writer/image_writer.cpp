@@ -376,7 +376,8 @@ bool ImageWriter::finish() {
   h[hs::checksum] = 0;
   const uint32_t sum = byteSum_ + sumBytes(h, headerBytes_);
   h[hs::checksum] = static_cast<uint8_t>(0u - sum);
-  return output_.writeAt(h, 0, headerBytes_);
+  uint64_t ticket = 0;
+  return output_.startWriteAt(h, 0, headerBytes_, ticket);
 }
 
 }  // namespace vuk

@@ -108,8 +108,10 @@ class ImageWriter {
   void setDescription(const std::string& text);
 
   // Completes the directory area, fixes the geometry from the size actually
-  // written, sets the checksum and writes the header area at offset 0. The
-  // command commits the output afterwards.
+  // written, sets the checksum and writes the header area at offset 0, in
+  // the background where the output writes so. The command commits the
+  // output afterwards, which waits for every write; the writer stays until
+  // then.
   bool finish();
 
   // For the progress lines: where the next subfile starts in the file, and
