@@ -1,5 +1,7 @@
 #include "io/write_behind.h"
 
+#include <sched.h>
+
 #include <new>
 #include <system_error>
 
@@ -36,9 +38,21 @@ void awaitChange(const std::atomic<uint64_t>& value, uint64_t seen) {
   value.wait(seen, std::memory_order_acquire);
 }
 
+// Processors this process may run on.
+unsigned usableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 std::unique_ptr<WriteBehind> WriteBehind::start() {
+  // On a single processor the two would only take turns, and each would
+  // spend its turn looking for the other.
+  if (usableProcessors() < 2) return nullptr;
   std::unique_ptr<WriteBehind> writes(new (std::nothrow) WriteBehind);
   if (!writes) return nullptr;
   try {

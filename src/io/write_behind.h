@@ -20,7 +20,8 @@ class WriteBehind {
   // Writes handed over and not yet done, at most.
   static constexpr unsigned queueLength = 4;
 
-  // None when no thread can be started: outputs then write at once.
+  // None on a single processor or when no thread can be started: outputs
+  // then write at once.
   static std::unique_ptr<WriteBehind> start();
   // Does the writes still queued, then ends the thread.
   ~WriteBehind();
