@@ -164,6 +164,8 @@ struct ImgMap {
 
   // The name, fit for messages.
   std::string nameText() const { return printable(std::string(name.data(), name.size())); }
+  // A map proper: a classic (MPC) or an NT map.
+  bool isClassicOrNt() const { return mapClass == classMpc || mapClass == classNt; }
 };
 
 // One record of the loaded MPS subfile.

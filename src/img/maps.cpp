@@ -98,7 +98,7 @@ bool fillMapOrder(ImgFile& file, Messages& messages) {
 // as I0012345 or 00074565.
 void mapNumbersFromNames(ImgFile& file) {
   for (ImgMap& map : file.maps) {
-    if (map.mapClass != classMpc && map.mapClass != classNt) continue;
+    if (!map.isClassicOrNt()) continue;
     if (map.mapNumber != 0 || static_cast<unsigned char>(map.name[7]) <= ' ') continue;
     map.mapNumber = mapNumberFromName(map.name);
   }

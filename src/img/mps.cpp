@@ -199,7 +199,7 @@ void productCodePages(ImgFile& file) {
     for (uint32_t index : file.mapOrder) {
       if (index >= file.maps.size()) continue;
       const ImgMap& map = file.maps[index];
-      if (file.codePage(map) == 0 || (map.mapClass != classMpc && map.mapClass != classNt)) continue;
+      if (file.codePage(map) == 0 || !map.isClassicOrNt()) continue;
       if (familyOfMap(file, map) != family) continue;
       record.codePage = file.codePage(map);
       break;

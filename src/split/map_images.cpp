@@ -60,7 +60,7 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
     if (index >= file.maps.size()) continue;
     const ImgMap& map = file.maps[index];
     blockSizes[index] = chooseMapBlockSize(file, map, rules.addedDemSize(file, map), shortHeader);
-    if (map.mapClass == classMpc || map.mapClass == classNt) largestMapBlock = std::max(largestMapBlock, blockSizes[index]);
+    if (map.isClassicOrNt()) largestMapBlock = std::max(largestMapBlock, blockSizes[index]);
   }
   const uint32_t headerBase = mapHeaderBase(shortHeader, largestMapBlock);
   for (uint32_t index : file.mapOrder) {

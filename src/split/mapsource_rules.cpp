@@ -23,8 +23,6 @@ constexpr uint32_t highestKeptNumber = 99999998;
 // 90 degrees in map units.
 constexpr int32_t quarterTurn = 0x400000;
 
-bool isDetailedMap(const ImgMap& map) { return map.mapClass == classMpc || map.mapClass == classNt; }
-
 // The part of a path behind its last "/", ":" or "\".
 std::string lastPathPart(const std::string& path) {
   const size_t cut = path.find_last_of("/:\\");
@@ -70,7 +68,7 @@ WholeFileAnswer MapSourceRules::wholeFile(const ImgFile& file, InputSplitRecord&
   if (file.maps.size() != 1 || record.maps.size() != 1) return WholeFileAnswer::split;
   if (!fileExists(joinOutputPath(settings_.outputPath, baseName(file.path)))) return WholeFileAnswer::split;
   const ImgMap& map = file.maps.front();
-  if (isDetailedMap(map)) {
+  if (map.isClassicOrNt()) {
     // A map that is to gain an empty DEM must be written anew.
     if (settings_.addEmptyDem && !map.hasDem) return WholeFileAnswer::split;
     const uint32_t number = numberedImageName(file.path);
@@ -132,7 +130,7 @@ bool MapSourceRules::outsideArea(const ImgFile& file, const ImgMap& map, Message
 }
 
 uint32_t MapSourceRules::addedDemSize(const ImgFile& file, const ImgMap& map) const {
-  if (!settings_.addEmptyDem || !isDetailedMap(map) || map.hasDem) return 0;
+  if (!settings_.addEmptyDem || !map.isClassicOrNt() || map.hasDem) return 0;
   const TreInfo* tre = file.tre(map);
   if (tre == nullptr) return 0;
   const uint32_t levels = demLevelCount(*tre);

@@ -56,7 +56,7 @@ bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map
     const std::span<const uint8_t> bytes = file.recordBytes(*linked);
     return bytes.empty() || records.addCopy(bytes);
   }
-  if (map.mapClass != classNt && map.mapClass != classMpc) return true;
+  if (!map.isClassicOrNt()) return true;
   const uint32_t number = recordMapNumber(file, map);
   if (number == 0) return true;
   ProductIds ids = settings.ids;
