@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "io/byte_sum.h"
 #include "io/file_handle.h"
 
 namespace vuk {
@@ -122,13 +123,17 @@ bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
   return true;
 }
 
-bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket) {
+bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket,
+                              uint32_t* sum) {
   ticket = 0;
-  if (writes_ == nullptr || length == 0 || fd_ < 0 || position > maxPosition || length > maxPosition - position)
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (writes_ == nullptr || length == 0 || fd_ < 0 || position > maxPosition || length > maxPosition - position) {
+    if (sum != nullptr) *sum = byteSum(bytes, length);
     return writeAt(buffer, position, length);
+  }
   // A write that failed before stops the file.
   if (backgroundFailed_.load(std::memory_order_acquire)) return waitForWrites();
-  ticket = lastTicket_ = writes_->submit(fd_, static_cast<const uint8_t*>(buffer), length, position, backgroundFailed_);
+  ticket = lastTicket_ = writes_->submit(fd_, bytes, length, position, backgroundFailed_, sum);
   return true;
 }
 

@@ -58,8 +58,11 @@ class OutputFile {
   // until the write's ticket (0 for a write made at once) has been waited
   // for. Every other call of this file waits for all its writes first. A
   // background write that failed makes the first call that waits print
-  // "Write error, file %s.\n" and fail, and every later one fail.
-  bool startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket);
+  // "Write error, file %s.\n" and fail, and every later one fail. When sum
+  // is given, it receives the sum of the bytes (byteSum), made by whichever
+  // thread writes them: it holds once the ticket has been waited for.
+  bool startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket,
+                    uint32_t* sum = nullptr);
   // Waits for the writes up to ticket; false when one of them failed.
   bool waitForWrite(uint64_t ticket);
   bool waitForWrites() { return waitForWrite(lastTicket_); }

@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "io/byte_sum.h"
 #include "io/file_handle.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -70,10 +71,10 @@ WriteBehind::~WriteBehind() {
 }
 
 uint64_t WriteBehind::submit(int fd, const uint8_t* bytes, size_t length, uint64_t position,
-                             std::atomic<bool>& failed) {
+                             std::atomic<bool>& failed, uint32_t* sum) {
   const uint64_t ticket = submitted_.load(std::memory_order_relaxed) + 1;
   if (ticket > queueLength) waitFor(ticket - queueLength);
-  jobs_[ticket % queueLength] = Job{fd, bytes, length, position, &failed};
+  jobs_[ticket % queueLength] = Job{fd, bytes, length, position, &failed, sum};
   submitted_.store(ticket, std::memory_order_release);
   submitted_.notify_one();
   return ticket;
@@ -95,6 +96,7 @@ void WriteBehind::run() {
       continue;
     }
     const Job& job = jobs_[(done + 1) % queueLength];
+    if (job.sum != nullptr) *job.sum = byteSum(job.bytes, job.length);
     if (!writeAllAt(job.fd, job.bytes, job.length, job.position)) job.failed->store(true, std::memory_order_release);
     done_.store(++done, std::memory_order_release);
     done_.notify_all();

@@ -30,8 +30,11 @@ class WriteBehind {
 
   // Queues a write of length bytes at position of the open file fd, waiting
   // while the queue is full; the bytes must stay as they are until it is
-  // done. A failed write sets failed. The ticket it returns is waited for.
-  uint64_t submit(int fd, const uint8_t* bytes, size_t length, uint64_t position, std::atomic<bool>& failed);
+  // done. A failed write sets failed. When sum is given, it receives the
+  // sum of the bytes (byteSum), so that the thread that fills the buffers
+  // does not read them again. The ticket it returns is waited for.
+  uint64_t submit(int fd, const uint8_t* bytes, size_t length, uint64_t position, std::atomic<bool>& failed,
+                  uint32_t* sum);
   // Waits until the write of ticket and all before it are done.
   void waitFor(uint64_t ticket);
 
@@ -42,6 +45,7 @@ class WriteBehind {
     size_t length = 0;
     uint64_t position = 0;
     std::atomic<bool>* failed = nullptr;
+    uint32_t* sum = nullptr;
   };
   WriteBehind() = default;
   void run();

@@ -72,8 +72,9 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
 }
 
 // A map image written up to its header, whose last writes may still be
-// under way. It is committed once the next map has been read in, so that
-// the end of one image's writes overlaps the start of the next image.
+// under way. Its header is written and the file committed once the next
+// map has been written, so that the end of one image's writes overlaps the
+// next image.
 struct ImageInProgress {
   ImageInProgress(Messages& messages, uint32_t mapIndex) : output(messages), index(mapIndex) {}
   OutputFile output;
@@ -82,7 +83,7 @@ struct ImageInProgress {
 };
 
 // Writes one map as the image name of the subfiles of kindMask, up to its
-// commit: started holds the image then. A file that exists or cannot be
+// header: started holds the image then. A file that exists or cannot be
 // made is passed over.
 bool writeMapImage(const ImgFile& file, const ImgMap& map, uint32_t index, const ImageFileName& name,
                    const MapLayout& plan, uint32_t kindMask, const MapSplitRules& rules, const SplitContext& context,
@@ -134,7 +135,7 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, uint32_t index, const
   }
 
   writer->setDescription(record.package.description);
-  if (!writer->finish()) return false;
+  if (!writer->endData()) return false;
   started = std::move(image);
   return true;
 }
@@ -179,7 +180,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   auto settle = [&] {
     messages.stopHolding();
     MapSplitRecord& done = record.maps[pending->index];
-    done.written = pending->output.commit();
+    done.written = pending->writer->writeHeader() && pending->output.commit();
     const bool goOn = finishMapOutput(done.written, file.maps[pending->index], done, context);
     pending.reset();
     if (goOn)

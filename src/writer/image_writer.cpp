@@ -4,13 +4,10 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "img/directory_entry.h"
 #include "img/header_dates.h"
 #include "img/header_sector.h"
+#include "io/byte_sum.h"
 #include "io/bytes.h"
 #include "writer/format_limits.h"
 
@@ -21,44 +18,6 @@ namespace {
 constexpr uint32_t descriptionFirstLength = 20;
 constexpr uint32_t descriptionSecondLength = 30;
 constexpr uint32_t headerEntryMark = 3;
-
-// Sum of the bytes. With SSE2, sixteen at a time: each step adds the bytes
-// of a 16-byte piece into two 64-bit lanes. Otherwise eight at a time: the
-// even and the odd bytes of each 64-bit word add into four 16-bit lanes,
-// which are emptied before they can overflow (128 words add at most
-// 128 x 510 to a lane).
-uint32_t sumBytes(const uint8_t* data, size_t length) {
-  uint32_t sum = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  __m128i lanes = zero;
-  for (; length - i >= 64; i += 64) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 32));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 48));
-    lanes = _mm_add_epi64(lanes, _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
-                                               _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero))));
-  }
-  uint64_t halves[2];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), lanes);
-  sum += static_cast<uint32_t>(halves[0] + halves[1]);
-#endif
-  constexpr uint64_t lowBytes = 0x00ff00ff00ff00ffull;
-  while (length - i >= 8) {
-    uint64_t lanes16 = 0;
-    for (size_t words = 0; words < 128 && length - i >= 8; ++words, i += 8) {
-      uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      lanes16 += (word & lowBytes) + ((word >> 8) & lowBytes);
-    }
-    sum += static_cast<uint32_t>((lanes16 & 0xffff) + ((lanes16 >> 16) & 0xffff) + ((lanes16 >> 32) & 0xffff) +
-                                 (lanes16 >> 48));
-  }
-  for (; i < length; ++i) sum += data[i];
-  return sum;
-}
 
 uint8_t blockExponent(uint32_t blockSize) {
   for (uint8_t e = 0; e <= 11; ++e)
@@ -189,10 +148,13 @@ ImageWriter::~ImageWriter() {
 bool ImageWriter::flush() {
   if (stagingUsed_ == 0) return true;
   uint64_t ticket = 0;
-  if (!output_.startWriteAt(staging_, stagingStart_, stagingUsed_, ticket)) return false;
+  if (!output_.startWriteAt(staging_, stagingStart_, stagingUsed_, ticket, &sums_[current_])) return false;
   stagingStart_ += stagingUsed_;
   stagingUsed_ = 0;
-  if (ticket == 0) return true;  // written already
+  if (ticket == 0) {  // written already
+    byteSum_ += sums_[current_];
+    return true;
+  }
   // The buffer goes out in the background while the next one fills, once
   // its own last write has ended.
   tickets_[current_] = ticket;
@@ -203,10 +165,24 @@ bool ImageWriter::flush() {
       messages_.outOfMemory();
       return false;
     }
-  } else if (!output_.waitForWrite(tickets_[current_])) {
+  } else if (!settle(current_)) {
     return false;
   }
   staging_ = buffers_[current_].get();
+  return true;
+}
+
+bool ImageWriter::settle(unsigned buffer) {
+  if (tickets_[buffer] == 0) return true;
+  if (!output_.waitForWrite(tickets_[buffer])) return false;
+  byteSum_ += sums_[buffer];
+  tickets_[buffer] = 0;
+  return true;
+}
+
+bool ImageWriter::settleAll() {
+  for (unsigned buffer = 0; buffer < stagingBuffers; ++buffer)
+    if (!settle(buffer)) return false;
   return true;
 }
 
@@ -217,7 +193,6 @@ uint8_t* ImageWriter::reserve(uint32_t length) {
 }
 
 void ImageWriter::commit(uint32_t length) {
-  byteSum_ += sumBytes(staging_ + stagingUsed_, length);
   stagingUsed_ += length;
   pending_ += length;
 }
@@ -227,7 +202,7 @@ bool ImageWriter::append(const void* data, size_t length) {
   if (length >= copyChunk) {
     // Large pieces go straight to the file.
     if (!flush() || !output_.writeAt(bytes, stagingStart_, length)) return false;
-    byteSum_ += sumBytes(bytes, length);
+    byteSum_ += byteSum(bytes, length);
     stagingStart_ += length;
     pending_ += length;
     return true;
@@ -262,7 +237,7 @@ bool ImageWriter::endSubfile(const DirectoryName& name) {
     uint8_t* room = reserve(piece);
     if (room == nullptr) return false;
     std::memset(room, 0, piece);
-    stagingUsed_ += piece;  // zeros add nothing to the sum
+    stagingUsed_ += piece;
     padding -= piece;
     pending_ += piece;
   }
@@ -289,7 +264,7 @@ const ImageWriter::WrittenSubfile* ImageWriter::written(const DirectoryName& nam
 std::optional<bool> ImageWriter::sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read) {
   if (size != first.size) return false;
   // The staging buffer takes the new bytes; what it held goes out first.
-  if (!flush() || !output_.waitForWrites()) return std::nullopt;
+  if (!flush() || !settleAll()) return std::nullopt;
   try {
     compare_.resize(copyChunk);
   } catch (const std::bad_alloc&) {
@@ -346,7 +321,7 @@ void ImageWriter::setDescription(const std::string& text) {
               descriptionSecondLength);
 }
 
-bool ImageWriter::finish() {
+bool ImageWriter::endData() {
   namespace hs = headersector;
   if (!flush()) return false;
   uint8_t* h = header_.data();
@@ -372,12 +347,17 @@ bool ImageWriter::finish() {
   writeU32(h + hs::totalSectors, g.totalSectors);
   h[hs::bootSignature] = 0x55;
   h[hs::bootSignature + 1] = 0xaa;
+  return true;
+}
 
+bool ImageWriter::writeHeader() {
+  namespace hs = headersector;
+  if (!settleAll()) return false;
+  uint8_t* h = header_.data();
   h[hs::checksum] = 0;
-  const uint32_t sum = byteSum_ + sumBytes(h, headerBytes_);
+  const uint32_t sum = byteSum_ + byteSum(h, headerBytes_);
   h[hs::checksum] = static_cast<uint8_t>(0u - sum);
-  uint64_t ticket = 0;
-  return output_.startWriteAt(h, 0, headerBytes_, ticket);
+  return output_.writeAt(h, 0, headerBytes_);
 }
 
 }  // namespace vuk

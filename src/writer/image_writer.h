@@ -107,12 +107,17 @@ class ImageWriter {
   // The 50 description bytes of the header: text cut to 50 and blank padded.
   void setDescription(const std::string& text);
 
-  // Completes the directory area, fixes the geometry from the size actually
-  // written, sets the checksum and writes the header area at offset 0, in
-  // the background where the output writes so. The command commits the
-  // output afterwards, which waits for every write; the writer stays until
-  // then.
-  bool finish();
+  // Completes the file: endData, then writeHeader. The command commits the
+  // output afterwards; the writer stays until then.
+  bool finish() { return endData() && writeHeader(); }
+  // Writes the last buffer, completes the directory area and fixes the
+  // geometry from the size actually written.
+  bool endData();
+  // Waits for every write, sets the checksum from the sum of all bytes and
+  // writes the header area at offset 0. A split calls it only when the next
+  // image is under way: the background writer sums the buffers it writes,
+  // so waiting for them at once would leave it idle.
+  bool writeHeader();
 
   // For the progress lines: where the next subfile starts in the file, and
   // where its first directory entry goes in the header area.
@@ -133,6 +138,9 @@ class ImageWriter {
   void buildHeader(const HeaderSettings& header, const RunTime& date);
   bool addDirectoryEntries(uint64_t size, const DirectoryName& name);
   bool flush();
+  // Waits for the write of a staging buffer and adds its sum.
+  bool settle(unsigned buffer);
+  bool settleAll();
   // Room for length bytes (at most copyChunk) at the write place, handed
   // over with commit(); none when a pending write failed.
   uint8_t* reserve(uint32_t length);
@@ -152,14 +160,15 @@ class ImageWriter {
   // with the ticket of its last write.
   static constexpr unsigned stagingBuffers = WriteBehind::queueLength;
   std::array<std::unique_ptr<uint8_t[]>, stagingBuffers> buffers_;
-  std::array<uint64_t, stagingBuffers> tickets_{};
+  std::array<uint64_t, stagingBuffers> tickets_{};  // 0: settled
+  std::array<uint32_t, stagingBuffers> sums_{};
   unsigned current_ = 0;
   uint8_t* staging_ = nullptr;
   uint32_t stagingUsed_ = 0;
   uint64_t stagingStart_ = 0;     // file offset of staging_[0]
   uint64_t pending_ = 0;          // bytes of the subfile being written
   uint64_t position_ = 0;         // where the subfile being written starts
-  uint32_t byteSum_ = 0;          // of every byte written so far
+  uint32_t byteSum_ = 0;          // of every byte whose write has settled
   std::unordered_map<std::string, WrittenSubfile> written_;  // by name and type
   std::vector<uint8_t> compare_;  // bytes read back for sameAsWritten
 };
