@@ -13,6 +13,11 @@
 #                             the microsecond (GNU time gives hundredths, too
 #                             coarse for runs of a tenth of a second), and
 #                             its peak memory in KiB
+#   bench_warm FILES          reads the files once, so that the next timed
+#                             command finds them in memory: a machine may
+#                             page out file cache that has not been used for
+#                             a few seconds, and a command that had to read
+#                             its input from the disk would measure the disk
 #   median "LIST"             the median of a list of numbers
 
 bench_root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,5 +55,7 @@ bench_timed() {
   bench_end=$(date +%s%N)
   awk -v ns=$((bench_end - bench_start)) -v peak="$(cat time.out)" 'BEGIN { printf "%.6f %s\n", ns / 1e9, peak }'
 }
+
+bench_warm() { cat "$@" > /dev/null; }
 
 median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -71,12 +71,13 @@ total=$(stat -c %s big.img)
 echo "Input: $maps maps, $total bytes"
 
 # Seconds and peak memory (KiB) of one run, after the previous output has
-# gone and the disk has settled.
+# gone and the disk has settled, with the input in memory.
 measure() {
   rm -rf out cat.img
   mkdir out
   sync
   sleep 1
+  bench_warm big.img
   bench_timed "$1"
 }
 
