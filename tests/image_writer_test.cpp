@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -252,6 +253,22 @@ TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
   const auto bytes = vuktest::readFile(dir.file("background.img"));
   EXPECT_EQ(bytes, vuktest::readFile(dir.file("direct.img")));
   EXPECT_EQ(byteSum(bytes) % 256, 0u);
+
+  // The thread also writes a whole image as a task of its own, with a sink
+  // of its own, while this one writes another.
+  vuk::Messages taskMessages;
+  const vuk::RunContext taskContext{taskMessages, testDate};
+  bool taskOk = false;
+  const std::function<void()> task = [&] { taskOk = writeSample(dir.file("task.img"), taskContext); };
+  const uint64_t ticket = writes->submit(task);
+  ASSERT_TRUE(writeSample(dir.file("meanwhile.img"), direct));
+  writes->waitFor(ticket);
+  EXPECT_TRUE(writes->isDone(ticket));
+  EXPECT_EQ(writes->pending(), 0u);
+  EXPECT_TRUE(taskOk);
+  EXPECT_EQ(taskMessages.text(), "");
+  EXPECT_EQ(vuktest::readFile(dir.file("task.img")), bytes);
+  EXPECT_EQ(vuktest::readFile(dir.file("meanwhile.img")), bytes);
 
   // A device that takes nothing: the failure of a write made in the
   // background fails the image, with one message.

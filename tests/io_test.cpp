@@ -162,24 +162,21 @@ std::vector<uint8_t> plain(std::vector<uint8_t> bytes, uint8_t key) {
   return bytes;
 }
 
-TEST(Messages, HeldLinesFollowThoseOfTheStepBeforeOrAreDropped) {
-  // The next step's lines are held while the step before ends: its own
-  // lines come first; the held ones follow, or go when that step failed.
+TEST(Messages, CollectedLinesAndWarningsArePrintedWhenAbsorbed) {
+  // A step done ahead collects its lines; they come out, with their
+  // warnings counted, when it is the step's turn.
   vuk::Messages messages;
+  vuk::Messages ahead;
   messages.line("step 1");
-  messages.hold();
-  messages.line("step 2 begins");
-  messages.stopHolding();
+  ahead.line("step 2 begins");
+  ahead.warning("== Warning: step 2.\n");
   messages.line("step 1 ends");
-  messages.releaseHeld();
-  messages.line("step 2 goes on");
-  messages.hold();
-  messages.line("step 3 begins");
-  messages.stopHolding();
-  messages.line("step 2 fails");
-  messages.dropHeld();
+  messages.absorb(ahead);
   messages.line("summary");
-  EXPECT_EQ(messages.text(), "step 1\nstep 1 ends\nstep 2 begins\nstep 2 goes on\nstep 2 fails\nsummary\n");
+  EXPECT_EQ(messages.text(), "step 1\nstep 1 ends\nstep 2 begins\n== Warning: step 2.\nsummary\n");
+  EXPECT_EQ(messages.warningCount(), 1u);
+  EXPECT_EQ(ahead.text(), "");
+  EXPECT_EQ(ahead.warningCount(), 0u);
 }
 
 TEST(BytePatches, WritesOnlyChangedBytesAndKeepsTheByteSum) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -522,6 +523,29 @@ TEST_F(SplitMaps, MapsWithoutTreAndBadSignatures) {
                           "Write error, file 00000007.\n");
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_FALSE(fs::exists(out("00000007.img")));
+}
+
+// The maps after one that fails never count as begun, though the split may
+// have written them already on its second thread: no file of theirs is
+// left and none of their lines is printed.
+TEST_F(SplitMaps, AFailedMapDropsTheMapsBegunAfterIt) {
+  vuktest::ImageBuilder builder(512);
+  builder.add("00000007", "TRE", vuktest::treBytes(7)).add("00000007", "RGN", Bytes(100, 0x11));
+  for (uint32_t number = 8; number < 14; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08u", number);
+    builder.add(name, "TRE", vuktest::treBytes(number)).add(name, "RGN", signedBytes("RGN", 300000));
+  }
+  vuktest::writeFile(dir.file("first.img"), builder.build().bytes);
+  auto r = run({"-s", "-t", "-o", "out", "first.img"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "Split map first.img.\n"
+                          "Write map  00000007 ->     00000007.img\n"
+                          "Read, wrong data in file first.img.\n"
+                          "Write error, file 00000007.\n");
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(filesIn(dir.file("out")), std::vector<std::string>{"split.lst"});
+  EXPECT_EQ(textOf(out("split.lst")), "");
 }
 
 // Writes that fail (a full disk): the file is dropped, the step fails with

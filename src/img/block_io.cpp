@@ -55,14 +55,19 @@ bool rangeInSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, ui
 }  // namespace
 
 bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, void* buffer, uint32_t length) {
+  return readFromSubfile(file, *file.source, firstSlot, offset, buffer, length);
+}
+
+bool readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
+                     void* buffer, uint32_t length) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   bool ioFailed = false;
   bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
                 walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
-                  ioFailed = !file.source->readAt(bytes + at, run.position, run.length, file.scrambleByte());
+                  ioFailed = !source.readAt(bytes + at, run.position, run.length, file.scrambleByte());
                   return !ioFailed;
                 });
-  if (!mapped && !ioFailed) file.source->messages().message("Read structure error, file %s.\n", file.path.c_str());
+  if (!mapped && !ioFailed) source.messages().message("Read structure error, file %s.\n", file.path.c_str());
   return mapped;
 }
 

@@ -20,6 +20,9 @@ namespace vuk {
 // beyond the directory, the range passes the size in the first entry, or the
 // block lists do not reach that far.
 bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, void* buffer, uint32_t length);
+// The same through source, a second handle of the file.
+bool readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
+                     void* buffer, uint32_t length);
 
 // The changes that write length bytes at offset of the subfile, one for each
 // run of contiguous file bytes; when padToBlockEnd is set the rest of the

@@ -34,6 +34,12 @@ class FileSource : public ByteSource {
   // "Open error, file %s.\n" for a file that cannot be opened or is no
   // regular file.
   bool open(const std::string& path, Messages& messages);
+  // Where the messages of later reads go: a second handle of a file read
+  // by another thread reports to the sink of that thread's task.
+  void reportTo(Messages& messages) {
+    messages_ = &messages;
+    file_.reportTo(messages);
+  }
   bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const override {
     return file_.readAt(buffer, position, length, key);
   }

@@ -31,6 +31,8 @@ class FileHandle {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
   void close();
+  // Where the messages of later calls go.
+  void reportTo(Messages& messages) { messages_ = &messages; }
 
   // Size of the file; "Seek error, file %s.\n" when it cannot be taken.
   bool size(uint64_t& size) const;

@@ -5,9 +5,7 @@
 namespace vuk {
 
 void Messages::put(const char* text, size_t length) {
-  if (holding_)
-    held_.append(text, length);
-  else if (stream_ != nullptr)
+  if (stream_ != nullptr)
     std::fwrite(text, 1, length, stream_);
   else
     text_.append(text, length);
@@ -54,15 +52,11 @@ void Messages::warning(const char* format, ...) {
   ++warnings_;
 }
 
-void Messages::releaseHeld() {
-  holding_ = false;
-  put(held_.data(), held_.size());
-  held_.clear();
-}
-
-void Messages::dropHeld() {
-  holding_ = false;
-  held_.clear();
+void Messages::absorb(Messages& other) {
+  put(other.text_.data(), other.text_.size());
+  warnings_ += other.warnings_;
+  other.text_.clear();
+  other.warnings_ = 0;
 }
 
 void Messages::outOfMemory() { put("Out of memeory.\n", 16); }

@@ -33,17 +33,10 @@ class Messages {
   // The one message for an allocation that failed.
   void outOfMemory();
 
-  // Keeps what is printed from now on back, in order: a command that works
-  // ahead on its next step holds that step's messages until the step
-  // before has ended, so the lines come in the order of the steps.
-  void hold() { holding_ = true; }
-  // Prints directly again; what was held stays held.
-  void stopHolding() { holding_ = false; }
-  // Prints what was held, and directly from now on.
-  void releaseHeld();
-  // Forgets what was held (the step it belongs to never counts as begun),
-  // and prints directly from now on.
-  void dropHeld();
+  // Prints what the collecting sink other holds and counts its warnings,
+  // which leaves it empty: a step done ahead of its turn collects its lines,
+  // and they are printed when the steps before it have ended.
+  void absorb(Messages& other);
 
   // What a collecting sink holds so far.
   const std::string& text() const { return text_; }
@@ -56,8 +49,6 @@ class Messages {
   std::FILE* stream_ = nullptr;
   std::string text_;
   uint32_t warnings_ = 0;
-  bool holding_ = false;
-  std::string held_;
 };
 
 }  // namespace vuk

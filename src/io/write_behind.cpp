@@ -72,9 +72,19 @@ WriteBehind::~WriteBehind() {
 
 uint64_t WriteBehind::submit(int fd, const uint8_t* bytes, size_t length, uint64_t position,
                              std::atomic<bool>& failed, uint32_t* sum) {
+  return queue(Job{fd, bytes, length, position, &failed, sum, nullptr});
+}
+
+uint64_t WriteBehind::submit(const std::function<void()>& task) {
+  Job job;
+  job.task = &task;
+  return queue(job);
+}
+
+uint64_t WriteBehind::queue(const Job& job) {
   const uint64_t ticket = submitted_.load(std::memory_order_relaxed) + 1;
   if (ticket > queueLength) waitFor(ticket - queueLength);
-  jobs_[ticket % queueLength] = Job{fd, bytes, length, position, &failed, sum};
+  jobs_[ticket % queueLength] = job;
   submitted_.store(ticket, std::memory_order_release);
   submitted_.notify_one();
   return ticket;
@@ -96,8 +106,13 @@ void WriteBehind::run() {
       continue;
     }
     const Job& job = jobs_[(done + 1) % queueLength];
-    if (job.sum != nullptr) *job.sum = byteSum(job.bytes, job.length);
-    if (!writeAllAt(job.fd, job.bytes, job.length, job.position)) job.failed->store(true, std::memory_order_release);
+    if (job.task != nullptr) {
+      (*job.task)();
+    } else {
+      if (job.sum != nullptr) *job.sum = byteSum(job.bytes, job.length);
+      if (!writeAllAt(job.fd, job.bytes, job.length, job.position))
+        job.failed->store(true, std::memory_order_release);
+    }
     done_.store(++done, std::memory_order_release);
     done_.notify_all();
   }

@@ -3,13 +3,16 @@
 // whole run and shared by every output: a split into hundreds of files
 // starts no thread per file. Writes are done in the order they are handed
 // over. Failures are only recorded here; the output that made the write
-// prints the message.
+// prints the message. The thread also takes whole tasks in the same queue:
+// a split into many images has it write images of its own while the
+// command writes the others.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -35,8 +38,17 @@ class WriteBehind {
   // does not read them again. The ticket it returns is waited for.
   uint64_t submit(int fd, const uint8_t* bytes, size_t length, uint64_t position, std::atomic<bool>& failed,
                   uint32_t* sum);
-  // Waits until the write of ticket and all before it are done.
+  // Queues a task, which must stay in place until it is done; it must not
+  // use this queue itself.
+  uint64_t submit(const std::function<void()>& task);
+  // Waits until the job of ticket and all before it are done.
   void waitFor(uint64_t ticket);
+  // Whether the job of ticket and all before it are done, without waiting.
+  bool isDone(uint64_t ticket) const { return done_.load(std::memory_order_acquire) >= ticket; }
+  // Jobs handed over and not yet done.
+  uint64_t pending() const {
+    return submitted_.load(std::memory_order_relaxed) - done_.load(std::memory_order_acquire);
+  }
 
  private:
   struct Job {
@@ -46,8 +58,10 @@ class WriteBehind {
     uint64_t position = 0;
     std::atomic<bool>* failed = nullptr;
     uint32_t* sum = nullptr;
+    const std::function<void()>* task = nullptr;  // instead of a write
   };
   WriteBehind() = default;
+  uint64_t queue(const Job& job);
   void run();
 
   std::array<Job, queueLength> jobs_;

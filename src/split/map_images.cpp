@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -72,9 +73,8 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
 }
 
 // A map image written up to its header, whose last writes may still be
-// under way. Its header is written and the file committed once the next
-// map has been written, so that the end of one image's writes overlaps the
-// next image.
+// under way. Its header is written and the file committed when its map's
+// turn comes.
 struct ImageInProgress {
   ImageInProgress(Messages& messages, uint32_t mapIndex) : output(messages), index(mapIndex) {}
   OutputFile output;
@@ -84,10 +84,11 @@ struct ImageInProgress {
 
 // Writes one map as the image name of the subfiles of kindMask, up to its
 // header: started holds the image then. A file that exists or cannot be
-// made is passed over.
+// made is passed over. The input is read through source, when given,
+// instead of its own open source.
 bool writeMapImage(const ImgFile& file, const ImgMap& map, uint32_t index, const ImageFileName& name,
                    const MapLayout& plan, uint32_t kindMask, const MapSplitRules& rules, const SplitContext& context,
-                   MapSplitRecord& record, std::unique_ptr<ImageInProgress>& started) {
+                   MapSplitRecord& record, std::unique_ptr<ImageInProgress>& started, const ByteSource* source) {
   Messages& messages = context.messages();
   const std::optional<std::array<char, 8>> rename = rules.subfileName(map, name.number);
   record.fileName = name.name;
@@ -119,6 +120,7 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, uint32_t index, const
 
   CopySettings copy;
   copy.rename = rename;
+  copy.source = source;
   uint32_t writtenKinds = 0;
   for (uint32_t group : copyGroups) {
     if ((kindMask & group) != 0 && !copyMapSubfiles(file, map, *writer, kindMask & group, copy, messages))
@@ -148,6 +150,36 @@ bool sameOutputName(const std::string& a, const std::string& b) {
          });
 }
 
+// One map on its way through the split. Its lines are collected and
+// printed when the maps before it are done, so they come in map order
+// whichever thread wrote its image.
+struct MapStep {
+  MapStep(uint32_t mapIndex, const SplitContext& split, WriteBehind* writes)
+      : index(mapIndex),
+        run{notes, split.run.time, split.run.codePage, writes},
+        context{split.settings, run, split.list, split.inputs, split.inputIndex} {}
+  uint32_t index;  // of the map
+  Messages notes;
+  RunContext run;        // with notes as its sink
+  SplitContext context;  // with run
+  std::string fileName;  // of its image
+  std::unique_ptr<ImageInProgress> image;
+  bool succeeded = true;
+  bool outside = false;
+  std::function<void()> copy;  // its image, when the other thread writes it
+  uint64_t ticket = 0;         // of copy
+};
+
+// Unfinished steps at most: each holds an open image.
+constexpr size_t maxOpenSteps = 8;
+
+// Maps written as images.
+size_t imageMaps(const ImgFile& file, const MapSplitRules& rules) {
+  return static_cast<size_t>(std::count_if(file.mapOrder.begin(), file.mapOrder.end(), [&](uint32_t index) {
+    return index < file.maps.size() && rules.treatmentOf(file.maps[index]).output == MapOutput::image;
+  }));
+}
+
 }  // namespace
 
 std::string imageDescription(const ImgFile& file, const ImgMap& map, const std::string& mapName) {
@@ -173,56 +205,129 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   const MapPlans plans = planMaps(file, rules, context.settings.shortHeader);
   uint32_t nextFreeNumber = rules.firstFreeNumber(file);
   if (!file.openSource(messages)) return false;
-  // The image before, not yet committed. Until it is, the messages of the
-  // map after it are held back: they follow those of its commit, and are
-  // dropped when the commit fails, since the step ends there.
-  std::unique_ptr<ImageInProgress> pending;
+  // Images read through a handle that reports to the sink of their step.
+  FileSource ownSource;
+  if (!ownSource.open(file.path, messages)) {
+    file.closeSource();
+    return false;
+  }
+
+  // With several images the run's second thread writes whole images, each
+  // thread its own, the other thread reading the input through a handle of
+  // its own. Otherwise it writes behind this one, and an image's header
+  // waits until the next map is written, which its last writes overlap.
+  WriteBehind* const other = context.run.writes;
+  Messages quiet;  // without a second handle every map is written here
+  FileSource otherSource;
+  const bool share = other != nullptr && imageMaps(file, rules) >= 2 && otherSource.open(file.path, quiet);
+  WriteBehind* const ownWrites = share ? nullptr : other;
+
+  // The steps in map order; those from first on have not ended yet.
+  std::vector<std::unique_ptr<MapStep>> steps;
+  try {
+    steps.reserve(file.mapOrder.size());
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+    file.closeSource();
+    return false;
+  }
+  size_t first = 0;
+  uint64_t lastTask = 0;
+  auto open = [&] { return steps.size() - first; };
+  auto finished = [&](const MapStep& step) { return step.ticket == 0 || other->isDone(step.ticket); };
+  // Ends the first open step: commits its image, prints its lines and
+  // records the map. False ends the input's step.
   auto settle = [&] {
-    messages.stopHolding();
-    MapSplitRecord& done = record.maps[pending->index];
-    done.written = pending->writer->writeHeader() && pending->output.commit();
-    const bool goOn = finishMapOutput(done.written, file.maps[pending->index], done, context);
-    pending.reset();
-    if (goOn)
-      messages.releaseHeld();
-    else
-      messages.dropHeld();
+    MapStep& step = *steps[first];
+    if (step.ticket != 0) other->waitFor(step.ticket);
+    MapSplitRecord& done = record.maps[step.index];
+    if (step.image) {
+      done.written = step.succeeded = step.image->writer->writeHeader() && step.image->output.commit();
+      step.image.reset();
+    }
+    messages.absorb(step.notes);
+    const bool goOn = step.outside || finishMapOutput(step.succeeded, file.maps[step.index], done, context);
+    steps[first++].reset();
     return goOn;
   };
+  auto settleAll = [&] {
+    bool goOn = true;
+    while (goOn && open() > 0) goOn = settle();
+    return goOn;
+  };
+
   bool ok = true;
   for (uint32_t index : file.mapOrder) {
     if (index >= file.maps.size()) continue;
     const ImgMap& map = file.maps[index];
     MapSplitRecord& mapRecord = record.maps[index];
-    if (pending) messages.hold();
-    std::unique_ptr<ImageInProgress> started;
-    bool succeeded = true;
-    const bool outside = rules.outsideArea(file, map, messages);
-    if (outside) {
+    std::unique_ptr<MapStep> step;
+    try {
+      step = std::make_unique<MapStep>(index, context, ownWrites);
+    } catch (const std::bad_alloc&) {
+      messages.outOfMemory();
+      ok = false;
+      break;
+    }
+    step->outside = rules.outsideArea(file, map, step->notes);
+    if (step->outside) {
       mapRecord.package.outOfArea = true;
     } else if (const MapTreatment treatment = rules.treatmentOf(map); treatment.output == MapOutput::image) {
       const ImageFileName name = imageFileName(file, map, nextFreeNumber);
       // A file of the same name must be in place before this one is made.
-      if (pending && sameOutputName(name.name, record.maps[pending->index].fileName) && !(ok = settle())) break;
-      succeeded = writeMapImage(file, map, index, name, plans.layouts[index], treatment.kindMask, rules, context,
-                                mapRecord, started);
+      while (ok && std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end(),
+                               [&](const auto& before) { return sameOutputName(name.name, before->fileName); }))
+        ok = settle();
+      if (!ok) break;
+      step->fileName = name.name;
+      // The other thread gets the image unless it has one waiting already.
+      if (share && other->pending() < 2) {
+        MapStep* const taken = step.get();
+        try {
+          taken->copy = [&, taken, index, name, kindMask = treatment.kindMask] {
+            otherSource.reportTo(taken->notes);
+            try {
+              taken->succeeded = writeMapImage(file, file.maps[index], index, name, plans.layouts[index], kindMask,
+                                               rules, taken->context, record.maps[index], taken->image, &otherSource);
+            } catch (const std::bad_alloc&) {
+              taken->notes.outOfMemory();
+              taken->succeeded = false;
+            }
+          };
+          taken->ticket = lastTask = other->submit(taken->copy);
+        } catch (const std::bad_alloc&) {
+          taken->notes.outOfMemory();
+          taken->succeeded = false;
+        }
+      } else {
+        ownSource.reportTo(step->notes);
+        step->succeeded = writeMapImage(file, map, index, name, plans.layouts[index], treatment.kindMask, rules,
+                                        step->context, mapRecord, step->image, &ownSource);
+      }
     } else if (treatment.output == MapOutput::dataFile) {
-      if (pending && !(ok = settle())) break;
-      succeeded = writeDataFile(file, map, context, mapRecord);
+      // Written in turn, with nothing before it left to end.
+      if (!(ok = settleAll())) break;
+      step->succeeded = writeDataFile(file, map, context, mapRecord);
     }
-    if (pending && !(ok = settle())) {
-      mapRecord = MapSplitRecord{};
-      break;
-    }
-    if (started) {
-      pending = std::move(started);
-      continue;
-    }
-    if (outside) continue;
-    ok = finishMapOutput(succeeded, map, mapRecord, context);
+    steps.push_back(std::move(step));  // within the room reserved
+    // Steps end in map order once their work is done; an image written
+    // behind stays open until the next map is written.
+    while (ok && open() > 0 && finished(*steps[first]) &&
+           !(ownWrites != nullptr && open() == 1 && steps[first]->image))
+      ok = settle();
+    while (ok && open() > maxOpenSteps) ok = settle();
     if (!ok) break;
   }
-  if (pending) ok = settle();
+  if (ok) ok = settleAll();
+  if (!ok) {
+    // The maps after the one that failed never count as begun: their
+    // images go, their lines are not printed.
+    if (lastTask != 0) other->waitFor(lastTask);
+    for (; first < steps.size(); ++first) {
+      record.maps[steps[first]->index] = MapSplitRecord{};
+      steps[first].reset();
+    }
+  }
   file.closeSource();
   return ok;
 }

@@ -114,9 +114,9 @@ class ImageWriter {
   // geometry from the size actually written.
   bool endData();
   // Waits for every write, sets the checksum from the sum of all bytes and
-  // writes the header area at offset 0. A split calls it only when the next
-  // image is under way: the background writer sums the buffers it writes,
-  // so waiting for them at once would leave it idle.
+  // writes the header area at offset 0. The background writer sums the
+  // buffers it writes, so a split calls this only once the next image is
+  // under way: waiting for them at once would leave that thread idle.
   bool writeHeader();
 
   // For the progress lines: where the next subfile starts in the file, and

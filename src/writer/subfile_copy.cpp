@@ -53,7 +53,8 @@ bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& write
                  Messages& messages) {
   const bool checkSignature = (signedKinds & maskBit(subfile.kind)) != 0;
   const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    if (!readFromSubfile(file, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count)) return false;
+    const ByteSource& source = settings.source != nullptr ? *settings.source : *file.source;
+    if (!readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count)) return false;
     if (offset == 0 && checkSignature && !startsWithSignature(buffer, count)) {
       messages.message("Read, wrong data in file %s.\n", file.path.c_str());
       return false;

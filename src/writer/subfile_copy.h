@@ -48,6 +48,9 @@ struct CopySettings {
   bool nodLeftOut = false;
   // Copied subfiles take this 8-character name instead of their own (-S).
   std::optional<std::array<char, 8>> rename;
+  // Where the input's bytes are read instead of its own open source: a
+  // second handle, for a copy made by another thread.
+  const ByteSource* source = nullptr;
 };
 
 // Copies the subfiles of the map whose kind bit is in kindMask. The input's
