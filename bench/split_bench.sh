@@ -71,12 +71,13 @@ total=$(stat -c %s big.img)
 echo "Input: $maps maps, $total bytes"
 
 # Seconds and peak memory (KiB) of one run, after the previous output has
-# gone and the disk has settled, with the input in memory.
+# gone and the disk has settled, with the input in memory. No pause before
+# it: a virtual machine may hand freed memory back to its host after a
+# moment, and a command that has to take it back would measure the host.
 measure() {
   rm -rf out cat.img
   mkdir out
   sync
-  sleep 1
   bench_warm big.img
   bench_timed "$1"
 }
