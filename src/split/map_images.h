@@ -15,7 +15,9 @@ namespace vuk {
 // The per-input step: plans every map, then writes each map in directory
 // order as the rules say. A map whose file exists already or cannot be made
 // is passed over; a map whose file fails ends the step after "Write error,
-// file %s.\n" with the map's name.
+// file %s.\n" with the map's name. With the run's second thread, images are
+// written by both threads at once; lines, files and records come out as if
+// the maps were written one after the other.
 bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                     InputSplitRecord& record);
 
