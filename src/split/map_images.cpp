@@ -233,7 +233,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   }
   size_t first = 0;
   uint64_t lastTask = 0;
-  auto open = [&] { return steps.size() - first; };
+  auto unsettled = [&] { return steps.size() - first; };
   auto finished = [&](const MapStep& step) { return step.ticket == 0 || other->isDone(step.ticket); };
   // Ends the first open step: commits its image, prints its lines and
   // records the map. False ends the input's step.
@@ -252,7 +252,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   };
   auto settleAll = [&] {
     bool goOn = true;
-    while (goOn && open() > 0) goOn = settle();
+    while (goOn && unsettled() > 0) goOn = settle();
     return goOn;
   };
 
@@ -309,13 +309,16 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
       if (!(ok = settleAll())) break;
       step->succeeded = writeDataFile(file, map, context, mapRecord);
     }
+    const bool failed = step->ticket == 0 && !step->succeeded;  // known here
     steps.push_back(std::move(step));  // within the room reserved
+    // A map that failed ends the input's step: no map after it is begun.
+    if (failed && !(ok = settleAll())) break;
     // Steps end in map order once their work is done; an image written
     // behind stays open until the next map is written.
-    while (ok && open() > 0 && finished(*steps[first]) &&
-           !(ownWrites != nullptr && open() == 1 && steps[first]->image))
+    while (ok && unsettled() > 0 && finished(*steps[first]) &&
+           !(ownWrites != nullptr && unsettled() == 1 && steps[first]->image))
       ok = settle();
-    while (ok && open() > maxOpenSteps) ok = settle();
+    while (ok && unsettled() > maxOpenSteps) ok = settle();
     if (!ok) break;
   }
   if (ok) ok = settleAll();
