@@ -76,17 +76,16 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
 // under way. Its header is written and the file committed when its map's
 // turn comes.
 struct ImageInProgress {
-  ImageInProgress(Messages& messages, uint32_t mapIndex) : output(messages), index(mapIndex) {}
+  explicit ImageInProgress(Messages& messages) : output(messages) {}
   OutputFile output;
   std::unique_ptr<ImageWriter> writer;  // goes before the output it writes to
-  uint32_t index;                       // of the map
 };
 
 // Writes one map as the image name of the subfiles of kindMask, up to its
 // header: started holds the image then. A file that exists or cannot be
 // made is passed over. The input is read through source, when given,
 // instead of its own open source.
-bool writeMapImage(const ImgFile& file, const ImgMap& map, uint32_t index, const ImageFileName& name,
+bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& name,
                    const MapLayout& plan, uint32_t kindMask, const MapSplitRules& rules, const SplitContext& context,
                    MapSplitRecord& record, std::unique_ptr<ImageInProgress>& started, const ByteSource* source) {
   Messages& messages = context.messages();
@@ -108,7 +107,7 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, uint32_t index, const
 
   std::unique_ptr<ImageInProgress> image;
   try {
-    image = std::make_unique<ImageInProgress>(messages, index);
+    image = std::make_unique<ImageInProgress>(messages);
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return false;
@@ -287,7 +286,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
           taken->copy = [&, taken, index, name, kindMask = treatment.kindMask] {
             otherSource.reportTo(taken->notes);
             try {
-              taken->succeeded = writeMapImage(file, file.maps[index], index, name, plans.layouts[index], kindMask,
+              taken->succeeded = writeMapImage(file, file.maps[index], name, plans.layouts[index], kindMask,
                                                rules, taken->context, record.maps[index], taken->image, &otherSource);
             } catch (const std::bad_alloc&) {
               taken->notes.outOfMemory();
@@ -301,7 +300,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
         }
       } else {
         ownSource.reportTo(step->notes);
-        step->succeeded = writeMapImage(file, map, index, name, plans.layouts[index], treatment.kindMask, rules,
+        step->succeeded = writeMapImage(file, map, name, plans.layouts[index], treatment.kindMask, rules,
                                         step->context, mapRecord, step->image, &ownSource);
       }
     } else if (treatment.output == MapOutput::dataFile) {
