@@ -41,7 +41,7 @@ struct WriterOnFile {
   std::string path = dir.file("out.img");
   vuk::Messages messages;
   vuk::RunContext context{messages, testDate};
-  vuk::OutputFile output{messages};
+  vuk::OutputFile output{messages, nullptr};
   std::unique_ptr<vuk::ImageWriter> writer;
 
   explicit WriterOnFile(uint32_t headerBlocks = 7, const vuk::HeaderSettings& header = {}, uint32_t blockSize = 512) {
@@ -215,7 +215,7 @@ TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
 // Writes the same subfiles, several staging buffers' worth, through context
 // into path: true when the file was finished and committed.
 bool writeSample(const std::string& path, const vuk::RunContext& context) {
-  vuk::OutputFile output(context.messages);
+  vuk::OutputFile output(context.messages, nullptr);
   if (!output.create(path, true)) return false;
   vuk::MapLayout plan;
   plan.blockSize = 512;
@@ -387,7 +387,7 @@ TEST(ImageWriter, RefusesAPlanThatCannotHoldItsHeader) {
   vuktest::TempDir dir;
   vuk::Messages messages;
   vuk::RunContext context{messages, testDate};
-  vuk::OutputFile output(messages);
+  vuk::OutputFile output(messages, nullptr);
   ASSERT_TRUE(output.create(dir.file("out.img"), false));
   vuk::MapLayout plan;
   plan.blockSize = 512;

@@ -41,7 +41,7 @@ TEST(OutputFile, ExistingFileIsRefusedOnlyWithoutOverwrite) {
   std::string path = dir.file("a.img");
   vuktest::writeText(path, "keep");
   vuk::Messages messages;
-  vuk::OutputFile file(messages);
+  vuk::OutputFile file(messages, nullptr);
   EXPECT_FALSE(file.createIn(dir.path() + "/", "a.img", false));
   EXPECT_EQ(messages.takeText(), "Output file already exist, file " + path + ".\n");
   EXPECT_EQ(textOf(path), "keep");
@@ -61,7 +61,7 @@ TEST(OutputFile, TargetIsReplacedOnlyOnCommit) {
   vuk::Messages messages;
   {
     // Written but dropped: the old file stays, no temporary file is left.
-    vuk::OutputFile file(messages);
+    vuk::OutputFile file(messages, nullptr);
     ASSERT_TRUE(file.create(path, true));
     EXPECT_TRUE(writeText(file, "new"));
     EXPECT_EQ(entriesOf(dir.path()).size(), 2u);  // the target and the file being written
@@ -69,13 +69,13 @@ TEST(OutputFile, TargetIsReplacedOnlyOnCommit) {
   EXPECT_EQ(textOf(path), "old file");
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.img"});
   {
-    vuk::OutputFile file(messages);
+    vuk::OutputFile file(messages, nullptr);
     ASSERT_TRUE(file.create(path, true));
     EXPECT_TRUE(writeText(file, "new"));
     file.discard();
     EXPECT_EQ(textOf(path), "old file");
   }
-  vuk::OutputFile file(messages);
+  vuk::OutputFile file(messages, nullptr);
   ASSERT_TRUE(file.create(path, true));
   EXPECT_TRUE(writeText(file, "new"));
   EXPECT_EQ(textOf(path), "old file");
@@ -103,7 +103,7 @@ TEST(OutputFile, SymbolicLinkTargetReplacesTheFileItPointsTo) {
   } cases[] = {
       {"link.img", "maps/real.img"}, {"second.img", "maps/real.img"}, {"maps/dangling.img", "maps/new.img"}};
   for (const auto& c : cases) {
-    vuk::OutputFile file(messages);
+    vuk::OutputFile file(messages, nullptr);
     ASSERT_TRUE(file.create(dir.file(c.link), true)) << c.link;
     EXPECT_TRUE(writeText(file, "data of " + c.link));
     EXPECT_TRUE(file.commit());
@@ -117,7 +117,7 @@ TEST(OutputFile, SymbolicLinkTargetReplacesTheFileItPointsTo) {
 TEST(OutputFile, DeviceTargetIsWrittenDirectly) {
   vuk::Messages messages;
   {
-    vuk::OutputFile file(messages);
+    vuk::OutputFile file(messages, nullptr);
     ASSERT_TRUE(file.create("/dev/null", true));
     EXPECT_TRUE(writeText(file, "nothing"));
     EXPECT_TRUE(file.commit());
@@ -125,7 +125,7 @@ TEST(OutputFile, DeviceTargetIsWrittenDirectly) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   if (std::filesystem::exists("/dev/full")) {
     // A write that fails names the device.
-    vuk::OutputFile file(messages);
+    vuk::OutputFile file(messages, nullptr);
     ASSERT_TRUE(file.create("/dev/full", true));
     EXPECT_FALSE(writeText(file, "too much"));
     EXPECT_EQ(messages.takeText(), "Write error, file /dev/full.\n");
@@ -136,7 +136,7 @@ TEST(OutputFile, DeviceTargetIsWrittenDirectly) {
 TEST(OutputFile, MessagesNameTheTarget) {
   vuktest::TempDir dir;
   vuk::Messages messages;
-  vuk::OutputFile file(messages);
+  vuk::OutputFile file(messages, nullptr);
   EXPECT_FALSE(file.create(dir.file("no/such/dir"), true));
   EXPECT_EQ(messages.takeText(), "Create output file error, file " + dir.file("no/such/dir") + ".\n");
   ASSERT_TRUE(file.create(dir.file("out.img"), true));

@@ -262,9 +262,13 @@ TEST(MapSourcePackage, ExistingFilesAreReplaced) {
 }
 
 // A package whose one file goes to a device that takes no byte, or cannot be
-// made at all.
+// made at all. The device is made in the folder itself, since a link there
+// would be replaced rather than followed.
 TEST(MapSourcePackage, FilesThatCannotBeWritten) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  {
+    vuktest::TempDir probe;
+    if (!vuktest::makeFullDevice(probe.file("full"))) GTEST_SKIP() << "no device can be made here";
+  }
   enum Block { full, directory };
   struct Case {
     const char* what;
@@ -302,7 +306,7 @@ TEST(MapSourcePackage, FilesThatCannotBeWritten) {
   for (const Case& c : cases) {
     vuktest::TempDir out;
     if (c.how == full)
-      fs::create_symlink("/dev/full", out.file(c.blocked));
+      ASSERT_TRUE(vuktest::makeFullDevice(out.file(c.blocked)));
     else
       fs::create_directory(out.file(c.blocked));
     PackageInputs inputs;

@@ -76,9 +76,9 @@ TEST(SplitHooks, RulesOfTheMapSourceSplitPlugIntoThePerMapWork) {
   settings.outputPath = dir.file("out");
   settings.writeList = true;
   const vuk::RunContext context{sink, {2024, 5, 6, 7, 8, 9}};
-  vuk::SplitList list(sink);
-  list.open(settings.outputPath, std::span<const vuk::ImgFile>(&file, 1), false);
-  const vuk::SplitContext split{settings, context, list, std::span<const vuk::ImgFile>(&file, 1)};
+  vuk::SplitList list(sink, nullptr);
+  list.open(settings.outputPath, false);
+  const vuk::SplitContext split{settings, context, list};
   NumberingRules rules;
   vuk::InputSplitRecord record;
   ASSERT_TRUE(vuk::splitInputMaps(file, rules, split, record));

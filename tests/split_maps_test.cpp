@@ -433,23 +433,30 @@ TEST_F(SplitMaps, HostileNamesStayInsideTheOutputFolder) {
   EXPECT_EQ(textOf(out("deep/split.lst")), ".._evil.TYP\n...img\na_b_c._..\n_[2J.img\n_.dat\nx_y.__Z\n");
 }
 
-TEST_F(SplitMaps, MissingOutputFolderFailsBeforeAnyFile) {
-  for (const char* path : {"missing", "map1252.img"}) {
-    auto r = run({"-s", "-o", path, "map1252.img"});
-    EXPECT_EQ(r.output, vuktest::banner() + "Output path error, path " + path + ".\n");
-    EXPECT_EQ(r.exitCode, 4);
-  }
-  EXPECT_FALSE(fs::exists(dir.file("missing")));
+// A missing output folder is made with the folders above it.
+TEST_F(SplitMaps, MissingOutputFolderIsCreated) {
+  auto r = run({"-s", "-o", "new/deeper", "map1252.img"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "Output path created, path new/deeper.\n"
+                          "Split map map1252.img.\n"
+                          "Write map  43210001 ->     43210001.img\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(filesIn(dir.file("new/deeper")), std::vector<std::string>{"43210001.img"});
+  // A path that is there but no folder is still refused.
+  r = run({"-s", "-o", "map1252.img", "map1252.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + "Output path error, path map1252.img.\n");
+  EXPECT_EQ(r.exitCode, 4);
 }
 
+// A folder that takes no new file: every map is passed over with its
+// message, and the run fails.
 TEST_F(SplitMaps, ReadOnlyOutputFolderPassesEveryMapOver) {
-  fs::permissions(dir.file("out"), fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(dir.file("out").c_str(), W_OK) == 0) {
-    fs::permissions(dir.file("out"), fs::perms::owner_all);
-    GTEST_SKIP() << "permissions do not bind this user";
-  }
-  auto r = run({"-s", "-o", "out", "map1252.img", "fixstyle.typ"});
-  fs::permissions(dir.file("out"), fs::perms::owner_all);
+  auto r = [&] {
+    vuktest::LockedFolder locked(dir.file("out"));
+    if (!locked.binds()) return vuktest::RunResult{};
+    return run({"-s", "-o", "out", "map1252.img", "fixstyle.typ"});
+  }();
+  if (r.exitCode == -1) GTEST_SKIP() << "no way to lock a folder here";
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Split map map1252.img.\n"
                           "Write map  43210001 ->     43210001.img\n"
@@ -601,7 +608,7 @@ TEST_F(SplitMaps, WriteFailuresEndTheSplit) {
 // A split list that cannot be written fails the split once everything
 // else is done; one that cannot be made costs a warning.
 TEST_F(SplitMaps, SplitListFailures) {
-  fs::create_symlink("/dev/full", out("split.lst"));
+  if (!vuktest::makeFullDevice(out("split.lst"))) GTEST_SKIP() << "no device can be made here";
   auto r = run({"-s", "-t", "-o", "out", "map1252.img"});
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\n"
@@ -610,13 +617,14 @@ TEST_F(SplitMaps, SplitListFailures) {
   fs::remove(out("split.lst"));
   fs::remove(out("43210001.img"));
 
+  // A list that cannot be made costs the list; the maps are still written,
+  // and the run fails.
   fs::create_directory(out("split.lst"));
   r = run({"-s", "-t", "-o", "out", "map1252.img"});
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Create output file error, file out/split.lst.\n"
-                          "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\n" +
-                          warningsLine);
-  EXPECT_EQ(r.exitCode, 0);
+                          "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\n");
+  EXPECT_EQ(r.exitCode, 4);
   EXPECT_TRUE(fs::exists(out("43210001.img")));
 }
 

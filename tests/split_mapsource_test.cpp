@@ -420,7 +420,8 @@ TEST_F(SplitMapSource, FailuresAndRepeatedRuns) {
     std::vector<std::string> files;  // in out afterwards
   };
   const Case cases[] = {
-      {"missing output folder", {"-o", "missing", "map1252.img"}, "Output path error, path missing.\n", 4, {}},
+      {"output path no folder", {"-o", "map1252.img", "map1252.img"}, "Output path error, path map1252.img.\n", 4,
+       {}},
       {"no Family ID", {"-o", "out", "map1252.img"},
        "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\nFID missing, creating TDB aborted.\n", 4,
        {"43210001.img"}},
@@ -477,7 +478,7 @@ TEST_F(SplitMapSource, FailuresAndRepeatedRuns) {
 
   // A product file cut short fails the run.
   fs::remove(out("mapset.tdb"));
-  fs::create_symlink("/dev/full", out("mapset.tdb"));
+  if (!vuktest::makeFullDevice(out("mapset.tdb"))) GTEST_SKIP() << "no device can be made here";
   r = run({"-S", "-f", "4321", "-m", "Cut", "-o", "out", "map1252b.img"});
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Split map map1252b.img.\nWrite map  43210002 ->     43210002.img\n"

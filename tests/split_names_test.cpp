@@ -104,7 +104,7 @@ TEST(TextOutput, WritesLargeTextsAndReportsFailuresOnce) {
   vuktest::TempDir dir;
   vuk::Messages sink;
   {
-    vuk::TextOutput text(sink);
+    vuk::TextOutput text(sink, nullptr);
     ASSERT_TRUE(text.create(dir.path(), "a.txt", false));
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
@@ -120,13 +120,13 @@ TEST(TextOutput, WritesLargeTextsAndReportsFailuresOnce) {
   EXPECT_EQ(vuktest::filesIn(dir.path()), std::vector<std::string>{"a.txt"});
 
   // A full disk: the failure shows when the text is handed over, once.
-  fs::create_symlink("/dev/full", dir.file("full.txt"));
-  vuk::TextOutput full(sink);
+  if (!vuktest::makeFullDevice(dir.file("full.txt"))) GTEST_SKIP() << "no device can be made here";
+  vuk::TextOutput full(sink, nullptr);
   ASSERT_TRUE(full.create(dir.path(), "full.txt", true));
   EXPECT_TRUE(full.write("short\n"));
   EXPECT_FALSE(full.close());
   EXPECT_EQ(sink.takeText(), "Write error, file " + dir.file("full.txt") + ".\n");
-  vuk::TextOutput large(sink);
+  vuk::TextOutput large(sink, nullptr);
   ASSERT_TRUE(large.create(dir.path(), "full.txt", true));
   EXPECT_FALSE(large.write(std::string(100000, 'y')));
   EXPECT_FALSE(large.write("more"));
@@ -134,7 +134,7 @@ TEST(TextOutput, WritesLargeTextsAndReportsFailuresOnce) {
   EXPECT_EQ(sink.takeText(), "Write error, file " + dir.file("full.txt") + ".\n");
 
   // An existing file is kept when overwriting is not allowed.
-  vuk::TextOutput kept(sink);
+  vuk::TextOutput kept(sink, nullptr);
   EXPECT_FALSE(kept.create(dir.path(), "a.txt", false));
   EXPECT_FALSE(kept.write("x"));
   EXPECT_FALSE(kept.close());

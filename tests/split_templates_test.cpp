@@ -178,13 +178,13 @@ TEST_F(SplitTemplates, StandaloneTreAndListNames) {
 // that cannot be written fails the command. No output ever replaces an
 // input.
 TEST_F(SplitTemplates, WriteFailuresAndInputsNeverReplaced) {
-  fs::create_symlink("/dev/full", out("43210001.mp"));
+  if (!vuktest::makeFullDevice(out("43210001.mp"))) GTEST_SKIP() << "no device can be made here";
   auto r = run({"-k", "-o", "out", "map1252.img", "map1252b.img"});
   EXPECT_EQ(r.output, vuktest::banner() + "Writing: 43210001.mp\nWrite error, file out/43210001.mp.\n");
   EXPECT_EQ(r.exitCode, 4);
   fs::remove(out("43210001.mp"));
 
-  fs::create_symlink("/dev/full", out("map1252.list"));
+  ASSERT_TRUE(vuktest::makeFullDevice(out("map1252.list")));
   r = run({"-k", "-o", "out", "map1252.img", "map1252b.img"});
   EXPECT_EQ(r.output, vuktest::banner() + "Writing: 43210001.mp\nWrite error, file out/map1252.list.\n");
   EXPECT_EQ(r.exitCode, 4);
@@ -197,7 +197,7 @@ TEST_F(SplitTemplates, WriteFailuresAndInputsNeverReplaced) {
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Output file is one of the input files, file maps.list.\n"
                           "Writing: 43210001.mp\n");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 4);
   EXPECT_EQ(vuktest::readFile(dir.file("maps.list")), vuktest::readFile(dir.file("map1252.img")));
 }
 

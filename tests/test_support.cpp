@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "img/load.h"
 #include "io/messages.h"
@@ -23,14 +26,26 @@ namespace vuktest {
 
 namespace {
 
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+    text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
 RunResult runLimited(const std::vector<std::string>& args, const std::string& workDir, uint64_t maxFileBytes) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  // Standard error goes to a file of its own, read when the run has ended.
+  std::FILE* errors = std::tmpfile();
+  if (errors == nullptr) throw std::runtime_error("tmpfile");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
+    dup2(fileno(errors), 2);
     close(pipeFds[0]);
     close(pipeFds[1]);
     int devNull = open("/dev/null", O_RDONLY);
@@ -61,6 +76,8 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.errors = readAll(fileno(errors));
+  std::fclose(errors);
   return result;
 }
 
@@ -88,6 +105,42 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+LockedFolder::LockedFolder(std::string path) : path_(std::move(path)) {
+  if (geteuid() == 0) {
+    int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) close(fd);
+  } else {
+    chmod(path_.c_str(), 0555);
+  }
+  // Whether it holds: a file made in it must fail.
+  const std::string probe = path_ + "/.probe";
+  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  binds_ = fd < 0;
+  if (fd >= 0) {
+    close(fd);
+    unlink(probe.c_str());
+  }
+}
+
+LockedFolder::~LockedFolder() {
+  if (immutable_) {
+    int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) close(fd);
+  } else {
+    chmod(path_.c_str(), 0755);
+  }
+}
+
 std::vector<uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -112,6 +165,12 @@ bool sparseFile(const std::string& path, uint64_t size) {
   ok = ok && ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_blocks) * 512 < size / 2;
   ::close(fd);
   return ok;
+}
+
+bool makeFullDevice(const std::string& path) {
+  struct stat full;
+  return stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode) &&
+         mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0;
 }
 
 vuk::Messages& stdoutSink() {

@@ -13,8 +13,9 @@
 namespace vuktest {
 
 struct RunResult {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error, interleaved
+  int exitCode = -1;   // 128 + the signal for a run that a signal ended
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // Runs the built vuk with exactly these arguments (no shell), in workDir
@@ -43,6 +44,24 @@ class TempDir {
   std::string path_;
 };
 
+// A folder in which no file can be made or removed while the object lives,
+// for whoever runs the tests: the immutable attribute for root (whom
+// permissions do not bind), no write permission for anyone else. binds()
+// is false where neither holds (the test is then skipped).
+class LockedFolder {
+ public:
+  explicit LockedFolder(std::string path);
+  ~LockedFolder();
+  LockedFolder(const LockedFolder&) = delete;
+  LockedFolder& operator=(const LockedFolder&) = delete;
+  bool binds() const { return binds_; }
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+  bool binds_ = false;
+};
+
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
@@ -50,6 +69,12 @@ void writeText(const std::string& path, const std::string& text);
 // Makes a sparse file of the given size; false when the file system
 // refuses or stores it whole.
 bool sparseFile(const std::string& path, uint64_t size);
+
+// Makes a device at path that takes no byte (as /dev/full): outputs in a
+// folder replace a link there instead of following it, so a full device
+// must stand in the folder itself. False where no device can be made (a
+// user who is not root).
+bool makeFullDevice(const std::string& path);
 
 // A sink that prints to standard output, for code whose messages a test
 // captures with captureOutput.

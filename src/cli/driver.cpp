@@ -10,6 +10,7 @@
 #include "cli/usage.h"
 #include "img/load.h"
 #include "io/messages.h"
+#include "io/output_guard.h"
 #include "io/write_behind.h"
 #include "modify/modify.h"
 #include "report/report.h"
@@ -60,6 +61,9 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunConte
     }
     if (!splitFiles(files, splitSettingsOf(options), context)) return exitCommandFailed;
   }
+  // Files passed over because they could not be made fail the run, once
+  // the command has done what it could.
+  if (context.outputs != nullptr && context.outputs->failures() != 0) return exitCommandFailed;
   if (out.warningCount() != 0) {
     out.emptyLine();
     out.line("There were warnings, result can be faulty.");
@@ -102,7 +106,10 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   // Commands that write images write them in the background.
   std::unique_ptr<WriteBehind> writes;
   if (options.joinCommand || options.splitMode != 0) writes = WriteBehind::start();
-  const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get()};
+  // No output of the run replaces one of its inputs, whatever its name.
+  OutputGuard outputs;
+  for (const ImgFile& file : files) outputs.protect(file.path);
+  const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get(), &outputs};
   return runCommands(files, options, context);
 }
 

@@ -1,13 +1,17 @@
 #include "io/messages.h"
 
 #include <cstdarg>
+#include <cstring>
 
 namespace vuk {
 
 void Messages::put(const char* text, size_t length) {
-  if (stream_ != nullptr)
+  // A log read while the run goes on, or kept from a run that was stopped,
+  // holds every line so far.
+  if (stream_ != nullptr) {
     std::fwrite(text, 1, length, stream_);
-  else
+    std::fflush(stream_);
+  } else
     text_.append(text, length);
 }
 
@@ -52,8 +56,23 @@ void Messages::warning(const char* format, ...) {
   ++warnings_;
 }
 
+void Messages::putReasons(const std::string& text) {
+  if (stream_ == nullptr) {
+    reasons_ += text;
+  } else if (errors_ != nullptr && !text.empty()) {
+    std::fputs(text.c_str(), errors_);
+    std::fflush(errors_);
+  }
+}
+
+void Messages::systemReason(const std::string& path, int error) {
+  putReasons("vuk: " + path + ": " + std::strerror(error) + "\n");
+}
+
 void Messages::absorb(Messages& other) {
   put(other.text_.data(), other.text_.size());
+  putReasons(other.reasons_);
+  other.reasons_.clear();
   warnings_ += other.warnings_;
   other.text_.clear();
   other.warnings_ = 0;

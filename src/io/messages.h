@@ -12,8 +12,9 @@ namespace vuk {
 
 class Messages {
  public:
-  // Prints to stream (standard output for the tool).
-  explicit Messages(std::FILE* stream) : stream_(stream) {}
+  // Prints to stream (standard output for the tool), each message as soon
+  // as it is made; the reasons the system gives go to errors.
+  explicit Messages(std::FILE* stream, std::FILE* errors = stderr) : stream_(stream), errors_(errors) {}
   // Collects everything in text().
   Messages() = default;
   Messages(const Messages&) = delete;
@@ -32,22 +33,30 @@ class Messages {
   uint32_t warningCount() const { return warnings_; }
   // The one message for an allocation that failed.
   void outOfMemory();
+  // Why the system refused an operation on the file at path (an errno
+  // value), as "vuk: path: reason" on standard error; the message of the
+  // operation goes to standard output as always.
+  void systemReason(const std::string& path, int error);
 
   // Prints what the collecting sink other holds and counts its warnings,
   // which leaves it empty: a step done ahead of its turn collects its lines,
   // and they are printed when the steps before it have ended.
   void absorb(Messages& other);
 
-  // What a collecting sink holds so far.
+  // What a collecting sink holds so far, and the reasons it collected.
   const std::string& text() const { return text_; }
+  const std::string& reasons() const { return reasons_; }
   std::string takeText() { return std::move(text_); }
 
  private:
   void write(const char* format, va_list args);
   void put(const char* text, size_t length);
+  void putReasons(const std::string& text);
 
   std::FILE* stream_ = nullptr;
+  std::FILE* errors_ = nullptr;
   std::string text_;
+  std::string reasons_;
   uint32_t warnings_ = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include "io/byte_sum.h"
 #include "io/file_handle.h"
+#include "io/temporary_files.h"
 
 namespace vuk {
 
@@ -66,11 +67,24 @@ std::string joinOutputPath(const std::string& directory, const std::string& name
   return directory + "/" + name;
 }
 
-OutputFile::OutputFile(Messages& messages) : messages_(&messages) {}
+OutputFile::OutputFile(Messages& messages, OutputGuard* guard) : messages_(&messages), guard_(guard) {}
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::create(const std::string& path, bool overwrite) {
+bool OutputFile::create(const std::string& path, bool overwrite) { return open(path, overwrite, true); }
+
+bool OutputFile::createIn(const std::string& directory, const std::string& name, bool overwrite) {
+  return open(joinOutputPath(directory, name), overwrite, false);
+}
+
+bool OutputFile::createFailed(int error) {
+  messages_->message("Create output file error, file %s.\n", target_.c_str());
+  messages_->systemReason(target_, error);
+  if (guard_ != nullptr) guard_->countFailure();
+  return false;
+}
+
+bool OutputFile::open(const std::string& path, bool overwrite, bool followTargetLink) {
   discard();
   target_ = path;
   struct stat info;
@@ -79,35 +93,34 @@ bool OutputFile::create(const std::string& path, bool overwrite) {
     messages_->message("Output file already exist, file %s.\n", path.c_str());
     return false;
   }
-  // Nothing of that name: no links to follow.
-  final_ = present ? followLinks(path) : path;
-  const bool exists = present && !final_.empty() && ::stat(final_.c_str(), &info) == 0;
-  if (!final_.empty() && (!exists || S_ISREG(info.st_mode))) {
-    fd_ = createTemporary(final_, temporary_);
-    if (fd_ >= 0) {
-      // The new file keeps the permissions of the one it replaces.
-      if (exists) (void)::fchmod(fd_, info.st_mode & 07777);
-      return true;
-    }
-    temporary_.clear();
-    if (!exists) {
-      messages_->message("Create output file error, file %s.\n", path.c_str());
-      return false;
-    }
+  if (present && guard_ != nullptr && guard_->refuses(path, *messages_)) return false;
+  final_ = path;
+  bool exists = present;
+  if (present && S_ISLNK(info.st_mode) && followTargetLink) {
+    // Nothing of that name: no links to follow.
+    final_ = followLinks(path);
+    if (final_.empty()) return createFailed(ELOOP);
+    exists = ::stat(final_.c_str(), &info) == 0;
   }
-  // Read back when allowed; a target that is only writable is written all
-  // the same.
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    // A device or a pipe takes the bytes as they come; read back when
+    // allowed, a target that is only writable is written all the same.
+    fd_ = ::open(final_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) fd_ = ::open(final_.c_str(), O_WRONLY | O_CLOEXEC);
+    return fd_ >= 0 || createFailed(errno);
+  }
+  // A file is never written in place, not even where the folder takes no
+  // new file: a failed run would leave it cut short.
+  fd_ = createTemporary(final_, temporary_);
   if (fd_ < 0) {
-    messages_->message("Create output file error, file %s.\n", path.c_str());
-    return false;
+    const int error = errno;
+    temporary_.clear();
+    return createFailed(error);
   }
+  temporaryNumber_ = rememberTemporary(temporary_);
+  // The new file keeps the permissions of the one it replaces.
+  if (exists && S_ISREG(info.st_mode)) (void)::fchmod(fd_, info.st_mode & 07777);
   return true;
-}
-
-bool OutputFile::createIn(const std::string& directory, const std::string& name, bool overwrite) {
-  return create(joinOutputPath(directory, name), overwrite);
 }
 
 bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
@@ -117,7 +130,9 @@ bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
     return false;
   }
   if (fd_ < 0 || !writeAllAt(fd_, static_cast<const uint8_t*>(buffer), length, position)) {
+    const int error = errno;
     messages_->message("Write error, file %s.\n", target_.c_str());
+    if (fd_ >= 0) messages_->systemReason(target_, error);
     return false;
   }
   return true;
@@ -176,15 +191,19 @@ bool OutputFile::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
+    const int error = errno;
     messages_->message("Write error, file %s.\n", target_.c_str());
+    messages_->systemReason(target_, error);
     discard();
     return false;
   }
   if (!temporary_.empty() && ::rename(temporary_.c_str(), final_.c_str()) != 0) {
-    messages_->message("Create output file error, file %s.\n", target_.c_str());
+    createFailed(errno);
     discard();
     return false;
   }
+  forgetTemporary(temporaryNumber_);
+  temporaryNumber_ = -1;
   temporary_.clear();
   return true;
 }
@@ -197,6 +216,8 @@ void OutputFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  forgetTemporary(temporaryNumber_);
+  temporaryNumber_ = -1;
   temporary_.clear();
 }
 

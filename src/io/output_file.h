@@ -1,8 +1,9 @@
 // The one rule by which every output file is created, and the one way it is
 // written. A new file is written under a temporary name in the folder of its
-// target and takes the target's name only when the command commits it: a
-// command that fails leaves an existing file of that name as it was and no
-// temporary file behind. Every message names the target, never the
+// target and takes the target's name only when the command commits it: an
+// output that fails leaves an existing file of that name as it was and no
+// temporary file behind, also when a signal ends the run. No output ever
+// replaces a file the run reads. Every message names the target, never the
 // temporary file.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "io/messages.h"
+#include "io/output_guard.h"
 #include "io/write_behind.h"
 
 namespace vuk {
@@ -22,7 +24,9 @@ std::string joinOutputPath(const std::string& directory, const std::string& name
 
 class OutputFile {
  public:
-  explicit OutputFile(Messages& messages);
+  // Every target is checked against guard (none checks nothing), which also
+  // counts the outputs that could not be created.
+  OutputFile(Messages& messages, OutputGuard* guard);
   // An output that was not committed is discarded.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -30,16 +34,19 @@ class OutputFile {
 
   // Opens the output for writing. When overwriting is not allowed and an
   // entry of that name exists, prints "Output file already exist, file %s.\n"
-  // and leaves it untouched; "Create output file error, file %s.\n" when the
-  // file cannot be made.
+  // and leaves it untouched. A target that is or leads to an input of the
+  // run is refused with "Output file is one of the input files, file %s.\n";
+  // "Create output file error, file %s.\n" (and the system's reason on
+  // standard error) when no file can be made beside the target. Both count
+  // with the guard as outputs that could not be made.
   //
   // A target that is a symbolic link replaces the file the link points to,
-  // and the link stays. A target that exists and is no regular file (a
-  // device such as /dev/null, a pipe) is written directly. When the folder
-  // takes no new file but the target exists, the target is written directly
-  // as well.
+  // and the link stays: the user named that file. A target that exists and
+  // is neither a regular file nor a link (a device such as /dev/null, a
+  // pipe) is written directly.
   bool create(const std::string& path, bool overwrite);
-  // The same inside the output directory.
+  // The same inside the output directory, with one difference: a link in
+  // the folder is replaced itself, never followed out of the folder.
   bool createIn(const std::string& directory, const std::string& name, bool overwrite);
 
   bool isOpen() const { return fd_ >= 0; }
@@ -76,7 +83,8 @@ class OutputFile {
 
   // The written file takes the target's name. "Write error, file %s.\n" when
   // the data cannot be completed, "Create output file error, file %s.\n"
-  // when the target cannot be replaced; the output is discarded then.
+  // (counted with the guard) when the target cannot be replaced; the output
+  // is discarded then.
   bool commit();
 
   // Drops what was written: the temporary file goes, the target stays as it
@@ -84,10 +92,16 @@ class OutputFile {
   void discard();
 
  private:
+  bool open(const std::string& path, bool overwrite, bool followTargetLink);
+  // The create error with its reason, counted.
+  bool createFailed(int error);
+
   Messages* messages_;
+  OutputGuard* guard_;
   std::string target_;     // as given, for messages
   std::string final_;      // the file that is replaced: the target or the end of its links
   std::string temporary_;  // empty when the target is written directly
+  int temporaryNumber_ = -1;  // for removal on a signal
   int fd_ = -1;
   WriteBehind* writes_ = nullptr;
   uint64_t lastTicket_ = 0;  // of the last write handed to writes_

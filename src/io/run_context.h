@@ -1,13 +1,14 @@
 // What every command is given besides its own settings: the date and time
 // every written header carries, the sink for messages (with the warning
-// count), the code page that classifies characters, and the thread that
-// writes in the background.
+// count), the code page that classifies characters, the thread that
+// writes in the background, and the guard that keeps outputs off inputs.
 #pragma once
 
 #include <cstdint>
 
 #include "io/code_page.h"
 #include "io/messages.h"
+#include "io/output_guard.h"
 #include "io/write_behind.h"
 
 namespace vuk {
@@ -27,6 +28,8 @@ struct RunContext {
   CodePage codePage{};
   // The run's background writer for large outputs; none writes at once.
   WriteBehind* writes = nullptr;
+  // What every output of the run is checked against; none checks nothing.
+  OutputGuard* outputs = nullptr;
 };
 
 }  // namespace vuk

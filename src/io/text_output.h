@@ -14,7 +14,7 @@ namespace vuk {
 
 class TextOutput {
  public:
-  explicit TextOutput(Messages& messages) : messages_(messages), file_(messages) {}
+  TextOutput(Messages& messages, OutputGuard* guard) : messages_(messages), file_(messages, guard) {}
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 

@@ -1,7 +1,5 @@
 #include "join/join.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -97,32 +95,20 @@ void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages)
   }
 }
 
-bool outputIsNoInput(const std::string& output, std::span<const ImgFile> inputs, Messages& messages) {
-  struct stat target;
-  if (::stat(output.c_str(), &target) != 0) return true;  // not there yet: no input
-  for (const ImgFile& file : inputs) {
-    struct stat input;
-    if (::stat(file.path.c_str(), &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
-      messages.message("Output file is one of the input files, file %s.\n", output.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
 bool joinFiles(std::span<ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
   if (inputs.empty()) {
     messages.line("Input files missing.");
     return false;
   }
-  if (!outputIsNoInput(settings.outputName, inputs, messages)) return false;
+  // Refused before anything is planned; the output checks it again.
+  if (context.outputs != nullptr && context.outputs->refuses(settings.outputName, messages)) return false;
   warnRepeatedMapNumbers(inputs, messages);
 
   ImageLayout layout;
   if (!planImage(layout, inputs, planSettings(settings), messages)) return false;
 
-  OutputFile output(messages);
+  OutputFile output(messages, context.outputs);
   if (!output.create(settings.outputName, true)) return false;
   std::unique_ptr<ImageWriter> writer = ImageWriter::begin(layout, settings.header, output, context);
   if (!writer) return false;

@@ -39,9 +39,4 @@ bool joinFiles(std::span<ImgFile> inputs, const JoinSettings& settings, const Ru
 // neighbouring pair in map number order.
 void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages);
 
-// Refuses an output that is one of the inputs (the same file, also through
-// another name or a link): writing it would destroy the input before it is
-// read.
-bool outputIsNoInput(const std::string& output, std::span<const ImgFile> inputs, Messages& messages);
-
 }  // namespace vuk

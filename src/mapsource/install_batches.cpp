@@ -169,9 +169,9 @@ std::string buildUninstallBatch(const MapsetSummary& summary) {
 }
 
 bool writeInstallBatches(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
-                         const std::string& folder, const std::string& filesName, Messages& messages) {
+                         const std::string& folder, const std::string& filesName, const RunContext& context) {
   const std::string install = buildInstallBatch(summary, findStyleFiles(inputs, summary), filesName);
-  switch (writePackageFile(folder, "install.bat", install, messages)) {
+  switch (writePackageFile(folder, "install.bat", install, context)) {
     case PackageFileResult::notCreated:
       return true;
     case PackageFileResult::writeFailed:
@@ -180,7 +180,7 @@ bool writeInstallBatches(std::span<const PackagedInput> inputs, const MapsetSumm
       break;
   }
   const std::string uninstall = buildUninstallBatch(summary);
-  return writePackageFile(folder, "uninstall.bat", uninstall, messages) != PackageFileResult::writeFailed;
+  return writePackageFile(folder, "uninstall.bat", uninstall, context) != PackageFileResult::writeFailed;
 }
 
 }  // namespace vuk

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "io/messages.h"
+#include "io/run_context.h"
 #include "mapsource/mapset_summary.h"
 #include "mapsource/mapsource_settings.h"
 #include "mapsource/packaged_input.h"
@@ -41,6 +42,6 @@ std::string buildUninstallBatch(const MapsetSummary& summary);
 // (true; a missing install.bat also leaves out uninstall.bat); one that
 // cannot be written completely fails (false).
 bool writeInstallBatches(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
-                         const std::string& folder, const std::string& filesName, Messages& messages);
+                         const std::string& folder, const std::string& filesName, const RunContext& context);
 
 }  // namespace vuk

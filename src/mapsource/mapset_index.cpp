@@ -68,11 +68,12 @@ std::vector<uint8_t> buildMdx(const std::vector<MdxEntry>& entries, const Mapset
 }
 
 bool writeMdx(std::span<const PackagedInput> inputs, const MapsetSummary& summary, const std::string& folder,
-              const std::string& filesName, Messages& messages) {
+              const std::string& filesName, const RunContext& context) {
+  Messages& messages = context.messages;
   const std::string name = filesName + ".mdx";
   messages.message("Write file %s\n", name.c_str());
   const std::vector<uint8_t> mdx = buildMdx(mdxEntries(inputs, summary, messages), summary);
-  return writePackageFile(folder, name, mdx.data(), mdx.size(), messages) != PackageFileResult::writeFailed;
+  return writePackageFile(folder, name, mdx.data(), mdx.size(), context) != PackageFileResult::writeFailed;
 }
 
 }  // namespace vuk

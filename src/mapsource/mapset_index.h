@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/messages.h"
+#include "io/run_context.h"
 #include "mapsource/mapset_summary.h"
 #include "mapsource/packaged_input.h"
 
@@ -29,6 +30,6 @@ std::vector<uint8_t> buildMdx(const std::vector<MdxEntry>& entries, const Mapset
 // Writes "<filesName>.mdx" into folder. A file that cannot be created is
 // left out (true); one that cannot be written completely fails (false).
 bool writeMdx(std::span<const PackagedInput> inputs, const MapsetSummary& summary, const std::string& folder,
-              const std::string& filesName, Messages& messages);
+              const std::string& filesName, const RunContext& context);
 
 }  // namespace vuk

@@ -5,8 +5,9 @@
 namespace vuk {
 
 PackageFileResult writePackageFile(const std::string& folder, const std::string& name, const void* data, size_t size,
-                                   Messages& messages, bool announce) {
-  OutputFile output(messages);
+                                   const RunContext& context, bool announce) {
+  Messages& messages = context.messages;
+  OutputFile output(messages, context.outputs);
   if (!output.createIn(folder, name, true)) return PackageFileResult::notCreated;
   if (announce) messages.message("Write file %s\n", name.c_str());
   if (!output.writeAt(data, 0, size) || !output.commit()) return PackageFileResult::writeFailed;

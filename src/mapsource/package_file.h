@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "io/messages.h"
+#include "io/run_context.h"
 
 namespace vuk {
 
@@ -18,11 +18,12 @@ enum class PackageFileResult {
 
 // With announce, "Write file %s\n" names the file once it is created.
 PackageFileResult writePackageFile(const std::string& folder, const std::string& name, const void* data, size_t size,
-                                   Messages& messages, bool announce = false);
+                                   const RunContext& context, bool announce = false);
 
 inline PackageFileResult writePackageFile(const std::string& folder, const std::string& name,
-                                          const std::string& text, Messages& messages, bool announce = false) {
-  return writePackageFile(folder, name, text.data(), text.size(), messages, announce);
+                                          const std::string& text, const RunContext& context,
+                                          bool announce = false) {
+  return writePackageFile(folder, name, text.data(), text.size(), context, announce);
 }
 
 }  // namespace vuk

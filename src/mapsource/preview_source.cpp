@@ -152,7 +152,7 @@ bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& su
                         const MapSourceSettings& settings, const std::string& filesName, RunContext& context) {
   summary.previewMapNumber = choosePreviewMapNumber(summary);
   const std::string source = buildPreviewSource(inputs, summary, settings);
-  if (writePackageFile(settings.outputPath, filesName + ".mp", source, context.messages, true) !=
+  if (writePackageFile(settings.outputPath, filesName + ".mp", source, context, true) !=
       PackageFileResult::written)
     return false;
 
@@ -161,7 +161,7 @@ bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& su
   const std::vector<uint8_t> dem = buildEmptyDem(box, headerDate(context.time), 1);
   char name[32];
   std::snprintf(name, sizeof name, "%08u.DEM", summary.previewMapNumber);
-  return writePackageFile(settings.outputPath, name, dem.data(), dem.size(), context.messages) ==
+  return writePackageFile(settings.outputPath, name, dem.data(), dem.size(), context) ==
          PackageFileResult::written;
 }
 

@@ -222,11 +222,12 @@ std::vector<uint8_t> buildTdb(std::span<const PackagedInput> inputs, const Mapse
 }
 
 bool writeTdb(std::span<const PackagedInput> inputs, const MapsetSummary& summary, const MapSourceSettings& settings,
-              const std::string& filesName, Messages& messages) {
+              const std::string& filesName, const RunContext& context) {
+  Messages& messages = context.messages;
   const std::string name = filesName + ".tdb";
   messages.message("Write file %s\n", name.c_str());
   const std::vector<uint8_t> tdb = buildTdb(inputs, summary, settings);
-  return writePackageFile(settings.outputPath, name, tdb.data(), tdb.size(), messages) == PackageFileResult::written;
+  return writePackageFile(settings.outputPath, name, tdb.data(), tdb.size(), context) == PackageFileResult::written;
 }
 
 }  // namespace vuk

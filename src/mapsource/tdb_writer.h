@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/messages.h"
+#include "io/run_context.h"
 #include "mapsource/mapset_summary.h"
 #include "mapsource/mapsource_settings.h"
 #include "mapsource/packaged_input.h"
@@ -33,6 +34,6 @@ std::vector<uint8_t> buildTdb(std::span<const PackagedInput> inputs, const Mapse
 
 // Writes "<filesName>.tdb" into the output folder; false after the message.
 bool writeTdb(std::span<const PackagedInput> inputs, const MapsetSummary& summary, const MapSourceSettings& settings,
-              const std::string& filesName, Messages& messages);
+              const std::string& filesName, const RunContext& context);
 
 }  // namespace vuk

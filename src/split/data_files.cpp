@@ -26,7 +26,7 @@ bool writeDataFile(const ImgFile& file, const ImgMap& map, const SplitContext& c
   else
     messages.message("Write data %8s -> %16s\n", map.nameText().c_str(), name.c_str());
 
-  OutputFile output(messages);
+  OutputFile output(messages, context.run.outputs);
   if (!output.createIn(context.settings.outputPath, name, false)) return true;  // passed over
   PlainCopy copy(output, messages);
   for (const Subfile& subfile : file.subfilesOf(map)) {
@@ -51,7 +51,7 @@ bool copyStandaloneInput(ImgFile& file, const MapSplitRules& rules, const SplitC
     return true;
   }
   messages.message("Split map, data file %s.\n", file.path.c_str());
-  OutputFile output(messages);
+  OutputFile output(messages, context.run.outputs);
   if (!output.createIn(directory, base, true)) return false;
   if (context.settings.verbose)
     messages.message("Write data %s, len. %9llu\n", base.c_str(), static_cast<unsigned long long>(file.fileSize));

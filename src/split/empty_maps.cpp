@@ -1,9 +1,7 @@
 #include "split/empty_maps.h"
 
 #include "io/format.h"
-#include "io/output_file.h"
 #include "io/text_output.h"
-#include "join/join.h"
 #include "split/map_source_text.h"
 #include "split/output_names.h"
 
@@ -13,11 +11,9 @@ namespace {
 
 constexpr size_t longestKeptBaseName = 79;
 
-// Opens a text output that replaces an existing file, but never an input.
+// Opens a text output that replaces an existing file.
 bool createText(TextOutput& text, const std::string& name, const SplitContext& context) {
-  const std::string& directory = context.settings.outputPath;
-  return outputIsNoInput(joinOutputPath(directory, name), context.inputs, context.messages()) &&
-         text.create(directory, name, true);
+  return text.create(context.settings.outputPath, name, true);
 }
 
 // Writes the template of one map; nothing when it has no level to describe
@@ -28,7 +24,7 @@ bool writeMapSource(const TreInfo& tre, uint32_t codePage, const std::array<char
   if (!source) return true;
   const std::string name = mapSourceFileName(mapName);
   context.messages().message("Writing: %s\n", name.c_str());
-  TextOutput text(context.messages());
+  TextOutput text(context.messages(), context.run.outputs);
   if (!createText(text, name, context)) return true;
   return text.write(*source) && text.close();
 }
@@ -36,7 +32,7 @@ bool writeMapSource(const TreInfo& tre, uint32_t codePage, const std::array<char
 // The list of one input, while it is written.
 class BoxList {
  public:
-  BoxList(const ImgFile& file, const SplitContext& context) : text_(context.messages()) {
+  BoxList(const ImgFile& file, const SplitContext& context) : text_(context.messages(), context.run.outputs) {
     const std::string name = boxListFileName(file.path);
     open_ = !name.empty() && createText(text_, name, context);
   }

@@ -72,7 +72,7 @@ bool writeFamilyFile(ImgFile& file, const FamilyEntry& family, const std::vector
 
   char name[32];
   std::snprintf(name, sizeof name, "FAM_%04u.img", family.familyId);
-  OutputFile output(messages);
+  OutputFile output(messages, context.run.outputs);
   if (!output.createIn(context.settings.outputPath, name, false)) return true;  // passed over
   std::unique_ptr<ImageWriter> writer = ImageWriter::begin(layout, HeaderSettings{}, output, context.run);
   if (!writer) return false;

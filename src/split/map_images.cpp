@@ -76,7 +76,7 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
 // under way. Its header is written and the file committed when its map's
 // turn comes.
 struct ImageInProgress {
-  explicit ImageInProgress(Messages& messages) : output(messages) {}
+  ImageInProgress(Messages& messages, OutputGuard* guard) : output(messages, guard) {}
   OutputFile output;
   std::unique_ptr<ImageWriter> writer;  // goes before the output it writes to
 };
@@ -107,7 +107,7 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& 
 
   std::unique_ptr<ImageInProgress> image;
   try {
-    image = std::make_unique<ImageInProgress>(messages);
+    image = std::make_unique<ImageInProgress>(messages, context.run.outputs);
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return false;
@@ -155,8 +155,8 @@ bool sameOutputName(const std::string& a, const std::string& b) {
 struct MapStep {
   MapStep(uint32_t mapIndex, const SplitContext& split, WriteBehind* writes)
       : index(mapIndex),
-        run{notes, split.run.time, split.run.codePage, writes},
-        context{split.settings, run, split.list, split.inputs, split.inputIndex} {}
+        run{notes, split.run.time, split.run.codePage, writes, split.run.outputs},
+        context{split.settings, run, split.list, split.inputIndex} {}
   uint32_t index;  // of the map
   Messages notes;
   RunContext run;        // with notes as its sink

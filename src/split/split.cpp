@@ -1,10 +1,10 @@
 #include "split/split.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <vector>
 
+#include "io/file_handle.h"
+#include "io/folders.h"
 #include "split/data_files.h"
 #include "split/empty_maps.h"
 #include "split/family_split.h"
@@ -19,9 +19,19 @@ namespace vuk {
 
 namespace {
 
-bool isDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// The output folder, made with the folders above it when it is not there
+// yet. "Output path error, path %s.\n" when the path is there but no
+// folder, or cannot be made.
+bool outputFolderReady(const std::string& path, Messages& messages) {
+  if (path.empty() || isFolder(path)) return true;
+  int error = 0;
+  if (!fileExists(path) && createFolders(path, error)) {
+    messages.message("Output path created, path %s.\n", path.c_str());
+    return true;
+  }
+  messages.message("Output path error, path %s.\n", path.c_str());
+  if (error != 0) messages.systemReason(path, error);
+  return false;
 }
 
 // The step of the command for one input.
@@ -53,19 +63,16 @@ bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const 
     return false;
   }
   if (settings.verbose && !settings.outputPath.empty()) messages.message("Output path: %s\n", settings.outputPath.c_str());
-  if (!settings.outputPath.empty() && !isDirectory(settings.outputPath)) {
-    messages.message("Output path error, path %s.\n", settings.outputPath.c_str());
-    return false;
-  }
+  if (!outputFolderReady(settings.outputPath, messages)) return false;
 
-  SplitList list(messages);
+  SplitList list(messages, context.outputs);
   bool ok = true;
   // Names, plans and records are small; should one of them find no memory,
   // the step fails like any other (an unfinished output is dropped).
   try {
     std::vector<InputSplitRecord> records(inputs.size());
-    if (settings.writeList) list.open(settings.outputPath, inputs, settings.verbose);
-    SplitContext split{settings, context, list, inputs};
+    if (settings.writeList) list.open(settings.outputPath, settings.verbose);
+    SplitContext split{settings, context, list};
     for (size_t i = 0; i < inputs.size() && ok; ++i) {
       split.inputIndex = static_cast<uint32_t>(i);
       ok = splitInput(inputs[i], rules, split, records[i]);

@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
-#include "img/img_file.h"
 #include "io/run_context.h"
 #include "split/split_list.h"
 #include "split/split_settings.h"
@@ -15,8 +13,7 @@ struct SplitContext {
   const SplitSettings& settings;
   const RunContext& run;
   SplitList& list;
-  std::span<const ImgFile> inputs;  // all of the run, so no output replaces one
-  uint32_t inputIndex = 0;          // inputs handled before this one
+  uint32_t inputIndex = 0;  // inputs handled before this one
 
   Messages& messages() const { return run.messages; }
 };

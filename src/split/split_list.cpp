@@ -1,7 +1,5 @@
 #include "split/split_list.h"
 
-#include "io/output_file.h"
-#include "join/join.h"
 
 namespace vuk {
 
@@ -11,10 +9,8 @@ constexpr const char* listName = "split.lst";
 
 }  // namespace
 
-void SplitList::open(const std::string& directory, std::span<const ImgFile> inputs, bool verbose) {
-  // An input that happens to carry the name is never replaced.
-  if (!outputIsNoInput(joinOutputPath(directory, listName), inputs, messages_) ||
-      !text_.create(directory, listName, true)) {
+void SplitList::open(const std::string& directory, bool verbose) {
+  if (!text_.create(directory, listName, true)) {
     messages_.countWarning();
     return;
   }

@@ -2,10 +2,8 @@
 // images, data files, extracted subfiles), one a line, in writing order.
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "img/img_file.h"
 #include "io/messages.h"
 #include "io/text_output.h"
 
@@ -13,12 +11,12 @@ namespace vuk {
 
 class SplitList {
  public:
-  explicit SplitList(Messages& messages) : messages_(messages), text_(messages) {}
+  SplitList(Messages& messages, OutputGuard* guard) : messages_(messages), text_(messages, guard) {}
 
   // Creates split.lst in the directory, replacing an existing one. A list
   // that cannot be made costs one warning and the split goes on without
   // it. With verbose, "Creating file %s\n".
-  void open(const std::string& directory, std::span<const ImgFile> inputs, bool verbose);
+  void open(const std::string& directory, bool verbose);
 
   // Adds a name; true without a list. False when the list could not be
   // written (the message is printed).

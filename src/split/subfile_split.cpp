@@ -17,7 +17,7 @@ bool writeSubfile(const ImgFile& file, const Subfile& subfile, const SplitContex
     messages.message("Write subfile %s, len. %9u\n", name.c_str(), subfile.size);
   else
     messages.message("Write subfile %s\n", name.c_str());
-  OutputFile output(messages);
+  OutputFile output(messages, context.run.outputs);
   if (!output.createIn(context.settings.outputPath, name, false)) return true;
   PlainCopy copy(output, messages);
   const bool copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {

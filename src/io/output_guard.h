@@ -1,0 +1,46 @@
+// What every output file of a run is checked against: the files the run
+// reads. A command may name its outputs after anything (a map, a family, a
+// mapset), so no name is safe by itself; what is compared is the file an
+// output would replace, by its identity, links followed. The guard also
+// counts the outputs that could not be made, so a run that passed files
+// over does not end as a success.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/messages.h"
+
+namespace vuk {
+
+class OutputGuard {
+ public:
+  OutputGuard() = default;
+  OutputGuard(const OutputGuard&) = delete;
+  OutputGuard& operator=(const OutputGuard&) = delete;
+
+  // Keeps every later output off the file at path (nothing when it cannot be
+  // found).
+  void protect(const std::string& path);
+
+  // True, with "Output file is one of the input files, file %s.\n" naming
+  // path, when path is or leads to a protected file; the refusal counts as
+  // an output that could not be made.
+  bool refuses(const std::string& path, Messages& messages);
+
+  // An output that could not be created (its message has been printed).
+  void countFailure() { failures_.fetch_add(1, std::memory_order_relaxed); }
+  uint32_t failures() const { return failures_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Identity {
+    uint64_t device;
+    uint64_t inode;
+  };
+  std::vector<Identity> protected_;
+  std::atomic<uint32_t> failures_{0};
+};
+
+}  // namespace vuk

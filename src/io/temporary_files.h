@@ -1,0 +1,23 @@
+// The temporary files that outputs are written under until they take their
+// names. A run ended by a signal (interrupted from the keyboard, terminated,
+// its terminal or its pipe gone) removes every one of them before it ends
+// with that signal, so nothing half-written is left behind; a run that
+// ends by itself removes them through its outputs.
+#pragma once
+
+#include <string>
+
+namespace vuk {
+
+// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the registered temporary
+// files and then end the process as the signal would have.
+void removeTemporariesOnSignals();
+
+// Remembers a temporary file for removal on a signal; the number to forget
+// it by, or -1 when it could not be remembered (the file is still removed by
+// its owner).
+int rememberTemporary(const std::string& path);
+// Forgets it again (before it is renamed or removed by its owner).
+void forgetTemporary(int number);
+
+}  // namespace vuk
