@@ -363,6 +363,29 @@ TEST_F(SplitMapSource, RepeatedRunListsTheImagesItFinds) {
   EXPECT_TRUE(fs::exists(out("43210751.DEM")));
 }
 
+// A stand-alone TYP file is copied under its whole name, however long, and
+// install.bat registers that very name.
+TEST_F(SplitMapSource, LongTypNameIsRegisteredAsWritten) {
+  const std::string longName = std::string(96, 'x') + "-style.typ";
+  fs::copy_file(dir.file("fixstyle.typ"), dir.file(longName));
+  const Bytes style = vuktest::readFile(dir.file(longName));
+  auto r = run({"-S", "-f", "4321", "-m", "Styled", "-o", "out", "map1252.img", longName});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\n"
+                          "Split map, data file " + longName + ".\nWrite data " + longName + "\n" + packageLines);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(vuktest::readFile(out(longName)), style);
+  EXPECT_EQ(vuktest::readFile(dir.file(longName)), style);
+  const std::string install = textOf(out("install.bat"));
+  EXPECT_NE(install.find("/v TYP /t REG_SZ /d \"%~dp0" + longName + "\" /f\n"), std::string::npos) << install;
+
+  // Found in the folder on a second run: registered by the same name.
+  r = run({"-S", "-f", "4321", "-m", "Styled", "-o", "out", "map1252.img", longName});
+  EXPECT_NE(r.output.find("Using original file " + longName + " for mapset.\n"), std::string::npos) << r.output;
+  EXPECT_EQ(textOf(out("install.bat")), install);
+  EXPECT_EQ(vuktest::readFile(out(longName)), style);
+}
+
 TEST_F(SplitMapSource, MapsetArea) {
   using vuktest::units;
   auto mapImage = [](std::vector<std::tuple<std::string, uint32_t, int32_t>> maps) {
