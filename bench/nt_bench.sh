@@ -2,8 +2,8 @@
 # NT conversion benchmark: joins many routable maps with `vuk -j` and with
 # `vuk -j -z` side by side and reports the time ratio and the peak memory of
 # the conversion. The map is compiled once by mkgmap from synthetic OSM data
-# (/work/shared/fixtures/genosm.py, or GENOSM); its copies get distinct
-# subfile names, so every copy is written.
+# written by tools/genosm.py; its copies get distinct subfile names, so every
+# copy is written.
 #
 #   bench/nt_bench.sh [--maps N] [--grid G] [--runs R] [WORKDIR]
 #
@@ -29,11 +29,10 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-genosm=${GENOSM:-/work/shared/fixtures/genosm.py}
+genosm=$root/tools/genosm.py
 for tool in mkgmap python3; do
   command -v $tool >/dev/null 2>&1 || { echo "needs $tool"; exit 1; }
 done
-[ -f "$genosm" ] || { echo "needs genosm.py (set GENOSM)"; exit 1; }
 bench_timer
 
 bench_vuk

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "io/crc32.h"
@@ -277,13 +278,16 @@ TEST(TdbWriter, MapRecordListsSubfilesByKindUnderTheirStoredNames) {
     std::string storedName;
     uint32_t addedDem;
     std::vector<std::pair<uint32_t, std::string>> listed;
+    std::vector<vuk::FoundSubfile> found;  // of an image that was there before the run
   };
+  const std::array<char, 8> ownName = {'0', '0', '0', '0', '0', '0', '0', '9'};
   const Case cases[] = {
       {"NT map: GMP first, SRT after it",
        {{"SRT", 30}, {"GMP", 264}},
        "I0000009",
        0,
-       {{264, "I0000009.GMP"}, {30, "I0000009.SRT"}}},
+       {{264, "I0000009.GMP"}, {30, "I0000009.SRT"}},
+       {}},
       {"classic map with an added DEM: the DEM last, under the stored name",
        {{"TRE", 196}, {"RGN", 10}, {"LBL", 200}, {"NET", 11}, {"NOD", 12}},
        "I0000009",
@@ -293,17 +297,26 @@ TEST(TdbWriter, MapRecordListsSubfilesByKindUnderTheirStoredNames) {
         {196, "I0000009.TRE"},
         {11, "I0000009.NET"},
         {12, "I0000009.NOD"},
-        {229, "I0000009.DEM"}}},
+        {229, "I0000009.DEM"}},
+       {}},
       {"names kept: the added DEM takes the TRE's name",
        {{"TRE", 196}, {"RGN", 10}},
        "",
        101,
-       {{10, "00000009.RGN"}, {196, "00000009.TRE"}, {101, "00000009.DEM"}}},
+       {{10, "00000009.RGN"}, {196, "00000009.TRE"}, {101, "00000009.DEM"}},
+       {}},
       {"a DEM of its own: nothing added",
        {{"TRE", 196}, {"DEM", 40}},
        "I0000009",
        101,
-       {{196, "I0000009.TRE"}, {40, "I0000009.DEM"}}},
+       {{196, "I0000009.TRE"}, {40, "I0000009.DEM"}},
+       {}},
+      {"an image found in the folder: what it holds, under its names, nothing added",
+       {{"TRE", 196}, {"RGN", 10}},
+       "I0000009",
+       101,
+       {{12, "00000009.RGN"}, {196, "00000009.TRE"}, {40, "00000009.DEM"}},
+       {{vuk::kindDem, 40, ownName}, {vuk::kindRgn, 12, ownName}, {vuk::kindTre, 196, ownName}}},
   };
   for (const Case& c : cases) {
     ImageBuilder builder;
@@ -320,6 +333,7 @@ TEST(TdbWriter, MapRecordListsSubfilesByKindUnderTheirStoredNames) {
     vuk::PackagedMap& map = inputs.map(0, "00000009");
     map.storedName = c.storedName;
     map.addedDemSize = c.addedDem;
+    map.foundSubfiles = c.found;
     const vuk::MapSourceSettings settings = productSettings();
     const Bytes tdb = vuk::buildTdb(inputs.inputs(), summaryOf(inputs, settings, 99999999), settings);
     const auto tails = mapRecordTails(tdb, map.description);

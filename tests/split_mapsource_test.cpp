@@ -297,16 +297,18 @@ TEST_F(SplitMapSource, InputsUsedAsTheyAre) {
       {{"out/43210001.img", "fixstyle.typ"},
        "Using original file out/43210001.img for mapset.\nUsing original file fixstyle.typ for mapset.\n",
        "43210001.LBL", true},
-      // -q would add a DEM, so the image is split anew: its file is there.
+      // -q would add a DEM, so the image is split anew: its file is there,
+      // is passed over, and is listed with the names it holds, without DEM.
       {{"-q", "out/43210001.img"},
        "Split map out/43210001.img.\nWrite map  43210001 ->     43210001.img\n"
        "Output file already exist, file out/43210001.img.\n",
-       "I2935511.LBL", false},
-      // Not named with eight digits: split.
+       "43210001.LBL", false},
+      // Not named with eight digits: split, and the image found in its
+      // place is listed as it is.
       {{"out/map1252.img"},
        "Split map out/map1252.img.\nWrite map  43210001 ->     43210001.img\n"
        "Output file already exist, file out/43210001.img.\n",
-       "I2935511.LBL", false},
+       "43210001.LBL", false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-S", "-f", "4321", "-m", "Kept", "-o", "out"};
@@ -319,11 +321,69 @@ TEST_F(SplitMapSource, InputsUsedAsTheyAre) {
     EXPECT_EQ(tdb.maps[0].number, 43210001u);
     EXPECT_EQ(tdb.maps[0].description, "FIXTURE MAP ONE");
     EXPECT_EQ(tdb.maps[0].subfiles.front().first, c.firstTdbName) << c.args.back();
+    // The record names what the image it points to holds.
+    EXPECT_EQ(tdb.maps[0].subfiles, listedSubfiles(outImage("43210001.img"))) << c.args.back();
     EXPECT_EQ(vuktest::readFile(out("43210001.img")), kept);
+    EXPECT_EQ(vuktest::readFile(out("map1252.img")), vuktest::readFile(dir.file("map1252.img")));
     // A stand-alone TYP found in the folder is registered by its name.
     EXPECT_EQ(textOf(out("install.bat")).find("/v TYP /t REG_SZ /d \"%~dp0fixstyle.typ\" /f\n") != std::string::npos,
               c.typRegistered);
   }
+}
+
+// A second run into the same folder passes every image over and lists each
+// as the first run wrote it: renamed subfiles and the added DEM. Its
+// product files are those of the first run.
+TEST_F(SplitMapSource, RepeatedRunListsTheImagesItFinds) {
+  const std::vector<std::string> args = {"-S", "-q", "-f", "4321", "-m", "Again", "-o", "out", "map1252.img",
+                                         "mapdem.img"};
+  auto r = run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Tdb first = expectPackageMatchesImages("first run");
+  ASSERT_EQ(first.maps.size(), 2u);
+  EXPECT_EQ(first.maps[0].subfiles.back().first, "I2935511.DEM");
+  const Bytes firstTdb = vuktest::readFile(out("mapset.tdb"));
+  const Bytes firstImage = vuktest::readFile(out("43210001.img"));
+  const Bytes firstPreview = vuktest::readFile(out("mapset.mp"));
+  fs::remove(out("43210751.DEM"));
+
+  r = run(args);
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\n"
+                          "Output file already exist, file out/43210001.img.\n"
+                          "Split map mapdem.img.\nWrite map  43210007 ->     43210007.img\n"
+                          "Output file already exist, file out/43210007.img.\n" +
+                          packageLines);
+  EXPECT_EQ(r.exitCode, 0);
+  expectPackageMatchesImages("second run");
+  EXPECT_EQ(vuktest::readFile(out("mapset.tdb")), firstTdb);
+  EXPECT_EQ(vuktest::readFile(out("43210001.img")), firstImage);
+  EXPECT_EQ(vuktest::readFile(out("mapset.mp")), firstPreview);
+  // Every image found holds a DEM, so the preview has its DEM again.
+  EXPECT_TRUE(fs::exists(out("43210751.DEM")));
+}
+
+// A stand-alone TYP file is copied under its whole name, however long, and
+// install.bat registers that very name.
+TEST_F(SplitMapSource, LongTypNameIsRegisteredAsWritten) {
+  const std::string longName = std::string(96, 'x') + "-style.typ";
+  fs::copy_file(dir.file("fixstyle.typ"), dir.file(longName));
+  const Bytes style = vuktest::readFile(dir.file(longName));
+  auto r = run({"-S", "-f", "4321", "-m", "Styled", "-o", "out", "map1252.img", longName});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "Split map map1252.img.\nWrite map  43210001 ->     43210001.img\n"
+                          "Split map, data file " + longName + ".\nWrite data " + longName + "\n" + packageLines);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(vuktest::readFile(out(longName)), style);
+  EXPECT_EQ(vuktest::readFile(dir.file(longName)), style);
+  const std::string install = textOf(out("install.bat"));
+  EXPECT_NE(install.find("/v TYP /t REG_SZ /d \"%~dp0" + longName + "\" /f\n"), std::string::npos) << install;
+
+  // Found in the folder on a second run: registered by the same name.
+  r = run({"-S", "-f", "4321", "-m", "Styled", "-o", "out", "map1252.img", longName});
+  EXPECT_NE(r.output.find("Using original file " + longName + " for mapset.\n"), std::string::npos) << r.output;
+  EXPECT_EQ(textOf(out("install.bat")), install);
+  EXPECT_EQ(vuktest::readFile(out(longName)), style);
 }
 
 TEST_F(SplitMapSource, MapsetArea) {

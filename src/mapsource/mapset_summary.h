@@ -3,6 +3,7 @@
 // IDs, name and code page.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -56,8 +57,13 @@ struct MapsetSummary {
   bool allHaveDem() const { return someHaveDem && !someLackDem; }
 };
 
-// A map carries elevation data: its own, or the empty DEM the split added.
-inline bool mapHasDem(const ImgMap& map, const PackagedMap& record) { return map.hasDem || record.addedDemSize != 0; }
+// A map carries elevation data: its own, the empty DEM the split added, or
+// the DEM subfile of the image that was there before the run.
+inline bool mapHasDem(const ImgMap& map, const PackagedMap& record) {
+  return map.hasDem || record.addedDemSize != 0 ||
+         std::any_of(record.foundSubfiles.begin(), record.foundSubfiles.end(),
+                     [](const FoundSubfile& s) { return s.kind == kindDem; });
+}
 
 // Adds one input's maps (those in the area that have TRE information) and
 // its 'F' and 'V' MPS records to the summary.

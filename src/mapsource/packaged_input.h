@@ -4,6 +4,7 @@
 // was added. The split fills one PackagedInput per input, in run order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 #include "img/img_file.h"
 
 namespace vuk {
+
+// A subfile of an image that was in the output folder before the run.
+struct FoundSubfile {
+  uint32_t kind = kindNone;
+  uint32_t size = 0;
+  std::array<char, 8> name{};
+};
 
 struct PackagedMap {
   // The map lies outside the mapset area and was not written.
@@ -28,6 +36,14 @@ struct PackagedMap {
   std::string storedName;
   // Size of the empty DEM subfile added to the map's image; 0 for none.
   uint32_t addedDemSize = 0;
+  // The map's image was in the output folder before the run (the input kept
+  // whole, or a file of the image's name that was passed over): the
+  // subfiles of its map as that file holds and names them, which the
+  // package lists instead of the input's. Empty when this run wrote the
+  // image or no such file could be read.
+  std::vector<FoundSubfile> foundSubfiles;
+
+  bool imageFound() const { return !foundSubfiles.empty(); }
 };
 
 struct PackagedInput {

@@ -160,12 +160,18 @@ bool appendTdbMapRecord(std::vector<uint8_t>& tdb, const PackagedInput& input, u
   const auto subfiles = file.subfilesOf(map);
   if (record.outOfArea || tre == nullptr || subfiles.empty()) return false;
 
-  // The subfiles listed, kind by kind; the names as the written image
-  // stores them.
+  // The subfiles listed, kind by kind; the names as the image on disk
+  // stores them: the written image's, or those of the image that was there
+  // before the run.
   std::vector<ListedSubfile> listed;
   const bool v4 = version == tdbVersion4;
   const std::span<const uint32_t> kinds = v4 ? std::span<const uint32_t>(listedKinds) : std::span<const uint32_t>(version3Kinds);
   for (uint32_t kind : kinds) {
+    if (record.imageFound()) {
+      for (const FoundSubfile& s : record.foundSubfiles)
+        if (s.kind == kind) listed.push_back({s.size, std::string(s.name.data(), s.name.size()) + "." + typeOfKind(kind)});
+      continue;
+    }
     for (const Subfile& s : subfiles) {
       if (s.kind != kind) continue;
       const std::string stem = record.storedName.empty() ? subfileName(s) : eightCharacters(record.storedName);
@@ -173,7 +179,7 @@ bool appendTdbMapRecord(std::vector<uint8_t>& tdb, const PackagedInput& input, u
     }
   }
   if (listed.empty()) return false;
-  if (v4 && (map.kindMask & maskBit(kindDem)) == 0 && record.addedDemSize != 0) {
+  if (v4 && !record.imageFound() && (map.kindMask & maskBit(kindDem)) == 0 && record.addedDemSize != 0) {
     const std::string stem =
         record.storedName.empty() ? addedDemStem(file, map) : eightCharacters(record.storedName);
     listed.push_back({record.addedDemSize, stem + ".DEM"});

@@ -9,13 +9,6 @@
 
 namespace vuk {
 
-namespace {
-
-// The base name of an input as the MapSource package keeps it.
-constexpr size_t longestKeptBaseName = 79;
-
-}  // namespace
-
 bool writeDataFile(const ImgFile& file, const ImgMap& map, const SplitContext& context, MapSplitRecord& record) {
   Messages& messages = context.messages();
   const std::string name = dataFileName(map);
@@ -44,7 +37,8 @@ bool copyStandaloneInput(ImgFile& file, const MapSplitRules& rules, const SplitC
                          InputSplitRecord& record) {
   Messages& messages = context.messages();
   const std::string base = baseName(file.path);
-  record.baseName = base.substr(0, longestKeptBaseName);
+  // The package registers the file by the whole name it has in the folder.
+  record.baseName = base;
   const std::string& directory = context.settings.outputPath;
   if (fileExists(joinOutputPath(directory, base))) {
     rules.noteExistingStandalone(file, messages);

@@ -9,6 +9,7 @@
 #include "io/format.h"
 #include "io/output_file.h"
 #include "mapsource/empty_dem.h"
+#include "mapsource/found_image.h"
 #include "mapsource/mapset_summary.h"
 #include "mapsource/package.h"
 
@@ -73,6 +74,7 @@ WholeFileAnswer MapSourceRules::wholeFile(const ImgFile& file, InputSplitRecord&
     if (settings_.addEmptyDem && !map.hasDem) return WholeFileAnswer::split;
     const uint32_t number = numberedImageName(file.path);
     if (number == 0) return WholeFileAnswer::split;
+    record.maps.front().fileName = baseName(file.path);
     PackagedMap& kept = record.maps.front().package;
     kept.outputStem = lastPathPart(file.path).substr(0, 8);
     kept.outputNumber = number;
@@ -155,7 +157,12 @@ bool MapSourceRules::finishRun(std::span<ImgFile> inputs, std::span<const InputS
     const InputSplitRecord& split = records[i];
     input.baseName = split.baseName;
     for (size_t m = 0; m < input.maps.size() && m < split.maps.size(); ++m) {
-      input.maps[m] = split.maps[m].package;
+      const MapSplitRecord& map = split.maps[m];
+      input.maps[m] = map.package;
+      // An image this run did not write is listed as the file there holds it.
+      if (!map.written && !map.package.outOfArea && !map.fileName.empty() &&
+          inputs[i].tre(inputs[i].maps[m]) != nullptr)
+        input.maps[m].foundSubfiles = readFoundImage(joinOutputPath(settings_.outputPath, map.fileName));
     }
   }
   RunContext run = context;
