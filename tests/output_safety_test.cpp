@@ -208,12 +208,14 @@ class StalledRun {
     }
     return false;
   }
-  // The signal that ended the run, or -1.
+  // The signal that ended the run, or -1; the log then holds all it printed.
   int endWith(int signal) {
     kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    char buffer[65536];
+    for (ssize_t got; (got = read(out_, buffer, sizeof buffer)) > 0;) log_.append(buffer, static_cast<size_t>(got));
     return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
   }
   const std::string& log() const { return log_; }
@@ -252,11 +254,13 @@ TEST_F(OutputSafety, SignalRemovesEveryTemporaryFile) {
     StalledRun running(c.args, dir.path());
     ASSERT_TRUE(running.readUntil(c.begun)) << running.log();
     ASSERT_TRUE(running.stalled());
-    // Lines arrive as they are made, not when the run ends.
-    EXPECT_TRUE(running.log().starts_with(vuktest::banner())) << running.log();
     const std::vector<std::string> during = filesIn(dir.file("out"));
     EXPECT_TRUE(std::any_of(during.begin(), during.end(), isTemporary)) << c.args[0];
     EXPECT_EQ(running.endWith(c.signal), c.signal);
+    // Each line was handed over whole as it was made: nothing waited in a
+    // buffer of the process that the signal threw away.
+    EXPECT_TRUE(running.log().starts_with(vuktest::banner())) << running.log();
+    EXPECT_TRUE(running.log().ends_with("\n")) << running.log().substr(running.log().size() - 80);
     for (const std::string& name : filesIn(dir.file("out"))) EXPECT_FALSE(isTemporary(name)) << c.args[0] << name;
     EXPECT_FALSE(fs::exists(dir.file("out/joined.img")));
   }

@@ -29,8 +29,12 @@ bool anyChangeRequested(const RunOptions& o) {
 
 int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunContext& context) {
   Messages& out = context.messages;
-  if (options.infoReport)
-    for (const ImgFile& file : files) printReport(out, file, ReportSettings{options.verbose});
+  if (options.infoReport) {
+    for (const ImgFile& file : files) {
+      Messages::Listing listing(out);
+      printReport(out, file, ReportSettings{options.verbose});
+    }
+  }
 
   if (!options.joinCommand && options.splitMode == 0 && !options.infoReport && !options.writeCommand) {
     out.line("Nothing to do, use command -j, -s, -S, -g, -G, -w.");

@@ -10,7 +10,7 @@ void Messages::put(const char* text, size_t length) {
   // holds every line so far.
   if (stream_ != nullptr) {
     std::fwrite(text, 1, length, stream_);
-    std::fflush(stream_);
+    if (listings_ == 0) std::fflush(stream_);
   } else
     text_.append(text, length);
 }
@@ -54,6 +54,10 @@ void Messages::warning(const char* format, ...) {
   write(format, args);
   va_end(args);
   ++warnings_;
+}
+
+Messages::Listing::~Listing() {
+  if (--messages_.listings_ == 0 && messages_.stream_ != nullptr) std::fflush(messages_.stream_);
 }
 
 void Messages::putReasons(const std::string& text) {

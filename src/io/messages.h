@@ -43,6 +43,20 @@ class Messages {
   // and they are printed when the steps before it have ended.
   void absorb(Messages& other);
 
+  // While a listing lives, its lines are handed over together when it ends
+  // instead of one by one: a long report is no progress to watch, and a
+  // hand-over a line would cost more than making the lines.
+  class Listing {
+   public:
+    explicit Listing(Messages& messages) : messages_(messages) { ++messages_.listings_; }
+    ~Listing();
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+   private:
+    Messages& messages_;
+  };
+
   // What a collecting sink holds so far, and the reasons it collected.
   const std::string& text() const { return text_; }
   const std::string& reasons() const { return reasons_; }
@@ -57,6 +71,7 @@ class Messages {
   std::FILE* errors_ = nullptr;
   std::string text_;
   std::string reasons_;
+  uint32_t listings_ = 0;  // open listings
   uint32_t warnings_ = 0;
 };
 
