@@ -9,6 +9,7 @@
 #include "cli/run_state.h"
 #include "cli/usage.h"
 #include "img/load.h"
+#include "io/file_lock.h"
 #include "io/messages.h"
 #include "io/write_behind.h"
 #include "modify/modify.h"
@@ -26,7 +27,24 @@ bool anyChangeRequested(const RunOptions& o) {
          o.labelCase != 0 || o.versionMask != 0 || o.replaceTyp || o.treParamCount != 0;
 }
 
-int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunContext& context) {
+// A file named more than once is edited once, under its first name: each
+// name has its own model of the file, and a second edit through a model the
+// first one made stale would undo or damage it.
+void dropRepeatedFiles(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf, Messages& out) {
+  std::vector<ImgFile> kept;
+  kept.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i < firstOf.size() && firstOf[i] != i) {
+      out.warning("== Warning: file %s named more than once, edited once.\n", files[i].path.c_str());
+    } else {
+      kept.push_back(std::move(files[i]));
+    }
+  }
+  files = std::move(kept);
+}
+
+int runCommands(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf, RunOptions& options,
+                const RunContext& context) {
   Messages& out = context.messages;
   if (options.infoReport)
     for (const ImgFile& file : files) printReport(out, file, ReportSettings{options.verbose});
@@ -47,6 +65,7 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunConte
       return exitMissing;
     }
     // One file's failure does not stop the others; any failed edit fails the run.
+    dropRepeatedFiles(files, firstOf, out);
     const ModifySettings settings = modifySettingsOf(options);
     ModifyRun run = modifyRunOf(options);
     bool modified = true;
@@ -93,6 +112,15 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
     out.outOfMemory();
     return exitInput;
   }
+  // Files changed in place are locked before they are read, and stay locked
+  // until the run ends.
+  FileLocks locks;
+  std::vector<size_t> firstOf;
+  if (options.writeCommand) {
+    std::vector<std::string> paths;
+    for (const ImgFile& file : files) paths.push_back(file.path);
+    firstOf = locks.lock(paths);
+  }
   const LoadSettings load = loadSettingsOf(options);
   for (ImgFile& file : files)
     if (!loadImgFile(file, load, out)) return exitInput;
@@ -103,7 +131,7 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   std::unique_ptr<WriteBehind> writes;
   if (options.joinCommand || options.splitMode != 0) writes = WriteBehind::start();
   const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get()};
-  return runCommands(files, options, context);
+  return runCommands(files, firstOf, options, context);
 }
 
 }  // namespace
