@@ -199,7 +199,9 @@ TEST(ModifySafety, MapIdChangeRenamesTheDeadDuplicatesOfItsSubfiles) {
     if (name.find("43210001") != std::string::npos) name.replace(name.find("43210001"), 8, "43210006");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(splitNames(space, "d.img"), expected);
-  // The map the split writes is the live one, under its new ID.
+  // The map the split writes is the live one, under its new ID. (mkgmap
+  // refuses a container with duplicate entries, before the edit as after it;
+  // it reads the map split from it.)
   std::filesystem::create_directory(space.path("out"));
   ASSERT_EQ(space.run({"-s", "-o", "out", "d.img"}).exitCode, 0);
   const Container map(space.read("out/43210006.img"));
@@ -326,26 +328,6 @@ TEST(ModifySafety, GrowthOnAFullFileSystemLeavesTheFileWhole) {
 // ---------------------------------------------------------------------------
 // One edit of a file at a time.
 
-// Starts vuk in folder without waiting for it; its output goes nowhere.
-pid_t startVuk(const std::vector<std::string>& args, const std::string& folder) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devNull = ::open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    std::string binary = VUK_BINARY;
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv{binary.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 TEST(ModifySafety, SecondRunWaitsForTheFileToBeFree) {
   Workspace space;
   space.copy("gmapsupp2.img", "g.img");
@@ -354,7 +336,7 @@ TEST(ModifySafety, SecondRunWaitsForTheFileToBeFree) {
   const int held = ::open(space.path("g.img").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-  const pid_t pid = startVuk({"-w", "-p", "5", "g.img"}, space.folder());
+  const pid_t pid = vuktest::startVuk({"-w", "-p", "5", "g.img"}, space.folder());
   ASSERT_GT(pid, 0);
   // While the lock is held, the run neither ends nor writes.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -390,8 +372,8 @@ TEST(ModifySafety, RunsThatGrowTheSameFileOneAfterTheOther) {
   space.put("familya.typ", typA);
   space.put("familyb.typ", typB);
 
-  const pid_t first = startVuk({"-w", "-x", "familya.typ", "g.img"}, space.folder());
-  const pid_t second = startVuk({"-w", "-x", "familyb.typ", "g.img"}, space.folder());
+  const pid_t first = vuktest::startVuk({"-w", "-x", "familya.typ", "g.img"}, space.folder());
+  const pid_t second = vuktest::startVuk({"-w", "-x", "familyb.typ", "g.img"}, space.folder());
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
