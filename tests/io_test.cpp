@@ -2,6 +2,11 @@
 // formats and the coordinate edge helpers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
@@ -277,6 +282,46 @@ TEST(BytePatches, RefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(messages.text(), "Write structure error, file " + path + ".\n") << c.what;
     EXPECT_EQ(vuktest::readFile(path), before) << c.what;
   }
+}
+
+TEST(BytePatches, FileThatCannotGrowIsCutBackUnchanged) {
+  vuktest::TempDir dir;
+  const std::string path = dir.file("a.img");
+  const auto before = patchTarget(64, 0);
+  // A change inside the file and one that runs on behind its end.
+  const std::vector<vuk::BytePatch> patches = {{5, {1, 2}}, {60, {9, 9, 9, 9, 9, 9, 9, 9}}};
+  vuktest::writeFile(path, before);
+  // In a child that may not make any file longer than 64 bytes.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 64;
+    vuk::Messages messages;
+    vuk::FileHandle file;
+    const bool refused = setrlimit(RLIMIT_FSIZE, &limit) == 0 && file.openForUpdate(path, messages) &&
+                         !vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68, messages) &&
+                         messages.text() == "Write error, file " + path + ".\n";
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(vuktest::readFile(path), before);
+
+  // Without the limit the file grows, and its bytes still add up as before.
+  vuk::Messages messages;
+  vuk::FileHandle file;
+  ASSERT_TRUE(file.openForUpdate(path, messages));
+  ASSERT_TRUE(vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68, messages));
+  file.close();
+  const auto after = vuktest::readFile(path);
+  ASSERT_EQ(after.size(), 68u);
+  EXPECT_EQ(after[5], 1);
+  EXPECT_EQ(after[67], 9);
+  const auto sum = [](const std::vector<uint8_t>& bytes) { return std::accumulate(bytes.begin(), bytes.end(), 0u) % 256; };
+  EXPECT_EQ(sum(after), sum(before));
 }
 
 TEST(Format, NumbersAndBaseNames) {

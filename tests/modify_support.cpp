@@ -113,13 +113,7 @@ RunResult Workspace::runUnprivileged(const std::vector<std::string>& args) const
     close(pipeFds[0]);
     close(pipeFds[1]);
     if (setgid(65534) != 0 || setuid(65534) != 0 || chdir(dir_.path().c_str()) != 0) _exit(127);
-    std::string binary = VUK_BINARY;
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv{binary.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    execVuk(args);
   }
   close(pipeFds[1]);
   RunResult result;

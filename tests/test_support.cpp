@@ -58,14 +58,7 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(maxFileBytes);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
-    std::vector<char*> argv;
-    std::string binary = VUK_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies(args);
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    execVuk(args);
   }
   close(pipeFds[1]);
   RunResult result;
@@ -82,6 +75,30 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
 }
 
 }  // namespace
+
+void execVuk(const std::vector<std::string>& args) {
+  std::string binary = VUK_BINARY;
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv{binary.data()};
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    execVuk(args);
+  }
+  return pid;
+}
 
 RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir) {
   return runLimited(args, workDir, 0);

@@ -2,6 +2,8 @@
 // reading and writing whole files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +28,14 @@ RunResult runVuk(const std::vector<std::string>& args, const std::string& workDi
 // it fails as on a full disk.
 RunResult runVukWithFileLimit(const std::vector<std::string>& args, const std::string& workDir,
                               uint64_t maxFileBytes);
+
+// Starts the built vuk in workDir without waiting for it; its output goes
+// nowhere. The caller waits for the process.
+pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir);
+
+// Replaces the calling process (a child) by the built vuk with these
+// arguments; ends it with 127 when that fails.
+[[noreturn]] void execVuk(const std::vector<std::string>& args);
 
 // Path of a file in tests/data.
 std::string dataPath(const std::string& name);

@@ -9,6 +9,7 @@
 #include "cli/run_state.h"
 #include "cli/usage.h"
 #include "img/load.h"
+#include "io/file_lock.h"
 #include "io/messages.h"
 #include "io/output_guard.h"
 #include "io/write_behind.h"
@@ -27,7 +28,24 @@ bool anyChangeRequested(const RunOptions& o) {
          o.labelCase != 0 || o.versionMask != 0 || o.replaceTyp || o.treParamCount != 0;
 }
 
-int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunContext& context) {
+// A file named more than once is edited once, under its first name: each
+// name has its own model of the file, and a second edit through a model the
+// first one made stale would undo or damage it.
+void dropRepeatedFiles(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf, Messages& out) {
+  std::vector<ImgFile> kept;
+  kept.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i < firstOf.size() && firstOf[i] != i) {
+      out.warning("== Warning: file %s named more than once, edited once.\n", files[i].path.c_str());
+    } else {
+      kept.push_back(std::move(files[i]));
+    }
+  }
+  files = std::move(kept);
+}
+
+int runCommands(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf, RunOptions& options,
+                const RunContext& context) {
   Messages& out = context.messages;
   if (options.infoReport) {
     for (const ImgFile& file : files) {
@@ -52,6 +70,7 @@ int runCommands(std::vector<ImgFile>& files, RunOptions& options, const RunConte
       return exitMissing;
     }
     // One file's failure does not stop the others; any failed edit fails the run.
+    dropRepeatedFiles(files, firstOf, out);
     const ModifySettings settings = modifySettingsOf(options);
     ModifyRun run = modifyRunOf(options);
     bool modified = true;
@@ -101,6 +120,15 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
     out.outOfMemory();
     return exitInput;
   }
+  // Files changed in place are locked before they are read, and stay locked
+  // until the run ends.
+  FileLocks locks;
+  std::vector<size_t> firstOf;
+  if (options.writeCommand) {
+    std::vector<std::string> paths;
+    for (const ImgFile& file : files) paths.push_back(file.path);
+    firstOf = locks.lock(paths);
+  }
   const LoadSettings load = loadSettingsOf(options);
   for (ImgFile& file : files)
     if (!loadImgFile(file, load, out)) return exitInput;
@@ -114,7 +142,7 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   OutputGuard outputs;
   for (const ImgFile& file : files) outputs.protect(file.path);
   const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get(), &outputs};
-  return runCommands(files, options, context);
+  return runCommands(files, firstOf, options, context);
 }
 
 }  // namespace

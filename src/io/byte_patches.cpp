@@ -74,33 +74,52 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
   uint8_t checksum = 0;
   if (keep && !file.readAt(&checksum, checksumPosition, 1, key)) return false;
 
-  // Runs of changed bytes; the checksum byte is left to the end.
+  // Runs of changed bytes whose file positions lie in [from, to); the
+  // checksum byte is left to the end.
   bool ok = true;
   uint32_t added = 0, removed = 0;  // stored values written and overwritten
-  for (size_t i = 0; ok && i < patches.size(); ++i) {
-    const BytePatch& patch = patches[i];
-    const size_t length = patch.bytes.size();
-    const size_t inFile = existing(i);
-    auto differs = [&](size_t at) {
-      if (at >= inFile) return true;
-      return patch.bytes[at] != old[i][at] && !(keep && patch.position + at == checksumPosition);
-    };
-    for (size_t at = 0; ok && at < length;) {
-      if (!differs(at)) {
-        ++at;
-        continue;
+  auto writeRuns = [&](uint64_t from, uint64_t to) {
+    for (size_t i = 0; ok && i < patches.size(); ++i) {
+      const BytePatch& patch = patches[i];
+      const size_t length = patch.bytes.size();
+      const size_t inFile = existing(i);
+      auto clip = [&](uint64_t position) {
+        return position <= patch.position ? size_t{0}
+                                          : static_cast<size_t>(std::min<uint64_t>(length, position - patch.position));
+      };
+      auto differs = [&](size_t at) {
+        if (at >= inFile) return true;
+        return patch.bytes[at] != old[i][at] && !(keep && patch.position + at == checksumPosition);
+      };
+      const size_t last = clip(to);
+      for (size_t at = clip(from); ok && at < last;) {
+        if (!differs(at)) {
+          ++at;
+          continue;
+        }
+        size_t end = at + 1;
+        while (end < last && differs(end)) ++end;
+        ok = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
+        if (ok) {
+          added += storedSum(patch.bytes.data() + at, end - at, key);
+          if (at < inFile) removed += storedSum(old[i].data() + at, std::min(end, inFile) - at, key);
+          result.bytesWritten += end - at;
+        }
+        at = end;
       }
-      size_t end = at + 1;
-      while (end < length && differs(end)) ++end;
-      ok = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
-      if (ok) {
-        added += storedSum(patch.bytes.data() + at, end - at, key);
-        if (at < inFile) removed += storedSum(old[i].data() + at, std::min(end, inFile) - at, key);
-        result.bytesWritten += end - at;
-      }
-      at = end;
+    }
+  };
+  // The file grows first: when it cannot (a full disk, a size limit), it is
+  // cut back to its old length and no byte it held has changed.
+  if (limit > fileSize) {
+    writeRuns(fileSize, limit);
+    if (!ok) {
+      file.truncate(fileSize);
+      if (outcome != nullptr) *outcome = PatchOutcome{};
+      return false;
     }
   }
+  writeRuns(0, fileSize);
 
   if (keep) {
     // Lowered by what was written, raised by what it replaced.

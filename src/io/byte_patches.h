@@ -51,8 +51,10 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
 // file's end to grownSize, so the file never grows with a hole ("Write
 // structure error, file %s.\n" otherwise, and nothing is written). Bytes
 // behind the old end are always written and count for the checksum as bytes
-// the file did not have. A grownSize not beyond the file's end allows no
-// growth.
+// the file did not have. The bytes behind the old end are written before
+// any other, so when the file cannot grow (a full disk, a size limit) it is
+// cut back to its old length and fails unchanged, with the checksum byte
+// untouched. A grownSize not beyond the file's end allows no growth.
 bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
                       uint64_t grownSize, Messages& messages, PatchOutcome* outcome = nullptr);
 

@@ -167,6 +167,15 @@ bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const
   return true;
 }
 
+bool FileHandle::truncate(uint64_t size) const {
+  if (size > maxPosition) return false;
+  int result;
+  do {
+    result = ::ftruncate(fd_, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 bool fileExists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;

@@ -52,6 +52,10 @@ class FileHandle {
   // Writes length copies of value at position.
   bool fillAt(uint8_t value, uint64_t position, uint64_t length) const;
 
+  // Cuts the file back to size bytes, without a message; false when the
+  // system refuses.
+  bool truncate(uint64_t size) const;
+
  private:
   bool open(const std::string& path, int flags, Messages& messages);
   int fd_ = -1;

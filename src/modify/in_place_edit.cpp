@@ -39,7 +39,17 @@ bool InPlaceEdit::directoryEntries(const Subfile& subfile, uint32_t size) {
 
 bool InPlaceEdit::subfileBytes(const Subfile& subfile, uint32_t offset, const void* data, uint32_t length,
                                bool padToBlockEnd) {
+  if (!mayWrite(subfile, offset, length)) return false;
   return subfilePatches(file_, subfile.firstSlot, offset, data, length, padToBlockEnd, patches_, messages_);
+}
+
+bool InPlaceEdit::mayWrite(const Subfile& subfile, uint32_t offset, uint32_t length) {
+  if (!blockUse_) blockUse_ = std::make_unique<BlockUse>(file_);
+  if (ownsBlocks(file_, *blockUse_, subfile, offset, length)) return true;
+  messages_.message("Wrong block list of subfile %s, no changes made, file %s.\n", subfile.nameType().c_str(),
+                    file_.path.c_str());
+  patches_.clear();
+  return false;
 }
 
 void InPlaceEdit::fileBytes(uint64_t position, const void* data, size_t length) {

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "img/img_file.h"
 #include "io/byte_patches.h"
 #include "io/file_handle.h"
 #include "io/messages.h"
+#include "modify/block_use.h"
 
 namespace vuk {
 
@@ -34,9 +36,15 @@ class InPlaceEdit {
   // holds them.
   bool directoryEntries(const Subfile& subfile, uint32_t size);
   // Bytes of a subfile of a container, through its block lists; with
-  // padToBlockEnd the rest of its last block is zero-filled.
+  // padToBlockEnd the rest of its last block is zero-filled. Refused, with
+  // "Wrong block list of subfile %s, no changes made, file %s.\n", when a
+  // block it would write does not belong to the subfile alone or lies in the
+  // header area or beyond the end of the file; the edit then writes nothing.
   bool subfileBytes(const Subfile& subfile, uint32_t offset, const void* data, uint32_t length,
                     bool padToBlockEnd = false);
+  // The check of subfileBytes alone, with its message: for an edit that
+  // must know before it resizes the subfile.
+  bool mayWrite(const Subfile& subfile, uint32_t offset, uint32_t length);
   // Bytes at a plain file position (a stand-alone file).
   void fileBytes(uint64_t position, const void* data, size_t length);
 
@@ -54,6 +62,7 @@ class InPlaceEdit {
   Messages& messages_;
   FileHandle handle_;
   std::vector<BytePatch> patches_;
+  std::unique_ptr<BlockUse> blockUse_;  // taken at the first check
 };
 
 }  // namespace vuk

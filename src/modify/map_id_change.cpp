@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -54,20 +55,15 @@ std::array<char, 8> nameFor(const ImgMap& map, uint32_t id) {
   return name;
 }
 
-// The slots of the directory entries of a subfile: as many as its size
-// needs, while they carry its name and type.
-std::vector<uint32_t> entrySlots(const ImgFile& file, const Subfile& subfile) {
-  const uint64_t size = std::max(subfile.size, subfile.declaredSize);
-  const uint64_t blocks = (size + file.blockSize - 1) / file.blockSize;
-  const uint64_t entries = std::max<uint64_t>(1, (blocks + blocksPerEntry - 1) / blocksPerEntry);
-  std::vector<uint32_t> slots;
-  for (uint64_t k = 0; k < entries && subfile.firstSlot + k < file.directory.slotCount(); ++k) {
-    const uint32_t slot = static_cast<uint32_t>(subfile.firstSlot + k);
+// The slots of every used directory entry, by the 11 characters of its name
+// and type: a subfile's own entries, and the dead ones that carry its name
+// too (an earlier copy that a later duplicate replaced, with its
+// continuation entries).
+std::map<std::string, std::vector<uint32_t>> slotsByName(const ImgFile& file) {
+  std::map<std::string, std::vector<uint32_t>> slots;
+  for (uint32_t slot = 0; slot < file.directory.slotCount(); ++slot) {
     const uint8_t* entry = file.entry(slot);
-    if (std::memcmp(entry + dirent::name, subfile.name.data(), 8) != 0 ||
-        std::memcmp(entry + dirent::type, subfile.type.data(), 3) != 0)
-      break;
-    slots.push_back(slot);
+    if (entry[dirent::usedFlag] != 0) slots[std::string(reinterpret_cast<const char*>(entry) + dirent::name, 11)].push_back(slot);
   }
   return slots;
 }
@@ -75,7 +71,8 @@ std::vector<uint32_t> entrySlots(const ImgFile& file, const Subfile& subfile) {
 class ContainerChange {
  public:
   ContainerChange(ImgFile& file, const ModifySettings& settings, ModifyRun& run, const RunContext& context)
-      : file_(file), settings_(settings), run_(run), messages_(context.messages), edit_(file, context.messages) {}
+      : file_(file), settings_(settings), run_(run), messages_(context.messages), edit_(file, context.messages),
+        slotsByName_(slotsByName(file)) {}
 
   bool run() {
     if (!edit_.open()) return false;
@@ -119,17 +116,21 @@ class ContainerChange {
     return changeTre(treSubfile, oldId, newId);
   }
 
-  // The names of the map and of the directory entries of its subfiles.
+  // The names of the map and of the directory entries of its subfiles, the
+  // dead ones among them: left with the old name, a dead entry would come to
+  // life as a subfile of a map of that name.
   void renameSubfiles(ImgMap& map, const std::array<char, 8>& name) {
     std::vector<Subfile*> subfiles;
     for (uint32_t i = map.firstSubfile; i < map.firstSubfile + map.subfileCount && i < file_.subfiles.size(); ++i) {
       Subfile& subfile = file_.subfiles[i];
-      for (uint32_t slot : entrySlots(file_, subfile)) {
+      subfiles.push_back(&subfile);
+      const auto named = slotsByName_.find(std::string(subfile.name.data(), 8) + std::string(subfile.type.data(), 3));
+      if (named == slotsByName_.end()) continue;
+      for (uint32_t slot : named->second) {
         const uint32_t at = file_.directory.fatSlots[slot].dirOffset + dirent::name;
         edit_.fileBytes(at, name.data(), name.size());
         afterWrite_.push_back([this, at, name] { std::memcpy(file_.headerArea.data() + at, name.data(), name.size()); });
       }
-      subfiles.push_back(&subfile);
     }
     afterWrite_.push_back([&map, subfiles, name] {
       map.name = name;
@@ -179,6 +180,7 @@ class ContainerChange {
   InPlaceEdit edit_;
   MapIdTable table_;
   std::vector<std::function<void()>> afterWrite_;
+  const std::map<std::string, std::vector<uint32_t>> slotsByName_;
 };
 
 // A stand-alone JCV file: every record's first 32-bit value moves by the

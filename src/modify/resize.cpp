@@ -1,7 +1,6 @@
 #include "modify/resize.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +9,7 @@
 #include "img/directory_entry.h"
 #include "img/header_sector.h"
 #include "io/bytes.h"
+#include "modify/block_use.h"
 
 namespace vuk {
 
@@ -22,23 +22,6 @@ uint32_t blocksFor(uint64_t size, uint32_t blockSize) {
   return static_cast<uint32_t>((size + blockSize - 1) / blockSize);
 }
 uint32_t entriesFor(uint32_t blocks) { return (blocks + blocksPerEntry - 1) / blocksPerEntry; }
-
-using BlockUse = std::bitset<0x10000>;
-
-// Marks every block that a live subfile lists.
-void markUsedBlocks(const ImgFile& file, BlockUse& used) {
-  for (const Subfile& subfile : file.subfiles) {
-    const uint32_t entries = entriesFor(blocksFor(subfile.size, file.blockSize));
-    for (uint32_t k = 0; k < entries && subfile.firstSlot + k < file.directory.slotCount(); ++k) {
-      const uint8_t* entry = file.entry(subfile.firstSlot + k);
-      for (uint32_t i = 0; i < blocksPerEntry; ++i) {
-        const uint16_t number = dirent::blockAt(entry, i);
-        if (number > highestBlockNumber) break;
-        used.set(number);
-      }
-    }
-  }
-}
 
 void setBlock(uint8_t* entry, uint32_t index, uint16_t number) { writeU16(entry + dirent::blocks + 2 * index, number); }
 
@@ -92,8 +75,7 @@ bool resizeSubfile(ImgFile& file, Subfile& subfile, uint32_t newSize, const std:
     }
     if (need % blocksPerEntry != 0) endBlockList(entry(needEntries - 1), need % blocksPerEntry);
   } else if (need > have) {
-    auto used = std::make_unique<BlockUse>();
-    markUsedBlocks(file, *used);
+    const auto used = std::make_unique<BlockUse>(file);
     for (uint32_t k = haveEntries; k < needEntries; ++k) {
       std::memcpy(entry(k), entry(haveEntries - 1), entryHeadLength);
       writeU32(entry(k) + dirent::size, 0);
@@ -102,7 +84,7 @@ bool resizeSubfile(ImgFile& file, Subfile& subfile, uint32_t newSize, const std:
     }
     uint32_t candidate = file.directory.headerBlocks;
     for (uint32_t k = have; k < need; ++k) {
-      while (candidate <= highestBlockNumber && used->test(candidate)) ++candidate;
+      while (candidate <= highestBlockNumber && used->listed(candidate)) ++candidate;
       if (candidate > highestBlockNumber) return false;
       setBlock(entry(k / blocksPerEntry), k % blocksPerEntry, static_cast<uint16_t>(candidate));
       ++candidate;

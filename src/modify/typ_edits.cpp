@@ -66,6 +66,8 @@ TypWrite writeTypIntoContainer(ImgFile& container, const ImgFile& typFile, const
   InPlaceEdit edit(container, messages);
   if (!edit.open()) return TypWrite::failed;
   const uint32_t oldSize = subfile.size;
+  // The blocks the new data keeps; those it takes are free by the resize.
+  if (!edit.mayWrite(subfile, 0, std::min<uint32_t>(oldSize, static_cast<uint32_t>(data.size())))) return TypWrite::failed;
   const ResizeSnapshot snapshot(container, subfile);
   ResizeOutcome resized;
   if (!resizeSubfile(container, subfile, static_cast<uint32_t>(data.size()), nameTypeOf(*typFile.solo), resized)) {
