@@ -242,8 +242,8 @@ bool writeSample(const std::string& path, const vuk::RunContext& context) {
 
 TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
   vuktest::TempDir dir;
-  auto writes = vuk::WriteBehind::start();
-  if (!writes) GTEST_SKIP() << "a single processor: no background writes";
+  auto writes = vuk::WriteBehind::start(vuk::ThreadUse::two);
+  ASSERT_TRUE(writes);
   vuk::Messages messages;
   const vuk::RunContext direct{messages, testDate};
   const vuk::RunContext background{messages, testDate, {}, writes.get()};
@@ -259,7 +259,7 @@ TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
   vuk::Messages taskMessages;
   const vuk::RunContext taskContext{taskMessages, testDate};
   bool taskOk = false;
-  const std::function<void()> task = [&] { taskOk = writeSample(dir.file("task.img"), taskContext); };
+  const vuk::WriteBehind::Task task = [&](bool) { taskOk = writeSample(dir.file("task.img"), taskContext); };
   const uint64_t ticket = writes->submit(task);
   ASSERT_TRUE(writeSample(dir.file("meanwhile.img"), direct));
   writes->waitFor(ticket);
