@@ -19,6 +19,13 @@
 #                             a few seconds, and a command that had to read
 #                             its input from the disk would measure the disk
 #   median "LIST"             the median of a list of numbers
+#   bench_busy_start          starts two CPU-bound processes at normal
+#                             priority, a machine busy with other work;
+#                             they end with bench_busy_stop or on exit
+#   bench_threads_first R     whether round R times the command with its
+#                             second thread before the one on one thread
+#                             (VUK_THREADS=1): the order alternates, so a
+#                             drift of the load favours neither
 
 bench_root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -44,6 +51,7 @@ bench_work() {
 }
 
 bench_cleanup() {
+  bench_busy_stop
   (cd "$work" && rm -rf $bench_outputs)
   [ $bench_made_work -eq 1 ] && rm -rf "$work"
   return 0
@@ -59,3 +67,18 @@ bench_timed() {
 bench_warm() { cat "$@" > /dev/null; }
 
 median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+bench_busy_pids=""
+bench_busy_start() {
+  for _ in 1 2; do
+    sh -c 'while :; do :; done' &
+    bench_busy_pids="$bench_busy_pids $!"
+  done
+}
+bench_busy_stop() {
+  [ -n "$bench_busy_pids" ] && kill $bench_busy_pids 2>/dev/null
+  bench_busy_pids=""
+  return 0
+}
+
+bench_threads_first() { [ $(($1 % 2)) -eq 1 ]; }
