@@ -81,22 +81,7 @@ measure() {
 if [ $busy -eq 1 ]; then
   bench_busy_start
   echo "Busy: two CPU-bound processes beside every join"
-  both="" one=""
-  r=1
-  while [ $r -le $runs ]; do
-    if bench_threads_first $r; then
-      set -- $(measure "'$VUK' -j -o joined.img $inputs"); both="$both $1"
-      set -- $(measure "VUK_THREADS=1 '$VUK' -j -o joined.img $inputs"); one="$one $1"
-    else
-      set -- $(measure "VUK_THREADS=1 '$VUK' -j -o joined.img $inputs"); one="$one $1"
-      set -- $(measure "'$VUK' -j -o joined.img $inputs"); both="$both $1"
-    fi
-    r=$((r + 1))
-  done
-  bm=$(median "$both"); om=$(median "$one")
-  echo "join default seconds:$both (median $bm)"
-  echo "join one thread seconds:$one (median $om)"
-  awk -v b="$bm" -v o="$om" 'BEGIN { printf "Ratio join default / one thread: %.2f (target <= 1.0)\n", (o > 0 ? b / o : 0) }'
+  bench_versus_one_thread join "'$VUK' -j -o joined.img $inputs" $runs
   bench_busy_stop
   exit 0
 fi

@@ -91,25 +91,9 @@ measure() {
 if [ $busy -eq 1 ]; then
   bench_busy_start
   echo "Busy: two CPU-bound processes beside every command"
-  for c in "-s -o out" "-S -f 4321 -m Bench -o out" "-G -o out"; do
-    both="" one=""
-    r=1
-    while [ $r -le $runs ]; do
-      if bench_threads_first $r; then
-        set -- $(measure "'$VUK' $c big.img"); both="$both $1"
-        set -- $(measure "VUK_THREADS=1 '$VUK' $c big.img"); one="$one $1"
-      else
-        set -- $(measure "VUK_THREADS=1 '$VUK' $c big.img"); one="$one $1"
-        set -- $(measure "'$VUK' $c big.img"); both="$both $1"
-      fi
-      r=$((r + 1))
-    done
-    bm=$(median "$both"); om=$(median "$one")
-    echo "${c%% *} default seconds:$both (median $bm)"
-    echo "${c%% *} one thread seconds:$one (median $om)"
-    awk -v b="$bm" -v o="$om" -v c="${c%% *}" \
-      'BEGIN { printf "Ratio %s default / one thread: %.2f (target <= 1.0)\n", c, (o > 0 ? b / o : 0) }'
-  done
+  bench_versus_one_thread -s "'$VUK' -s -o out big.img" $runs
+  bench_versus_one_thread -S "'$VUK' -S -f 4321 -m Bench -o out big.img" $runs
+  bench_versus_one_thread -G "'$VUK' -G -o out big.img" $runs
   bench_busy_stop
   exit 0
 fi
