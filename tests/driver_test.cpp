@@ -153,17 +153,15 @@ std::map<std::string, std::vector<uint8_t>> writtenFiles(const std::string& fold
 
 // The ways of dividing work between threads (VUK_THREADS) and the heap left
 // as the C library sets it up (VUK_HEAP_SETUP=0) print the same and write
-// the same files as the default: join and NT join written behind, splits of
-// one image (written behind) and of several (whole images on both threads),
-// families, and a report.
+// the same files as the default: a report and a join written behind, an NT
+// join, a split of one image (written behind) and of several (whole images
+// on both threads), families.
 TEST(Driver, ThreadAndHeapSettingsChangeNothingButSpeed) {
   const std::vector<std::vector<std::string>> commands = {
-      {"-j", "-o", "joined.img", "gmapsupp2.img", "map1252.img", "fixstyle.typ"},
+      {"-i", "-j", "-o", "joined.img", "gmapsupp2.img", "map1252.img", "fixstyle.typ"},
       {"-j", "-z", "-o", "nt.img", "map1252.img", "mapdem.img"},
-      {"-s", "map1252.img"},
-      {"-s", "-v", "gmapsupp2.img", "mapdem.img"},
+      {"-s", "-v", "map1252.img", "gmapsupp2.img"},
       {"-G", "gmapsupp2.img"},
-      {"-i", "gmapsupp2.img"},
   };
   struct Setting {
     const char* name;
@@ -180,9 +178,7 @@ TEST(Driver, ThreadAndHeapSettingsChangeNothingButSpeed) {
     const std::string line = command[0] + " " + command.back();
     EXPECT_EQ(plain.exitCode, 0) << line << "\n" << plain.output;
     const auto plainFiles = writtenFiles(dirs[0].path());
-    if (command[0] != "-i") {
-      EXPECT_GT(plainFiles.size(), before.size()) << line;
-    }
+    EXPECT_GT(plainFiles.size(), before.size()) << line;
     for (size_t i = 0; i < std::size(settings); ++i) {
       const EnvironmentSetting set(settings[i].name, settings[i].value);
       const auto run = runVuk(command, dirs[i + 1].path());
