@@ -19,6 +19,16 @@
 #                             a few seconds, and a command that had to read
 #                             its input from the disk would measure the disk
 #   median "LIST"             the median of a list of numbers
+#   bench_busy_start          starts two CPU-bound processes at normal
+#                             priority, a machine busy with other work;
+#                             they end with bench_busy_stop or on exit
+#   bench_versus_one_thread LABEL "COMMAND" RUNS
+#                             times the shell command line COMMAND through
+#                             the script's own `measure` as it is and with
+#                             VUK_THREADS=1 (one thread), RUNS times each in
+#                             turns, the order alternating so that a drift
+#                             of the load favours neither; prints both
+#                             medians and their ratio (target <= 1.0)
 
 bench_root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -44,6 +54,7 @@ bench_work() {
 }
 
 bench_cleanup() {
+  bench_busy_stop
   (cd "$work" && rm -rf $bench_outputs)
   [ $bench_made_work -eq 1 ] && rm -rf "$work"
   return 0
@@ -59,3 +70,37 @@ bench_timed() {
 bench_warm() { cat "$@" > /dev/null; }
 
 median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+bench_busy_pids=""
+bench_busy_start() {
+  for _ in 1 2; do
+    sh -c 'while :; do :; done' &
+    bench_busy_pids="$bench_busy_pids $!"
+  done
+}
+bench_busy_stop() {
+  [ -n "$bench_busy_pids" ] && kill $bench_busy_pids 2>/dev/null
+  bench_busy_pids=""
+  return 0
+}
+
+bench_versus_one_thread() {
+  bench_label=$1 bench_command=$2 bench_runs=$3
+  bench_both="" bench_one=""
+  bench_round=1
+  while [ $bench_round -le "$bench_runs" ]; do
+    if [ $((bench_round % 2)) -eq 1 ]; then
+      set -- $(measure "$bench_command"); bench_both="$bench_both $1"
+      set -- $(measure "VUK_THREADS=1 $bench_command"); bench_one="$bench_one $1"
+    else
+      set -- $(measure "VUK_THREADS=1 $bench_command"); bench_one="$bench_one $1"
+      set -- $(measure "$bench_command"); bench_both="$bench_both $1"
+    fi
+    bench_round=$((bench_round + 1))
+  done
+  bench_bm=$(median "$bench_both"); bench_om=$(median "$bench_one")
+  echo "$bench_label default seconds:$bench_both (median $bench_bm)"
+  echo "$bench_label one thread seconds:$bench_one (median $bench_om)"
+  awk -v b="$bench_bm" -v o="$bench_om" -v l="$bench_label" \
+    'BEGIN { printf "Ratio %s default / one thread: %.2f (target <= 1.0)\n", l, (o > 0 ? b / o : 0) }'
+}

@@ -4,7 +4,7 @@
 # compares the join's wall time with `cat` of the same inputs into one file,
 # and reports the join's peak memory.
 #
-#   bench/join_bench.sh [--big] [--runs N] [WORKDIR]
+#   bench/join_bench.sh [--big] [--busy] [--runs N] [WORKDIR]
 #
 # Default set: 3 containers of 6 x 32 MiB data files plus fixtures (about
 # 580 MiB joined). --big: 5 containers of 18 x 64 MiB (about 5.8 GB joined,
@@ -12,16 +12,22 @@
 # file system. VUK names the binary to measure; by default a Release build is
 # made in build-bench. Targets: time ratio at most 1.25, peak memory under
 # 64 MiB.
+#
+# --busy: two CPU-bound processes run beside every join, and the join is
+# timed against the same join on one thread (VUK_THREADS=1), the two in
+# turns. Target: the ratio of the medians at most 1.0.
 set -eu
 
 . "$(dirname "$0")/common.sh"
 root=$bench_root
 big=0
+busy=0
 runs=5
 work=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --big) big=1; runs=1 ;;
+    --busy) busy=1 ;;
     --runs) runs=$2; shift ;;
     *) work=$1 ;;
   esac
@@ -71,6 +77,14 @@ measure() {
   sync
   bench_timed "$1"
 }
+
+if [ $busy -eq 1 ]; then
+  bench_busy_start
+  echo "Busy: two CPU-bound processes beside every join"
+  bench_versus_one_thread join "'$VUK' -j -o joined.img $inputs" $runs
+  bench_busy_stop
+  exit 0
+fi
 
 join_times=""
 cat_times=""

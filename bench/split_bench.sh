@@ -5,7 +5,7 @@
 # `cat` of the same bytes into one file, and reports each command's peak
 # memory.
 #
-#   bench/split_bench.sh [--big] [--runs N] [WORKDIR]
+#   bench/split_bench.sh [--big] [--busy] [--runs N] [WORKDIR]
 #
 # Default set: 300 maps of about 1 MiB each (about 300 MiB). --big: 600 maps
 # of about 8 MiB (about 4.7 GiB, more than 4 GB), one run. The maps are the
@@ -14,16 +14,22 @@
 # on WORKDIR's file system. VUK names the binary to measure; by default a
 # Release build is made in build-bench. Targets: time ratio at most 1.25
 # (-S: 1.35), peak memory under 64 MiB.
+#
+# --busy: two CPU-bound processes run beside every command, and each
+# command is timed against the same command on one thread (VUK_THREADS=1),
+# the two in turns. Target: the ratio of the medians at most 1.0.
 set -eu
 
 . "$(dirname "$0")/common.sh"
 root=$bench_root
 big=0
+busy=0
 runs=7
 work=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --big) big=1; runs=1 ;;
+    --busy) busy=1 ;;
     --runs) runs=$2; shift ;;
     *) work=$1 ;;
   esac
@@ -81,6 +87,16 @@ measure() {
   bench_warm big.img
   bench_timed "$1"
 }
+
+if [ $busy -eq 1 ]; then
+  bench_busy_start
+  echo "Busy: two CPU-bound processes beside every command"
+  bench_versus_one_thread -s "'$VUK' -s -o out big.img" $runs
+  bench_versus_one_thread -S "'$VUK' -S -f 4321 -m Bench -o out big.img" $runs
+  bench_versus_one_thread -G "'$VUK' -G -o out big.img" $runs
+  bench_busy_stop
+  exit 0
+fi
 
 cat_times=""
 copy_times=""

@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -106,6 +111,83 @@ TEST(Driver, OutputThatCannotBeWrittenFails) {
   EXPECT_EQ(WEXITSTATUS(status), 4);
   const auto err = vuktest::readFile(dir.file("err.txt"));
   EXPECT_EQ(std::string(err.begin(), err.end()), "Write error, standard output.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for the runs made while it lives.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    setenv(name, value, 1);
+  }
+  ~EnvironmentSetting() {
+    if (before_)
+      setenv(name_, before_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
+// Every file a run left in its folder, by name; the run's date in the
+// header of an image is blanked, with the checksum byte it changes.
+std::map<std::string, std::vector<uint8_t>> writtenFiles(const std::string& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::vector<uint8_t> bytes = vuktest::readFile(entry.path().string());
+    if (entry.path().extension() == ".img" && bytes.size() >= 512)
+      for (size_t at : {0x0a, 0x0b, 0x0f, 0x39, 0x3a, 0x3b, 0x3c, 0x3d, 0x3e, 0x3f}) bytes[at] = 0;
+    files.emplace(entry.path().filename().string(), std::move(bytes));
+  }
+  return files;
+}
+
+// The ways of dividing work between threads (VUK_THREADS) and the heap left
+// as the C library sets it up (VUK_HEAP_SETUP=0) print the same and write
+// the same files as the default: a report and a join written behind, an NT
+// join, a split of one image (written behind) and of several (whole images
+// on both threads), families.
+TEST(Driver, ThreadAndHeapSettingsChangeNothingButSpeed) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"-i", "-j", "-o", "joined.img", "gmapsupp2.img", "map1252.img", "fixstyle.typ"},
+      {"-j", "-z", "-o", "nt.img", "map1252.img", "mapdem.img"},
+      {"-s", "-v", "map1252.img", "gmapsupp2.img"},
+      {"-G", "gmapsupp2.img"},
+  };
+  struct Setting {
+    const char* name;
+    const char* value;
+  };
+  const Setting settings[] = {{"VUK_THREADS", "1"}, {"VUK_THREADS", "2"}, {"VUK_HEAP_SETUP", "0"}};
+  const char* inputs[] = {"gmapsupp2.img", "map1252.img", "mapdem.img", "fixstyle.typ"};
+  for (const auto& command : commands) {
+    std::vector<vuktest::TempDir> dirs(1 + std::size(settings));
+    for (const auto& dir : dirs)
+      for (const char* input : inputs) std::filesystem::copy_file(dataPath(input), dir.file(input));
+    const auto before = writtenFiles(dirs[0].path());
+    const auto plain = runVuk(command, dirs[0].path());
+    const std::string line = command[0] + " " + command.back();
+    EXPECT_EQ(plain.exitCode, 0) << line << "\n" << plain.output;
+    const auto plainFiles = writtenFiles(dirs[0].path());
+    EXPECT_GT(plainFiles.size(), before.size()) << line;
+    for (size_t i = 0; i < std::size(settings); ++i) {
+      const EnvironmentSetting set(settings[i].name, settings[i].value);
+      const auto run = runVuk(command, dirs[i + 1].path());
+      const std::string what = line + " with " + settings[i].name + "=" + settings[i].value;
+      EXPECT_EQ(run.exitCode, plain.exitCode) << what;
+      EXPECT_EQ(run.output, plain.output) << what;
+      EXPECT_TRUE(writtenFiles(dirs[i + 1].path()) == plainFiles) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // bytes of the finished file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -176,6 +177,50 @@ TEST(ImageWriter, HeaderDirectoryDataAndChecksum) {
   for (size_t i = 9 * 512 + bigSize; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0);
 }
 
+// A directory larger than the writer keeps in memory goes out in pieces
+// while the subfiles are written, in the background and directly: entries,
+// the zeroed room behind them and the checksum come out as for a small one.
+TEST(ImageWriter, DirectoryLargerThanItsWindow) {
+  const uint32_t used = 3000;        // entries: more than the window holds
+  const uint32_t headerBlocks = 6000;  // the room left over is larger than the window too
+  static_assert(used * 512 > vuk::ImageWriter::directoryWindow);
+  static_assert((headerBlocks - used) * 512 > vuk::ImageWriter::directoryWindow);
+  const uint32_t headerEntries = (headerBlocks + 239) / 240;
+  auto writes = vuk::WriteBehind::start(vuk::ThreadUse::two);
+  ASSERT_TRUE(writes);
+  for (vuk::WriteBehind* background : {static_cast<vuk::WriteBehind*>(nullptr), writes.get()}) {
+    WriterOnFile w(headerBlocks);
+    ASSERT_TRUE(w.writer);
+    w.output.writeInBackground(background);
+    for (uint32_t i = 0; i < used; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%08uDAT", i);
+      ASSERT_TRUE(w.subfile(name, {static_cast<uint8_t>(i)}));
+    }
+    const auto bytes = w.finish();
+    ASSERT_EQ(bytes.size(), (headerBlocks + used) * 512ull);
+    EXPECT_EQ(byteSum(bytes) % 256, 0u);
+    for (uint32_t part = 0; part < headerEntries; ++part) {
+      const size_t at = 1024 + part * 512;
+      ASSERT_EQ(std::string(bytes.begin() + at + 1, bytes.begin() + at + 12), std::string(11, ' ')) << part;
+      ASSERT_EQ(bytes[at + 0x11], part);
+    }
+    for (uint32_t i = 0; i < used; ++i) {
+      const size_t at = 1024 + (headerEntries + i) * 512;
+      char name[16];
+      std::snprintf(name, sizeof name, "%08uDAT", i);
+      ASSERT_EQ(bytes[at], 1) << i;
+      ASSERT_EQ(std::string(bytes.begin() + at + 1, bytes.begin() + at + 12), name);
+      ASSERT_EQ(u32(bytes, at + 0x0c), 1u);
+      ASSERT_EQ(u16(bytes, at + 0x20), headerBlocks + i);
+      ASSERT_EQ(u16(bytes, at + 0x22), 0xffff);
+      ASSERT_EQ(bytes[(headerBlocks + i) * 512ull], static_cast<uint8_t>(i));
+    }
+    EXPECT_TRUE(std::all_of(bytes.begin() + 1024 + (headerEntries + used) * 512, bytes.begin() + headerBlocks * 512,
+                            [](uint8_t b) { return b == 0; }));
+  }
+}
+
 TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
   // More than the staging buffer in one piece, and bytes that sum to a
   // value far beyond 8 bits.
@@ -242,8 +287,8 @@ bool writeSample(const std::string& path, const vuk::RunContext& context) {
 
 TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
   vuktest::TempDir dir;
-  auto writes = vuk::WriteBehind::start();
-  if (!writes) GTEST_SKIP() << "a single processor: no background writes";
+  auto writes = vuk::WriteBehind::start(vuk::ThreadUse::two);
+  ASSERT_TRUE(writes);
   vuk::Messages messages;
   const vuk::RunContext direct{messages, testDate};
   const vuk::RunContext background{messages, testDate, {}, writes.get()};
@@ -259,7 +304,7 @@ TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
   vuk::Messages taskMessages;
   const vuk::RunContext taskContext{taskMessages, testDate};
   bool taskOk = false;
-  const std::function<void()> task = [&] { taskOk = writeSample(dir.file("task.img"), taskContext); };
+  const vuk::WriteBehind::Task task = [&](bool) { taskOk = writeSample(dir.file("task.img"), taskContext); };
   const uint64_t ticket = writes->submit(task);
   ASSERT_TRUE(writeSample(dir.file("meanwhile.img"), direct));
   writes->waitFor(ticket);

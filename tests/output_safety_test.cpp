@@ -166,12 +166,7 @@ class StalledRun {
       close(fds[0]);
       close(fds[1]);
       if (chdir(workDir.c_str()) != 0) _exit(127);
-      std::vector<std::string> copies(args);
-      std::vector<char*> argv{const_cast<char*>(VUK_BINARY)};
-      for (auto& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(VUK_BINARY, argv.data());
-      _exit(127);
+      vuktest::execVuk(args);
     }
     close(fds[1]);
     out_ = fds[0];

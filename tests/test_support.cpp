@@ -78,6 +78,8 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
 
 void execVuk(const std::vector<std::string>& args) {
   std::string binary = VUK_BINARY;
+  // Another build of the tool, such as one with the thread sanitizer.
+  if (const char* other = getenv("VUK_TEST_BINARY"); other != nullptr && *other != '\0') binary = other;
   std::vector<std::string> copies(args);
   std::vector<char*> argv{binary.data()};
   for (auto& a : copies) argv.push_back(a.data());
@@ -159,8 +161,17 @@ LockedFolder::~LockedFolder() {
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot read " + path);
+  // In one piece: byte by byte, tens of megabytes took seconds under the
+  // sanitizers.
+  const std::streamoff size = in.tellg();
+  if (size >= 0 && in.seekg(0)) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (in.read(reinterpret_cast<char*>(bytes.data()), size) && in.gcount() == size) return bytes;
+    in.clear();
+    in.seekg(0);
+  }
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 

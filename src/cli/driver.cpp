@@ -1,6 +1,9 @@
 #include "cli/driver.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -21,6 +24,15 @@
 namespace vuk {
 
 namespace {
+
+// VUK_THREADS: 1 keeps all work on one thread, 2 adds the second thread on
+// any machine; anything else leaves the choice to the processor count.
+ThreadUse threadUseOf(const char* setting) {
+  if (setting == nullptr) return ThreadUse::automatic;
+  if (std::strcmp(setting, "1") == 0) return ThreadUse::one;
+  if (std::strcmp(setting, "2") == 0) return ThreadUse::two;
+  return ThreadUse::automatic;
+}
 
 bool anyChangeRequested(const RunOptions& o) {
   return o.refreshHeaderDate || o.priority != 255 || o.transparency != 0 || o.mapIdMode != 0 ||
@@ -135,9 +147,9 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
 
   // Labels and names are classified by code page 1252 until a command
   // chooses the code page of a map.
-  // Commands that write images write them in the background.
+  // Commands that write images share their work with a second thread.
   std::unique_ptr<WriteBehind> writes;
-  if (options.joinCommand || options.splitMode != 0) writes = WriteBehind::start();
+  if (options.joinCommand || options.splitMode != 0) writes = WriteBehind::start(threadUseOf(std::getenv("VUK_THREADS")));
   // No output of the run replaces one of its inputs, whatever its name.
   OutputGuard outputs;
   for (const ImgFile& file : files) outputs.protect(file.path);
@@ -149,7 +161,16 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
 
 int runVuk(const std::vector<std::string>& args) {
   Messages out(stdout);
-  const int exitCode = runGivenCommand(args, out);
+  int exitCode = exitCommandFailed;
+  try {
+    exitCode = runGivenCommand(args, out);
+  } catch (const std::bad_alloc&) {
+    out.outOfMemory();
+  } catch (const std::exception& failure) {
+    // A fault no operation expected, on either thread: the run fails with
+    // its message instead of ending the process.
+    out.line("%s", failure.what());
+  }
   // Output that did not reach its place (a full disk, a closed pipe) makes
   // the run a failure, whatever the command did.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

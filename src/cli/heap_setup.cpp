@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace vuk {
 
 void setUpHeap() {
+  // VUK_HEAP_SETUP=0 leaves the heap as the C library sets it up.
+  if (const char* setting = std::getenv("VUK_HEAP_SETUP"); setting != nullptr && std::strcmp(setting, "0") == 0)
+    return;
   constexpr size_t largePage = size_t{2} << 20;
   constexpr size_t advised = size_t{64} << 20;
   // Blocks up to twice the advised size come from the heap, which keeps

@@ -153,7 +153,7 @@ bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t leng
 }
 
 bool OutputFile::waitForWrite(uint64_t ticket) {
-  if (writes_ != nullptr && ticket != 0) writes_->waitFor(ticket);
+  if (writes_ != nullptr && ticket != 0) writes_->waitQuietly(ticket);
   if (!backgroundFailed_.load(std::memory_order_acquire)) return true;
   if (!failureShown_) messages_->message("Write error, file %s.\n", target_.c_str());
   failureShown_ = true;
@@ -161,7 +161,7 @@ bool OutputFile::waitForWrite(uint64_t ticket) {
 }
 
 void OutputFile::abandonWrites() {
-  if (writes_ != nullptr && lastTicket_ != 0) writes_->waitFor(lastTicket_);
+  if (writes_ != nullptr && lastTicket_ != 0) writes_->waitQuietly(lastTicket_);
 }
 
 bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) {

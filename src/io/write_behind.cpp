@@ -8,36 +8,9 @@
 #include "io/byte_sum.h"
 #include "io/file_handle.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace vuk {
 
 namespace {
-
-// How long either side looks for the other before it sleeps: longer than
-// one buffer takes to fill or to write, since waking a sleeping thread
-// costs more than that on a virtual machine.
-constexpr int spinRounds = 20000;
-
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  _mm_pause();
-#endif
-}
-
-// Set in the count of writes handed over when the thread is to end.
-constexpr uint64_t stopBit = uint64_t{1} << 63;
-
-// Waits until value is no longer seen: first looking, then asleep.
-void awaitChange(const std::atomic<uint64_t>& value, uint64_t seen) {
-  for (int i = 0; i < spinRounds; ++i) {
-    if (value.load(std::memory_order_acquire) != seen) return;
-    relax();
-  }
-  value.wait(seen, std::memory_order_acquire);
-}
 
 // Processors this process may run on.
 unsigned usableProcessors() {
@@ -50,10 +23,9 @@ unsigned usableProcessors() {
 
 }  // namespace
 
-std::unique_ptr<WriteBehind> WriteBehind::start() {
-  // On a single processor the two would only take turns, and each would
-  // spend its turn looking for the other.
-  if (usableProcessors() < 2) return nullptr;
+std::unique_ptr<WriteBehind> WriteBehind::start(ThreadUse use) {
+  // On a single processor the two threads would only take turns.
+  if (use == ThreadUse::one || (use == ThreadUse::automatic && usableProcessors() < 2)) return nullptr;
   std::unique_ptr<WriteBehind> writes(new (std::nothrow) WriteBehind);
   if (!writes) return nullptr;
   try {
@@ -65,56 +37,103 @@ std::unique_ptr<WriteBehind> WriteBehind::start() {
 }
 
 WriteBehind::~WriteBehind() {
-  submitted_.fetch_or(stopBit, std::memory_order_release);
-  submitted_.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_.notify_one();
   if (thread_.joinable()) thread_.join();
 }
 
 uint64_t WriteBehind::submit(int fd, const uint8_t* bytes, size_t length, uint64_t position,
                              std::atomic<bool>& failed, uint32_t* sum) {
-  return queue(Job{fd, bytes, length, position, &failed, sum, nullptr});
+  return queue(Job{fd, bytes, length, position, &failed, sum, nullptr, false});
 }
 
-uint64_t WriteBehind::submit(const std::function<void()>& task) {
+uint64_t WriteBehind::submit(const Task& task) {
   Job job;
   job.task = &task;
   return queue(job);
 }
 
 uint64_t WriteBehind::queue(const Job& job) {
-  const uint64_t ticket = submitted_.load(std::memory_order_relaxed) + 1;
-  if (ticket > queueLength) waitFor(ticket - queueLength);
-  jobs_[ticket % queueLength] = job;
-  submitted_.store(ticket, std::memory_order_release);
-  submitted_.notify_one();
+  uint64_t ticket = 0;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ticket = submitted_.load(std::memory_order_relaxed) + 1;
+    // The oldest job leaves room for this one; a write of it that failed
+    // is seen by its output, what a task threw by the next waitFor.
+    if (ticket > queueLength) awaitDone(lock, ticket - queueLength);
+    jobs_[ticket % queueLength] = job;
+    submitted_.store(ticket, std::memory_order_release);
+  }
+  work_.notify_one();
   return ticket;
 }
 
 void WriteBehind::waitFor(uint64_t ticket) {
-  for (uint64_t done = done_.load(std::memory_order_acquire); done < ticket;
-       done = done_.load(std::memory_order_acquire))
-    awaitChange(done_, done);
+  std::unique_lock<std::mutex> lock(mutex_);
+  awaitDone(lock, ticket);
+  if (thrown_) {
+    const std::exception_ptr thrown = thrown_;
+    thrown_ = nullptr;
+    std::rethrow_exception(thrown);
+  }
 }
 
-void WriteBehind::run() {
-  uint64_t done = 0;
-  for (;;) {
-    const uint64_t submitted = submitted_.load(std::memory_order_acquire);
-    if ((submitted & ~stopBit) == done) {
-      if ((submitted & stopBit) != 0) return;
-      awaitChange(submitted_, submitted);
-      continue;
-    }
-    const Job& job = jobs_[(done + 1) % queueLength];
+void WriteBehind::waitQuietly(uint64_t ticket) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  awaitDone(lock, ticket);
+}
+
+void WriteBehind::awaitDone(std::unique_lock<std::mutex>& lock, uint64_t ticket) {
+  while (done_.load(std::memory_order_relaxed) < ticket) {
+    if (begun_ < ticket && begun_ < submitted_.load(std::memory_order_relaxed))
+      runJob(lock, ++begun_, false);  // not taken by the other thread: done here
+    else
+      finished_.wait(lock);
+  }
+}
+
+void WriteBehind::runJob(std::unique_lock<std::mutex>& lock, uint64_t ticket, bool onSecondThread) {
+  Job& job = jobs_[ticket % queueLength];
+  std::exception_ptr thrown;
+  lock.unlock();
+  try {
     if (job.task != nullptr) {
-      (*job.task)();
+      (*job.task)(onSecondThread);
     } else {
       if (job.sum != nullptr) *job.sum = byteSum(job.bytes, job.length);
       if (!writeAllAt(job.fd, job.bytes, job.length, job.position))
         job.failed->store(true, std::memory_order_release);
     }
-    done_.store(++done, std::memory_order_release);
-    done_.notify_all();
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  lock.lock();
+  if (thrown && !thrown_) thrown_ = thrown;
+  job.finished = true;
+  // Jobs end out of order when both threads run one: done counts those
+  // that ended with every job before them.
+  uint64_t done = done_.load(std::memory_order_relaxed);
+  while (done < begun_ && jobs_[(done + 1) % queueLength].finished) {
+    jobs_[(done + 1) % queueLength].finished = false;
+    ++done;
+  }
+  done_.store(done, std::memory_order_release);
+  finished_.notify_all();
+}
+
+void WriteBehind::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (begun_ < submitted_.load(std::memory_order_relaxed)) {
+      runJob(lock, ++begun_, true);
+    } else if (stop_) {
+      return;
+    } else {
+      work_.wait(lock);
+    }
   }
 }
 

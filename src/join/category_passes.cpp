@@ -1,5 +1,6 @@
 #include "join/category_passes.h"
 
+#include <new>
 #include <string>
 
 #include "io/format.h"
@@ -23,8 +24,30 @@ constexpr Category categories[] = {
 constexpr uint32_t writtenStandaloneClasses =
     maskBit(classTrf) | maskBit(classTyp) | maskBit(classMmr) | maskBit(classMd2) | maskBit(classOther);
 constexpr uint32_t allKinds = 0xffffffffu;
+// Inputs kept open between passes, at most: far below the handles a
+// process may hold.
+constexpr size_t mostInputsKeptOpen = 256;
 
 }  // namespace
+
+CategoryPasses::~CategoryPasses() {
+  for (ImgFile* file : opened_) file->closeSource();
+}
+
+bool CategoryPasses::openInput(ImgFile& file, bool& closeAfter) {
+  closeAfter = false;
+  if (file.source) return true;
+  if (!file.openSource(messages_)) return false;
+  try {
+    if (opened_.size() < mostInputsKeptOpen) {
+      opened_.push_back(&file);
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  closeAfter = true;
+  return true;
+}
 
 bool CategoryPasses::writeCategories(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection) {
   for (const Category& category : categories) {
@@ -66,7 +89,8 @@ bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t
     messages_.warning("== Warning: stand-alone %s file not written, file %s.\n", kind.c_str(), file.path.c_str());
     return true;
   }
-  if (!file.openSource(messages_)) return false;
+  bool closeAfter = false;
+  if (!openInput(file, closeAfter)) return false;
   const DirectoryName name = standaloneDirectoryName(file, position);
   if (settings_.verbose)
     messages_.message("data %s,  file %sh,  fat %5xh\n", std::string(name.data(), name.size()).c_str(),
@@ -74,12 +98,13 @@ bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t
   bool ok = copyStandaloneFile(file, writer_, name, messages_);
   if (ok && file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp))
     ok = appendStandaloneMapRecord(records_, file, settings_.records);
-  file.closeSource();
+  if (closeAfter) file.closeSource();
   return ok;
 }
 
 bool CategoryPasses::writeContainerMaps(ImgFile& file, uint32_t classMask, MapSelection selection) {
-  if (!file.openSource(messages_)) return false;
+  bool closeAfter = false;
+  if (!openInput(file, closeAfter)) return false;
   if (settings_.verbose) messages_.message("file %s\n", file.path.c_str());
   bool ok = true;
   for (uint32_t index : file.mapOrder) {
@@ -94,7 +119,7 @@ bool CategoryPasses::writeContainerMaps(ImgFile& file, uint32_t classMask, MapSe
          appendMapRecord(records_, file, map, settings_.records);
     if (!ok) break;
   }
-  file.closeSource();
+  if (closeAfter) file.closeSource();
   return ok;
 }
 

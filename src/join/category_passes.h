@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "img/img_file.h"
 #include "io/messages.h"
@@ -31,6 +32,10 @@ class CategoryPasses {
   // Writes into writer and collects the map records in records.
   CategoryPasses(ImageWriter& writer, MpsRecords& records, const PassSettings& settings, Messages& messages)
       : writer_(writer), records_(records), settings_(settings), messages_(messages) {}
+  // Closes the inputs the passes opened.
+  ~CategoryPasses();
+  CategoryPasses(const CategoryPasses&) = delete;
+  CategoryPasses& operator=(const CategoryPasses&) = delete;
 
   // The seven categories, then "other".
   bool writeCategories(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
@@ -49,6 +54,10 @@ class CategoryPasses {
   bool writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection);
   bool writeStandalone(ImgFile& file, uint32_t classMask, uint32_t position);
   bool writeContainerMaps(ImgFile& file, uint32_t classMask, MapSelection selection);
+  // Opens an input for a pass. Each stays open from its first pass to the
+  // last, up to a number of inputs that leaves the process handles to
+  // spare; closeAfter tells when the pass is to close it again.
+  bool openInput(ImgFile& file, bool& closeAfter);
 
   ImageWriter& writer_;
   MpsRecords& records_;
@@ -57,6 +66,7 @@ class CategoryPasses {
   // Classes " - " and MPS count as written from the start: no pass writes
   // them.
   uint32_t writtenClasses_ = maskBit(classNone) | maskBit(classMps);
+  std::vector<ImgFile*> opened_;  // kept open for the later passes
 };
 
 }  // namespace vuk

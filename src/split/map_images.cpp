@@ -165,7 +165,7 @@ struct MapStep {
   std::unique_ptr<ImageInProgress> image;
   bool succeeded = true;
   bool outside = false;
-  std::function<void()> copy;  // its image, when the other thread writes it
+  WriteBehind::Task copy;  // its image, when handed to the other thread
   uint64_t ticket = 0;         // of copy
 };
 
@@ -213,8 +213,10 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
 
   // With several images the run's second thread writes whole images, each
   // thread its own, the other thread reading the input through a handle of
-  // its own. Otherwise it writes behind this one, and an image's header
-  // waits until the next map is written, which its last writes overlap.
+  // its own; an image this thread waits for before the other thread took
+  // it is written here. Otherwise it writes behind this one, and an
+  // image's header waits until the next map is written, which its last
+  // writes overlap.
   WriteBehind* const other = context.run.writes;
   Messages quiet;  // without a second handle every map is written here
   FileSource otherSource;
@@ -232,6 +234,14 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   }
   size_t first = 0;
   uint64_t lastTask = 0;
+  // Whatever way this step ends, no task of it is left running.
+  struct TasksEnded {
+    WriteBehind* other;
+    const uint64_t& last;
+    ~TasksEnded() {
+      if (last != 0) other->waitQuietly(last);
+    }
+  } tasksEnded{other, lastTask};
   auto unsettled = [&] { return steps.size() - first; };
   auto finished = [&](const MapStep& step) { return step.ticket == 0 || other->isDone(step.ticket); };
   // Ends the first open step: commits its image, prints its lines and
@@ -283,11 +293,12 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
       if (share && other->pending() < 2) {
         MapStep* const taken = step.get();
         try {
-          taken->copy = [&, taken, index, name, kindMask = treatment.kindMask] {
-            otherSource.reportTo(taken->notes);
+          taken->copy = [&, taken, index, name, kindMask = treatment.kindMask](bool onSecondThread) {
+            FileSource& source = onSecondThread ? otherSource : ownSource;
+            source.reportTo(taken->notes);
             try {
               taken->succeeded = writeMapImage(file, file.maps[index], name, plans.layouts[index], kindMask,
-                                               rules, taken->context, record.maps[index], taken->image, &otherSource);
+                                               rules, taken->context, record.maps[index], taken->image, &source);
             } catch (const std::bad_alloc&) {
               taken->notes.outOfMemory();
               taken->succeeded = false;
@@ -324,7 +335,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   if (!ok) {
     // The maps after the one that failed never count as begun: their
     // images go, their lines are not printed.
-    if (lastTask != 0) other->waitFor(lastTask);
+    if (lastTask != 0) other->waitQuietly(lastTask);
     for (; first < steps.size(); ++first) {
       record.maps[steps[first]->index] = MapSplitRecord{};
       steps[first].reset();

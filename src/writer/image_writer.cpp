@@ -94,7 +94,7 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
   DirectoryName blank;
   blank.fill(' ');
   if (!writer->addDirectoryEntries(shape.headerBytes, blank)) return nullptr;
-  uint8_t* entry = writer->header_.data() + shape.headerBase;
+  uint8_t* entry = writer->headerAt(shape.headerBase);
   entry[dirent::headerMark] = headerEntryMark;
   entry[dirent::part] = 0;
   writer->position_ = static_cast<uint64_t>(writer->nextBlock_) * shape.blockSize;
@@ -104,7 +104,8 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
 
 bool ImageWriter::allocate() {
   try {
-    header_.assign(headerBytes_, 0);
+    windowBytes_ = std::min(headerBytes_ - headerBase_, directoryWindow);
+    header_.assign(headerBase_ + windowBytes_, 0);
     buffers_[0].reset(new uint8_t[copyChunk]);
     staging_ = buffers_[0].get();
   } catch (const std::bad_alloc&) {
@@ -118,7 +119,8 @@ void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date)
   namespace hs = headersector;
   uint8_t* h = header_.data();
   std::memset(h, 0, headerBase_);
-  std::memset(h + headerBase_, 0xff, headerBytes_ - headerBase_);
+  std::memset(h + headerBase_, 0xff, windowBytes_);
+  windowStart_ = headerBase_;
 
   h[hs::directorySector] = static_cast<uint8_t>(headerBase_ / 512);
   std::memcpy(h + hs::signatureDisk, "DSKIMG", 6);
@@ -296,7 +298,10 @@ bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) 
   }
   uint64_t left = blocks;
   for (uint64_t part = 0; left > 0; ++part) {
-    uint8_t* entry = header_.data() + directoryPosition_;
+    if (directoryPosition_ + directoryEntrySize > windowStart_ + windowBytes_ &&
+        !writeDirectoryUpTo(directoryPosition_))
+      return false;
+    uint8_t* entry = headerAt(directoryPosition_);
     std::memset(entry, 0, dirent::blocks);
     entry[dirent::usedFlag] = 1;
     std::memcpy(entry + dirent::name, name.data(), name.size());
@@ -308,6 +313,20 @@ bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) 
     left -= here;
     directoryPosition_ += directoryEntrySize;
   }
+  return true;
+}
+
+uint8_t* ImageWriter::headerAt(uint32_t position) {
+  return header_.data() + (position < headerBase_ ? position : headerBase_ + (position - windowStart_));
+}
+
+bool ImageWriter::writeDirectoryUpTo(uint32_t end) {
+  uint8_t* window = header_.data() + headerBase_;
+  const uint32_t length = end - windowStart_;
+  if (!output_.writeAt(window, windowStart_, length)) return false;
+  directorySum_ += byteSum(window, length);
+  windowStart_ = end;
+  std::memset(window, 0xff, windowBytes_);
   return true;
 }
 
@@ -324,8 +343,16 @@ void ImageWriter::setDescription(const std::string& text) {
 bool ImageWriter::endData() {
   namespace hs = headersector;
   if (!flush()) return false;
+  // The directory room left over is zero.
+  uint32_t unused = directoryPosition_;
+  while (headerBytes_ - windowStart_ > windowBytes_) {
+    const uint32_t end = windowStart_ + windowBytes_;
+    std::memset(headerAt(unused), 0, end - unused);
+    if (!writeDirectoryUpTo(end)) return false;
+    unused = end;
+  }
+  std::memset(headerAt(unused), 0, headerBytes_ - unused);
   uint8_t* h = header_.data();
-  std::memset(h + directoryPosition_, 0, headerBytes_ - directoryPosition_);
 
   // The geometry describes the file as written: a plan that counted fewer
   // MPS bytes than were written still gives a consistent header.
@@ -355,9 +382,12 @@ bool ImageWriter::writeHeader() {
   if (!settleAll()) return false;
   uint8_t* h = header_.data();
   h[hs::checksum] = 0;
-  const uint32_t sum = byteSum_ + byteSum(h, headerBytes_);
+  const uint32_t windowLength = headerBytes_ - windowStart_;
+  const uint32_t sum = byteSum_ + directorySum_ + byteSum(h, headerBase_) + byteSum(headerAt(windowStart_), windowLength);
   h[hs::checksum] = static_cast<uint8_t>(0u - sum);
-  return output_.writeAt(h, 0, headerBytes_);
+  // A directory that never left the window goes out with the header sector.
+  if (windowStart_ == headerBase_) return output_.writeAt(h, 0, headerBytes_);
+  return output_.writeAt(h, 0, headerBase_) && output_.writeAt(headerAt(windowStart_), windowStart_, windowLength);
 }
 
 }  // namespace vuk

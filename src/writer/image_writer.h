@@ -6,6 +6,11 @@
 // at offset 0. A running sum of every byte written fixes the checksum byte,
 // so the finished file adds up to 0 modulo 256.
 //
+// The header sector stays in memory all along; of the directory behind it,
+// only a window of the entries being made: a large directory goes out in
+// pieces as it fills, so a file of tens of thousands of subfiles does not
+// hold megabytes of entries until its end.
+//
 // Output goes through a staging buffer, so small subfiles and padding
 // reach the file in large sequential writes; given the run's background
 // writer, each is made there while the next buffer fills. Every failure
@@ -61,6 +66,8 @@ class ImageWriter {
   static constexpr uint32_t copyChunk = 256u << 10;
   // appendFrom hands over at least this much at a time (or the rest).
   static constexpr uint32_t minimumPiece = 64u << 10;
+  // Directory bytes held in memory at most (2048 entries).
+  static constexpr uint32_t directoryWindow = 1u << 20;
 
   // Supplies count bytes of a subfile from its offset on into buffer; prints
   // its own message when it fails.
@@ -137,6 +144,11 @@ class ImageWriter {
   bool allocate();
   void buildHeader(const HeaderSettings& header, const RunTime& date);
   bool addDirectoryEntries(uint64_t size, const DirectoryName& name);
+  // The header area byte at position, which lies in the header sector or in
+  // the directory window.
+  uint8_t* headerAt(uint32_t position);
+  // Writes the directory window up to end and moves the window there.
+  bool writeDirectoryUpTo(uint32_t end);
   bool flush();
   // Waits for the write of a staging buffer and adds its sum.
   bool settle(unsigned buffer);
@@ -151,7 +163,12 @@ class ImageWriter {
   const uint32_t blockSize_;
   const uint32_t headerBase_;
   const uint32_t headerBytes_;
-  std::vector<uint8_t> header_;   // the header and directory area
+  // The header sector up to headerBase_, then the directory window, which
+  // holds the header area from windowStart_ on.
+  std::vector<uint8_t> header_;
+  uint32_t windowBytes_ = 0;
+  uint32_t windowStart_ = 0;
+  uint32_t directorySum_ = 0;     // of the directory written before the window
   uint32_t directoryPosition_ = 0;
   uint32_t nextBlock_ = 0;
   // Filled before anything is handed over, so never cleared: a split
