@@ -21,7 +21,11 @@
 #   median "LIST"             the median of a list of numbers
 #   bench_busy_start          starts two CPU-bound processes at normal
 #                             priority, a machine busy with other work;
-#                             they end with bench_busy_stop or on exit
+#                             they end with bench_busy_stop or on exit. It
+#                             returns after a minute, once the machine's
+#                             load average shows them, as it does on a
+#                             machine that was busy before the command
+#                             (vuk looks at the load when it starts)
 #   bench_versus_one_thread LABEL "COMMAND" RUNS
 #                             times the shell command line COMMAND through
 #                             the script's own `measure` as it is and with
@@ -77,6 +81,7 @@ bench_busy_start() {
     sh -c 'while :; do :; done' &
     bench_busy_pids="$bench_busy_pids $!"
   done
+  sleep 60
 }
 bench_busy_stop() {
   [ -n "$bench_busy_pids" ] && kill $bench_busy_pids 2>/dev/null

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -21,11 +22,35 @@ unsigned usableProcessors() {
   return std::thread::hardware_concurrency();
 }
 
+// Whether other work keeps the processors busy as the run starts, so that
+// fewer than two are free: on such a machine a second thread waits for its
+// turns and costs the command more than it saves. Both the tasks ready to
+// run right now (this one left out) and the load of the last minute must
+// say so, since a moment's count alone often catches a passing process.
+bool processorsTaken(unsigned usable) {
+#if defined(__linux__)
+  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+    double lastMinute = 0;
+    unsigned running = 0;
+    const bool read = std::fscanf(load, "%lf %*f %*f %u", &lastMinute, &running) == 2;
+    std::fclose(load);
+    return read && running > usable - 1 && lastMinute > usable - 0.5;
+  }
+#endif
+  (void)usable;
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<WriteBehind> WriteBehind::start(ThreadUse use) {
-  // On a single processor the two threads would only take turns.
-  if (use == ThreadUse::one || (use == ThreadUse::automatic && usableProcessors() < 2)) return nullptr;
+  // Where fewer than two processors are free the two threads would only
+  // take turns.
+  if (use == ThreadUse::one) return nullptr;
+  if (use == ThreadUse::automatic) {
+    const unsigned usable = usableProcessors();
+    if (usable < 2 || processorsTaken(usable)) return nullptr;
+  }
   std::unique_ptr<WriteBehind> writes(new (std::nothrow) WriteBehind);
   if (!writes) return nullptr;
   try {

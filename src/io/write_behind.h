@@ -31,7 +31,7 @@ namespace vuk {
 
 // How a run divides its work between threads.
 enum class ThreadUse : uint8_t {
-  automatic,  // a second thread where two processors or more may run it
+  automatic,  // a second thread where two processors or more are free for it
   one,        // everything on the command's thread
   two,        // a second thread on any machine
 };
