@@ -97,7 +97,8 @@ bool OutputFile::open(const std::string& path, bool overwrite, bool followTarget
   final_ = path;
   bool exists = present;
   if (present && S_ISLNK(info.st_mode) && followTargetLink) {
-    // Nothing of that name: no links to follow.
+    // The file at the end of the links is replaced; a loop of links is an
+    // error.
     final_ = followLinks(path);
     if (final_.empty()) return createFailed(ELOOP);
     exists = ::stat(final_.c_str(), &info) == 0;
