@@ -47,7 +47,7 @@ MapConversion ntConversion(Messages& messages) {
   return [&messages, converter](const ImgFile& file, std::span<const Subfile> subfiles,
                                 uint32_t kindMask) -> std::optional<ConvertedSubfile> {
     if (!converter->convert(file, subfiles, kindMask, messages)) return std::nullopt;
-    return ConvertedSubfile{converter->bytes(), directoryName(converter->name(), {'G', 'M', 'P'})};
+    return ConvertedSubfile{converter->pieces(), converter->size(), directoryName(converter->name(), {'G', 'M', 'P'})};
   };
 }
 

@@ -1,7 +1,9 @@
 // A GMP holds a 63-byte header, then the header parts of TRE, RGN, LBL, NET,
 // NOD and DEM one after another, then their data in the same order. Every
 // part keeps exactly its own bytes, so the GMP is 63 bytes longer than the
-// parts taken.
+// parts taken. Only the header parts are copied (they are relocated); the
+// data stays in the buffers the parts were read into, and the GMP is handed
+// out as those pieces one after another.
 #include "nt/nt_map.h"
 
 #include <algorithm>
@@ -112,11 +114,13 @@ bool relocateRgnExtra(std::span<uint8_t> area, uint32_t displacement, Messages& 
 }
 
 // Relocates what lies in the header part of a part (and, for DEM, its level
-// records) by where its data lands, then appends the data: a section at
-// offset X of the subfile lands at X + displacement in the GMP.
-bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp, Messages& messages) {
-  const uint32_t displacement = static_cast<uint32_t>(gmp.size() - part.headerPart);
-  std::span<uint8_t> headerPart(gmp.data() + part.headerStart, part.headerPart);
+// records) by where its data lands, at dataStart of the GMP, then adds the
+// data as a piece: a section at offset X of the subfile lands at
+// X + displacement in the GMP.
+bool appendPartData(NtPart kind, LoadedPart& part, uint32_t dataStart, std::vector<uint8_t>& head,
+                    std::vector<std::span<const uint8_t>>& pieces, Messages& messages) {
+  const uint32_t displacement = dataStart - part.headerPart;
+  std::span<uint8_t> headerPart(head.data() + part.headerStart, part.headerPart);
   std::span<uint8_t> header = headerPart.first(part.headerLength);
   switch (kind) {
     case partTre:
@@ -151,20 +155,24 @@ bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp, Me
     default:
       return false;
   }
-  gmp.insert(gmp.end(), part.bytes.begin() + part.headerPart, part.bytes.begin() + part.size);
+  if (part.size > part.headerPart)
+    pieces.emplace_back(part.bytes.data() + part.headerPart, part.size - part.headerPart);
   return true;
 }
 
-// The whole GMP; gmp may hold a part of it when this fails. The buffers of
-// parts and gmp are reused.
+// The whole GMP as pieces: its header with the header parts (head), then the
+// data of each part; pieces may hold a part of it when this fails. The
+// buffers of parts and head are reused.
 bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
-                 std::vector<uint8_t>& gmp, std::array<char, 8>& name, Messages& messages) {
+                 std::vector<uint8_t>& head, std::vector<std::span<const uint8_t>>& pieces,
+                 std::array<char, 8>& name, Messages& messages) {
   for (LoadedPart& part : parts) {
     std::vector<uint8_t> kept = std::move(part.bytes);
     part = LoadedPart{};
     part.bytes = std::move(kept);
   }
-  gmp.clear();
+  head.clear();
+  pieces.clear();
   if (!loadParts(file, subfiles, selectedKinds, parts, messages)) return false;
 
   // The TRE part is the one every GMP has, and it must have been read.
@@ -172,40 +180,43 @@ bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_
   if (tre == nullptr || !tre->tre) return false;
   name = tre->name;
 
-  // Room for the whole result; a subfile size has 32 bits.
+  // A subfile size has 32 bits.
   uint64_t total = gmpHeaderSize;
   for (const LoadedPart& part : parts) total += part.size;
   if (total > UINT32_MAX) {
     messages.outOfMemory();
     return false;
   }
+
+  // The date comes from the TRE header; a TRE with TRE information holds
+  // more than 119 bytes.
   try {
-    gmp.reserve(static_cast<size_t>(total));
+    head.resize(gmpHeaderSize);
+    writeGmpHeader(head.data(), parts[partTre].bytes.data() + dateField);
+
+    // The header parts one after another, each start noted in the GMP header.
+    for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
+      LoadedPart& part = parts[kind];
+      if (part.subfile == nullptr) continue;
+      if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre->tre)) return false;
+      part.headerStart = static_cast<uint32_t>(head.size());
+      setGmpPartOffset(head.data(), static_cast<NtPart>(kind), part.headerStart);
+      head.insert(head.end(), part.bytes.begin(), part.bytes.begin() + part.headerPart);
+    }
+    pieces.reserve(ntPartCount + 1);
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return false;
   }
-
-  // The date comes from the TRE header; a TRE with TRE information holds
-  // more than 119 bytes.
-  gmp.resize(gmpHeaderSize);
-  writeGmpHeader(gmp.data(), parts[partTre].bytes.data() + dateField);
-
-  // The header parts one after another, each start noted in the GMP header.
-  for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
-    LoadedPart& part = parts[kind];
-    if (part.subfile == nullptr) continue;
-    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre->tre)) return false;
-    part.headerStart = static_cast<uint32_t>(gmp.size());
-    setGmpPartOffset(gmp.data(), static_cast<NtPart>(kind), part.headerStart);
-    gmp.insert(gmp.end(), part.bytes.begin(), part.bytes.begin() + part.headerPart);
-  }
+  pieces.emplace_back(head.data(), head.size());
 
   // The data in the same order.
+  uint32_t dataStart = static_cast<uint32_t>(head.size());
   for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
     LoadedPart& part = parts[kind];
     if (part.subfile == nullptr) continue;
-    if (!appendPartData(static_cast<NtPart>(kind), part, gmp, messages)) return false;
+    if (!appendPartData(static_cast<NtPart>(kind), part, dataStart, head, pieces, messages)) return false;
+    dataStart += part.size - part.headerPart;
   }
   return true;
 }
@@ -214,6 +225,7 @@ bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_
 
 struct NtConverter::Work {
   Parts parts;
+  std::vector<uint8_t> head;
 };
 
 NtConverter::NtConverter() : work_(std::make_unique<Work>()) {}
@@ -221,17 +233,28 @@ NtConverter::~NtConverter() = default;
 
 bool NtConverter::convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
                           Messages& messages) {
-  if (assembleGmp(file, subfiles, selectedKinds, work_->parts, gmp_, name_, messages)) return true;
-  gmp_.clear();
-  return false;
+  size_ = 0;
+  if (!assembleGmp(file, subfiles, selectedKinds, work_->parts, work_->head, pieces_, name_, messages)) {
+    pieces_.clear();
+    return false;
+  }
+  for (std::span<const uint8_t> piece : pieces_) size_ += piece.size();
+  return true;
 }
 
 std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
                                      Messages& messages) {
-  // Nothing of a failed conversion is kept: the buffers go with it.
+  NtConverter converter;
+  if (!converter.convert(file, subfiles, selectedKinds, messages)) return std::nullopt;
   GmpSubfile gmp;
-  Parts parts;
-  if (!assembleGmp(file, subfiles, selectedKinds, parts, gmp.bytes, gmp.name, messages)) return std::nullopt;
+  gmp.name = converter.name();
+  try {
+    gmp.bytes.reserve(converter.size());
+    for (std::span<const uint8_t> piece : converter.pieces()) gmp.bytes.insert(gmp.bytes.end(), piece.begin(), piece.end());
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+    return std::nullopt;
+  }
   return gmp;
 }
 

@@ -1,7 +1,8 @@
 // Conversion of a classic map into one GMP subfile (-j -z): the TRE, RGN,
 // LBL, NET, NOD and DEM parts follow a small GMP header inside one subfile.
-// The GMP is built here completely in memory; whoever writes the new file
-// takes its bytes, so a map that cannot be converted leaves nothing behind.
+// The GMP is built here completely in memory before whoever writes the new
+// file takes its bytes, so a map that cannot be converted leaves nothing
+// behind.
 #pragma once
 
 #include <array>
@@ -29,9 +30,11 @@ struct GmpSubfile {
 std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
                                      Messages& messages);
 
-// The same conversion for map after map: the buffers of the parts and of
-// the GMP are kept from one map to the next, so a run of many maps
-// allocates (and the system hands out fresh pages) only for the largest.
+// The same conversion for map after map, the GMP handed out as pieces that
+// follow one another: its header with the header parts, then the data of
+// each part, which stays in the buffer it was read into. The buffers are
+// kept from one map to the next, so a run of many maps allocates (and the
+// system hands out fresh pages) only for the largest.
 class NtConverter {
  public:
   NtConverter();
@@ -42,13 +45,15 @@ class NtConverter {
   // The GMP of the map, valid until the next call; false (after the
   // messages of the conversion) when the map cannot be converted.
   bool convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Messages& messages);
-  std::span<const uint8_t> bytes() const { return gmp_; }
+  std::span<const std::span<const uint8_t>> pieces() const { return pieces_; }
+  uint64_t size() const { return size_; }
   const std::array<char, 8>& name() const { return name_; }
 
  private:
   struct Work;
   std::unique_ptr<Work> work_;
-  std::vector<uint8_t> gmp_;
+  std::vector<std::span<const uint8_t>> pieces_;
+  uint64_t size_ = 0;
   std::array<char, 8> name_{};
 };
 

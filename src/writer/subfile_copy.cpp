@@ -70,13 +70,26 @@ bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& write
 bool writeConverted(const ImgFile& file, const ConvertedSubfile& converted, ImageWriter& writer,
                     const CopySettings& settings, Messages& messages) {
   const DirectoryName name = renamed(converted.name, settings);
-  bool ok = true;
+  // The pieces go through the writer's buffers like the bytes of a copied
+  // subfile, so that the file is written while the next map is converted.
   const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    std::memcpy(buffer, converted.bytes.data() + offset, count);
-    return true;
+    for (std::span<const uint8_t> piece : converted.pieces) {
+      if (count == 0) break;
+      if (offset >= piece.size()) {
+        offset -= piece.size();
+        continue;
+      }
+      const size_t taken = std::min<uint64_t>(piece.size() - offset, count);
+      std::memcpy(buffer, piece.data() + offset, taken);
+      buffer += taken;
+      count -= static_cast<uint32_t>(taken);
+      offset = 0;
+    }
+    return count == 0;
   };
-  if (!nameIsFree(file.path, name, converted.bytes.size(), writer, read, messages, ok)) return ok;
-  return writer.append(converted.bytes.data(), converted.bytes.size()) && writer.endSubfile(name);
+  bool ok = true;
+  if (!nameIsFree(file.path, name, converted.size, writer, read, messages, ok)) return ok;
+  return writer.appendFrom(converted.size, read) && writer.endSubfile(name);
 }
 
 }  // namespace

@@ -23,10 +23,12 @@ namespace vuk {
 // MMR, MDR, SRT, DEM, LBL, NET, NOD, RGN, TRE, GMP and JCV.
 constexpr uint32_t signedKinds = 0xbfc5c;
 
-// One subfile made from a whole map; the bytes belong to the conversion
-// and stay valid until it runs again.
+// One subfile made from a whole map: its bytes are the pieces one after
+// another, size in all. They belong to the conversion and stay valid until
+// it runs again.
 struct ConvertedSubfile {
-  std::span<const uint8_t> bytes;
+  std::span<const std::span<const uint8_t>> pieces;
+  uint64_t size = 0;
   DirectoryName name{};
 };
 
