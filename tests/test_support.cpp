@@ -84,6 +84,10 @@ void execVuk(const std::vector<std::string>& args) {
   std::vector<char*> argv{binary.data()};
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The tool starts as a shell starts a command in the foreground: a test
+  // program started in the background by a script inherits an ignored
+  // SIGINT, which the tool would keep ignoring.
+  signal(SIGINT, SIG_DFL);
   execv(binary.c_str(), argv.data());
   _exit(127);
 }
