@@ -72,18 +72,6 @@ bool FileHandle::openForReading(const std::string& path, Messages& messages) {
 
 bool FileHandle::openForUpdate(const std::string& path, Messages& messages) { return open(path, O_RDWR, messages); }
 
-bool FileHandle::create(const std::string& path, Messages& messages) {
-  close();
-  path_ = path;
-  messages_ = &messages;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    messages_->message("Create output file error, file %s.\n", path.c_str());
-    return false;
-  }
-  return true;
-}
-
 bool FileHandle::size(uint64_t& size) const {
   off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {

@@ -25,9 +25,6 @@ class FileHandle {
   bool openForReading(const std::string& path, Messages& messages);
   bool openForUpdate(const std::string& path, Messages& messages);
 
-  // Creates or truncates a file for writing; "Create output file error, file %s.\n".
-  bool create(const std::string& path, Messages& messages);
-
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
   void close();
