@@ -10,7 +10,6 @@
 #include "io/byte_patches.h"
 #include "io/bytes.h"
 #include "modify/in_place_edit.h"
-#include "writer/image_writer.h"
 
 namespace vuk {
 
