@@ -3,16 +3,11 @@
 #include <optional>
 
 #include "cli/run_state.h"
+#include "cli/value_grammar.h"
 
 namespace vuk {
 
 namespace {
-
-// Bits of RunOptions::versionMask.
-constexpr uint8_t versionMajorGiven = 1;
-constexpr uint8_t versionMinorGiven = 2;
-constexpr uint8_t mapSourceFlagGiven = 4;
-constexpr uint8_t productCodeGiven = 8;
 
 // RunOptions::mpsFileName.
 constexpr uint8_t mpsNamedMapSource = 1;  // -n
@@ -37,10 +32,11 @@ MpsFileName mpsFileNameOf(const RunOptions& options) {
 
 HeaderSettings headerSettingsOf(const RunOptions& options) {
   HeaderSettings header;
-  if (options.versionMask & versionMajorGiven) header.versionMajor = options.versionMajor;
-  if (options.versionMask & versionMinorGiven) header.versionMinor = options.versionMinor;
-  if (options.versionMask & mapSourceFlagGiven) header.mapSourceFlag = options.mapSourceFlag;
-  if (options.versionMask & productCodeGiven) header.productCode = options.productCode;
+  using V = VersionValues;
+  if (options.versionMask & V::majorGiven) header.versionMajor = options.versionMajor;
+  if (options.versionMask & V::minorGiven) header.versionMinor = options.versionMinor;
+  if (options.versionMask & V::mapSourceFlagGiven) header.mapSourceFlag = options.mapSourceFlag;
+  if (options.versionMask & V::productCodeGiven) header.productCode = options.productCode;
   return header;
 }
 
@@ -84,10 +80,11 @@ ModifySettings modifySettingsOf(const RunOptions& o) {
   s.filter.productId = when(o.idMask & 2, o.productId);
 
   s.refreshHeaderDate = o.refreshHeaderDate;
-  if (o.versionMask & 1) s.versionMajor = o.versionMajor;
-  if (o.versionMask & 2) s.versionMinor = o.versionMinor;
-  if (o.versionMask & 4) s.mapSourceFlag = o.mapSourceFlag;
-  if (o.versionMask & 8) s.productCode = o.productCode;
+  const HeaderSettings header = headerSettingsOf(o);
+  s.versionMajor = header.versionMajor;
+  s.versionMinor = header.versionMinor;
+  s.mapSourceFlag = header.mapSourceFlag;
+  s.productCode = header.productCode;
 
   if (o.mapsetNameGiven) s.mapsetName = o.mapsetName;
   if (o.newMapNameGiven) s.newMapName = o.newMapName;
@@ -117,6 +114,7 @@ ModifySettings modifySettingsOf(const RunOptions& o) {
   }
 
   s.replaceTyp = o.replaceTyp;
+  s.typCorrectionGiven = o.typFixMask != 0;
   // -y with nothing but zeros corrects nothing.
   if (o.typFamilyId != 0 || o.typProductId != 0 || o.typCodePage != 0) {
     s.typFamilyId = when(o.typFixMask & 1, o.typFamilyId);

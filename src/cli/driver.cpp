@@ -34,12 +34,6 @@ ThreadUse threadUseOf(const char* setting) {
   return ThreadUse::automatic;
 }
 
-bool anyChangeRequested(const RunOptions& o) {
-  return o.refreshHeaderDate || o.priority != 255 || o.transparency != 0 || o.mapIdMode != 0 ||
-         o.mapsetNameGiven || o.newMapNameGiven || o.typFixMask != 0 || o.mpsIdMask != 0 ||
-         o.labelCase != 0 || o.versionMask != 0 || o.replaceTyp || o.treParamCount != 0;
-}
-
 // A file named more than once is edited once, under its first name: each
 // name has its own model of the file, and a second edit through a model the
 // first one made stale would undo or damage it.
@@ -77,13 +71,13 @@ int runCommands(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf,
     }
     if (!joinFiles(files, joinSettingsOf(options), context)) return exitCommandFailed;
   } else if (options.writeCommand) {
-    if (!anyChangeRequested(options)) {
+    const ModifySettings settings = modifySettingsOf(options);
+    if (!settings.anyEditGiven()) {
       out.line("No changes for option -w.");
       return exitMissing;
     }
     // One file's failure does not stop the others; any failed edit fails the run.
     dropRepeatedFiles(files, firstOf, out);
-    const ModifySettings settings = modifySettingsOf(options);
     ModifyRun run = modifyRunOf(options);
     bool modified = true;
     for (ImgFile& file : files) modified &= modifyFile(file, files, settings, run, context);

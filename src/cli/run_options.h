@@ -50,7 +50,7 @@ struct RunOptions {
   bool marineTdb = false;
   uint8_t treParamCount = 0;  // 7 = three values, 15 = four
   std::array<uint8_t, 4> treParams{};
-  uint8_t versionMask = 0;  // 1|2 version, 4 MapSource flag, 8 product code
+  uint8_t versionMask = 0;  // VersionValues::mask
   uint8_t versionMajor = 0;
   uint8_t versionMinor = 0;
   uint8_t mapSourceFlag = 0;

@@ -15,8 +15,6 @@ namespace vuk {
 
 namespace {
 
-constexpr uint32_t descriptionFirstLength = 20;
-constexpr uint32_t descriptionSecondLength = 30;
 constexpr uint32_t headerEntryMark = 3;
 
 uint8_t blockExponent(uint32_t blockSize) {
@@ -125,8 +123,8 @@ void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date)
   h[hs::directorySector] = static_cast<uint8_t>(headerBase_ / 512);
   std::memcpy(h + hs::signatureDisk, "DSKIMG", 6);
   std::memcpy(h + hs::signatureGarmin, "GARMIN", 6);
-  std::memset(h + hs::descriptionFirst, ' ', descriptionFirstLength);
-  std::memset(h + hs::descriptionSecond, ' ', descriptionSecondLength);
+  std::memset(h + hs::descriptionFirst, ' ', hs::descriptionFirstLength);
+  std::memset(h + hs::descriptionSecond, ' ', hs::descriptionSecondLength);
 
   if (header.versionMajor) h[hs::versionMajor] = *header.versionMajor;
   if (header.versionMinor) h[hs::versionMinor] = *header.versionMinor;
@@ -332,12 +330,12 @@ bool ImageWriter::writeDirectoryUpTo(uint32_t end) {
 
 void ImageWriter::setDescription(const std::string& text) {
   namespace hs = headersector;
-  char description[descriptionFirstLength + descriptionSecondLength];
+  char description[hs::descriptionFirstLength + hs::descriptionSecondLength];
   std::memset(description, ' ', sizeof description);
   std::memcpy(description, text.data(), std::min(text.size(), sizeof description));
-  std::memcpy(header_.data() + hs::descriptionFirst, description, descriptionFirstLength);
-  std::memcpy(header_.data() + hs::descriptionSecond, description + descriptionFirstLength,
-              descriptionSecondLength);
+  std::memcpy(header_.data() + hs::descriptionFirst, description, hs::descriptionFirstLength);
+  std::memcpy(header_.data() + hs::descriptionSecond, description + hs::descriptionFirstLength,
+              hs::descriptionSecondLength);
 }
 
 bool ImageWriter::endData() {
