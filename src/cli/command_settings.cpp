@@ -13,13 +13,6 @@ namespace {
 constexpr uint8_t mpsNamedMapSource = 1;  // -n
 constexpr uint8_t mpsNamedBlueChart = 2;  // -l
 
-// RunOptions::splitMode.
-constexpr uint8_t splitModeMaps = 1;       // -s
-constexpr uint8_t splitModeMapSource = 2;  // -S
-constexpr uint8_t splitModeFamilies = 3;   // -G
-constexpr uint8_t splitModeSubfiles = 4;   // -g
-constexpr uint8_t splitModeEmptyMaps = 5;  // -k
-
 MpsFileName mpsFileNameOf(const RunOptions& options) {
   switch (options.mpsFileName) {
     case mpsNamedMapSource: return MpsFileName::mapSource;
@@ -128,31 +121,27 @@ ModifyRun modifyRunOf(const RunOptions& options) { return ModifyRun{options.newM
 
 SplitSettings splitSettingsOf(const RunOptions& options) {
   SplitSettings settings;
-  switch (options.splitMode) {
-    case splitModeMapSource: settings.command = SplitCommand::mapSource; break;
-    case splitModeFamilies: settings.command = SplitCommand::families; break;
-    case splitModeSubfiles: settings.command = SplitCommand::subfiles; break;
-    case splitModeEmptyMaps: settings.command = SplitCommand::emptyMaps; break;
-    case splitModeMaps:
-    default: settings.command = SplitCommand::maps; break;
-  }
-  settings.outputPath = options.outputPath;
+  settings.outputPath = options.outputName;
   settings.verbose = options.verbose;
   settings.writeList = options.writeSplitList;
   settings.typOnly = options.typOnly;
   settings.shortHeader = options.shortHeader;
   settings.mpsName = mpsFileNameOf(options);
   if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
-  if (settings.command == SplitCommand::mapSource) {
-    settings.addEmptyDem = options.addEmptyDem;
-    settings.mapSource = mapSourceSettingsOf(options);
-  }
+  return settings;
+}
+
+SplitSettings mapSourceSplitSettingsOf(const RunOptions& options) {
+  SplitSettings settings = splitSettingsOf(options);
+  settings.forMapSource = true;
+  settings.addEmptyDem = options.addEmptyDem;
+  settings.mapSource = mapSourceSettingsOf(options);
   return settings;
 }
 
 MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
   MapSourceSettings settings;
-  settings.outputPath = options.outputPath;
+  settings.outputPath = options.outputName;
   settings.filesName = options.mapsetFilesName;
   if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
   settings.familyId = options.familyId;
