@@ -9,6 +9,7 @@
 #include "img/header_sector.h"
 #include "io/byte_sum.h"
 #include "io/bytes.h"
+#include "io/message_texts.h"
 #include "writer/format_limits.h"
 
 namespace vuk {
@@ -76,7 +77,7 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
   // and whole blocks.
   if (shape.headerBase < 1024 || shape.headerBytes < shape.headerBase + directoryEntrySize ||
       shape.blockSize == 0 || shape.blockSize > maxBlockSize || shape.headerBytes % shape.blockSize != 0) {
-    messages.message("Write structure error, file %s.\n", output.path().c_str());
+    printFileFailure(messages, FileFailure::writeStructure, output.path());
     return nullptr;
   }
   std::unique_ptr<ImageWriter> writer;
@@ -291,7 +292,7 @@ bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) 
   }
   // Part numbers have one byte.
   if (entries > maxEntriesPerSubfile || directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
-    messages_.message("Write structure error, file %s.\n", output_.path().c_str());
+    printFileFailure(messages_, FileFailure::writeStructure, output_.path());
     return false;
   }
   uint64_t left = blocks;
