@@ -69,7 +69,8 @@ bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, SplitS
   SplitList list(messages, context.outputs);
   bool ok = true;
   // Names, plans and records are small; should one of them find no memory,
-  // the step fails like any other (an unfinished output is dropped).
+  // the step fails like any other (an unfinished output is dropped). The
+  // MapSource package leaves its failed allocations to this catch too.
   try {
     std::vector<InputSplitRecord> records(inputs.size());
     if (settings.writeList) list.open(settings.outputPath, settings.verbose);
