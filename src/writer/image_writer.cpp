@@ -83,11 +83,11 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
   std::unique_ptr<ImageWriter> writer;
   try {
     writer.reset(new ImageWriter(shape, output, messages));
+    writer->allocate();
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return nullptr;
   }
-  if (!writer->allocate()) return nullptr;
   writer->buildHeader(header, context.time);
   output.writeInBackground(context.writes);
   DirectoryName blank;
@@ -101,17 +101,11 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
   return writer;
 }
 
-bool ImageWriter::allocate() {
-  try {
-    windowBytes_ = std::min(headerBytes_ - headerBase_, directoryWindow);
-    header_.assign(headerBase_ + windowBytes_, 0);
-    buffers_[0].reset(new uint8_t[copyChunk]);
-    staging_ = buffers_[0].get();
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
-  return true;
+void ImageWriter::allocate() {
+  windowBytes_ = std::min(headerBytes_ - headerBase_, directoryWindow);
+  header_.assign(headerBase_ + windowBytes_, 0);
+  buffers_[0].reset(new uint8_t[copyChunk]);
+  staging_ = buffers_[0].get();
 }
 
 void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date) {
