@@ -65,18 +65,15 @@ std::vector<AcceptedCase> acceptedCases() {
          EXPECT_EQ(o.priority, 255);
          EXPECT_EQ(o.mapsetFilesName, "mapset");
          EXPECT_FALSE(o.mapsetFilesNameGiven);
-         EXPECT_EQ(o.inputCount, 1u);
        }},
-      {"JoinSelected", {"-j"}, [](O o) { EXPECT_TRUE(o.joinCommand); EXPECT_EQ(o.splitMode, 0); }},
-      {"MapSourceSelected", {"-S"},
-       [](O o) { EXPECT_EQ(o.splitMode, 2); EXPECT_TRUE(o.mapSourceSplit); }},
-      {"SplitSelected", {"-is"}, [](O o) { EXPECT_EQ(o.splitMode, 1); EXPECT_TRUE(o.infoReport); }},
-      {"FamilySelected", {"-G"}, [](O o) { EXPECT_EQ(o.splitMode, 3); EXPECT_TRUE(o.splitByFid); }},
-      {"SubfilesSelected", {"-g", "-t"},
-       [](O o) { EXPECT_EQ(o.splitMode, 4); EXPECT_TRUE(o.splitSubfiles); EXPECT_TRUE(o.writeSplitList); }},
-      {"EmptyMapsSelected", {"-vk"},
-       [](O o) { EXPECT_EQ(o.splitMode, 5); EXPECT_TRUE(o.splitEmptyMaps); EXPECT_TRUE(o.verbose); }},
-      {"WriteSelected", {"-w"}, [](O o) { EXPECT_TRUE(o.writeCommand); }},
+      {"JoinSelected", {"-j"}, [](O o) { EXPECT_EQ(o.command, 'j'); }},
+      {"MapSourceSelected", {"-S"}, [](O o) { EXPECT_EQ(o.command, 'S'); }},
+      {"SplitSelected", {"-is"}, [](O o) { EXPECT_EQ(o.command, 's'); EXPECT_TRUE(o.infoReport); }},
+      {"FamilySelected", {"-G"}, [](O o) { EXPECT_EQ(o.command, 'G'); }},
+      {"SubfilesSelected", {"-g", "-t"}, [](O o) { EXPECT_EQ(o.command, 'g'); EXPECT_TRUE(o.writeSplitList); }},
+      {"EmptyMapsSelected", {"-vk"}, [](O o) { EXPECT_EQ(o.command, 'k'); EXPECT_TRUE(o.verbose); }},
+      {"WriteSelected", {"-w"}, [](O o) { EXPECT_EQ(o.command, 'w'); }},
+      {"NoCommand", {"-iv"}, [](O o) { EXPECT_EQ(o.command, 0); EXPECT_TRUE(o.infoReport); }},
       {"BlockSizeOne", {"-j", "-b", "1"}, [](O o) { EXPECT_EQ(o.blockSizeKb, 1u); }},
       {"BlockSizeLargest", {"-j", "-b", "1024"}, [](O o) { EXPECT_EQ(o.blockSizeKb, 1024u); }},
       {"MapIdAdd", {"-w", "-e", "+5"}, [](O o) { EXPECT_EQ(o.mapIdMode, 2); EXPECT_EQ(o.newMapId, 5u); }},
@@ -211,7 +208,6 @@ std::vector<AcceptedCase> acceptedCases() {
          EXPECT_TRUE(o.mapsetNameGiven);
          EXPECT_EQ(o.outputName, "b");
          EXPECT_TRUE(o.outputNameGiven);
-         EXPECT_EQ(o.inputCount, 1u);
        }},
       {"MapName", {"-w", "-r", "Roads"}, [](O o) { EXPECT_EQ(o.newMapName, "Roads"); EXPECT_TRUE(o.newMapNameGiven); }},
       {"MapsetFilesName", {"-S", "-n", "europe"},
@@ -362,7 +358,6 @@ TEST(CommandLine, NamesAndOptionsMixed) {
   Parsed parsed = parse({"a.img", "-", "-v", "b.img", "-i", "c.img"});
   EXPECT_EQ(parsed.result, 0);
   EXPECT_EQ(parsed.inputs, (std::vector<std::string>{"a.img", "b.img", "c.img"}));
-  EXPECT_EQ(parsed.options.inputCount, 3u);
   EXPECT_EQ(parsed.output, "Input file: b.img.\nInput file: c.img.\n");
 }
 
@@ -374,7 +369,6 @@ TEST(CommandLine, ListFileNamesJoinAtTheirPlace) {
   EXPECT_EQ(parsed.result, 0);
   EXPECT_EQ(parsed.inputs,
             (std::vector<std::string>{"first.img", "a.img", "b.img", "\xC3\xA9.img", "last.img", "after.img"}));
-  EXPECT_EQ(parsed.options.inputCount, 6u);
   EXPECT_EQ(parsed.output,
             "Input file: a.img.\n"
             "Input file: b.img.\n"
@@ -396,7 +390,6 @@ TEST(CommandLine, LongListLineIsOneName) {
   ASSERT_EQ(parsed.inputs.size(), 2u);
   EXPECT_EQ(parsed.inputs[0], longPath);
   EXPECT_EQ(parsed.inputs[1], "b.img");
-  EXPECT_EQ(parsed.options.inputCount, 2u);
 }
 
 TEST(CommandLine, UnreadableListFiles) {
@@ -415,7 +408,6 @@ TEST(CommandLine, UnreadableListFiles) {
     EXPECT_EQ(parsed.result, 1);
     EXPECT_EQ(parsed.output, c.output);
     EXPECT_TRUE(parsed.inputs.empty());
-    EXPECT_EQ(parsed.options.inputCount, 0u);
   }
 }
 

@@ -34,6 +34,7 @@ TEST(ModifySettings, FromTheCommandLine) {
          EXPECT_FALSE(s.mpsChangeGiven());
          EXPECT_FALSE(s.treChangeGiven());
          EXPECT_FALSE(s.typFixGiven());
+         EXPECT_FALSE(s.anyEditGiven());
          EXPECT_EQ(s.mapIdMode, vuk::MapIdMode::none);
          EXPECT_EQ(s.labelCase, vuk::LabelCase::unchanged);
        }},
@@ -41,6 +42,7 @@ TEST(ModifySettings, FromTheCommandLine) {
        [](const ModifySettings& s) {
          EXPECT_EQ(s.filter.familyId, 4321u);
          EXPECT_FALSE(s.filter.productId);
+         EXPECT_FALSE(s.anyEditGiven());
        }},
       {"FilterBoth", {"-w", "-f", "0,7"},
        [](const ModifySettings& s) {
@@ -84,7 +86,11 @@ TEST(ModifySettings, FromTheCommandLine) {
          EXPECT_EQ(s.typProductId, 5u);
          EXPECT_FALSE(s.typCodePage);
        }},
-      {"TypFixZerosOnly", {"-w", "-y", "0,0,0"}, [](const ModifySettings& s) { EXPECT_FALSE(s.typFixGiven()); }},
+      {"TypFixZerosOnly", {"-w", "-y", "0,0,0"},
+       [](const ModifySettings& s) {
+         EXPECT_FALSE(s.typFixGiven());
+         EXPECT_TRUE(s.anyEditGiven());
+       }},
       {"EmptyMapsetName", {"-w", "-m", ""}, [](const ModifySettings& s) { EXPECT_EQ(s.mapsetName, ""); }},
       {"WordStart", {"-w", "-1"}, [](const ModifySettings& s) { EXPECT_EQ(s.labelCase, vuk::LabelCase::wordStart); }},
   };

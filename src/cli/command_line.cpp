@@ -17,7 +17,6 @@ int addInput(ParseState& state, const std::string& name) {
     state.messages.outOfMemory();
     return 2;
   }
-  ++state.options.inputCount;
   if (state.options.verbose) state.messages.message("Input file: %s.\n", name.c_str());
   return 0;
 }
@@ -25,13 +24,13 @@ int addInput(ParseState& state, const std::string& name) {
 // False, after printing why, when the current command does not accept the
 // letter: the message, then the usage.
 bool letterAccepted(ParseState& state, char letter) {
-  if (acceptsLetter(state.command, letter)) return true;
-  if (state.command == 0) {
+  if (acceptsLetter(state.options.command, letter)) return true;
+  if (state.options.command == 0) {
     state.messages.message("Wrong command -%c\n", letter);
     printUsage(0, state.messages);
   } else {
-    state.messages.message("Wrong option -%c for command -%c\n", letter, state.command);
-    printUsage(state.command, state.messages);
+    state.messages.message("Wrong option -%c for command -%c\n", letter, state.options.command);
+    printUsage(state.options.command, state.messages);
   }
   return false;
 }

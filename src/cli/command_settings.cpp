@@ -3,27 +3,15 @@
 #include <optional>
 
 #include "cli/run_state.h"
+#include "cli/value_grammar.h"
 
 namespace vuk {
 
 namespace {
 
-// Bits of RunOptions::versionMask.
-constexpr uint8_t versionMajorGiven = 1;
-constexpr uint8_t versionMinorGiven = 2;
-constexpr uint8_t mapSourceFlagGiven = 4;
-constexpr uint8_t productCodeGiven = 8;
-
 // RunOptions::mpsFileName.
 constexpr uint8_t mpsNamedMapSource = 1;  // -n
 constexpr uint8_t mpsNamedBlueChart = 2;  // -l
-
-// RunOptions::splitMode.
-constexpr uint8_t splitModeMaps = 1;       // -s
-constexpr uint8_t splitModeMapSource = 2;  // -S
-constexpr uint8_t splitModeFamilies = 3;   // -G
-constexpr uint8_t splitModeSubfiles = 4;   // -g
-constexpr uint8_t splitModeEmptyMaps = 5;  // -k
 
 MpsFileName mpsFileNameOf(const RunOptions& options) {
   switch (options.mpsFileName) {
@@ -37,10 +25,11 @@ MpsFileName mpsFileNameOf(const RunOptions& options) {
 
 HeaderSettings headerSettingsOf(const RunOptions& options) {
   HeaderSettings header;
-  if (options.versionMask & versionMajorGiven) header.versionMajor = options.versionMajor;
-  if (options.versionMask & versionMinorGiven) header.versionMinor = options.versionMinor;
-  if (options.versionMask & mapSourceFlagGiven) header.mapSourceFlag = options.mapSourceFlag;
-  if (options.versionMask & productCodeGiven) header.productCode = options.productCode;
+  using V = VersionValues;
+  if (options.versionMask & V::majorGiven) header.versionMajor = options.versionMajor;
+  if (options.versionMask & V::minorGiven) header.versionMinor = options.versionMinor;
+  if (options.versionMask & V::mapSourceFlagGiven) header.mapSourceFlag = options.mapSourceFlag;
+  if (options.versionMask & V::productCodeGiven) header.productCode = options.productCode;
   return header;
 }
 
@@ -84,10 +73,11 @@ ModifySettings modifySettingsOf(const RunOptions& o) {
   s.filter.productId = when(o.idMask & 2, o.productId);
 
   s.refreshHeaderDate = o.refreshHeaderDate;
-  if (o.versionMask & 1) s.versionMajor = o.versionMajor;
-  if (o.versionMask & 2) s.versionMinor = o.versionMinor;
-  if (o.versionMask & 4) s.mapSourceFlag = o.mapSourceFlag;
-  if (o.versionMask & 8) s.productCode = o.productCode;
+  const HeaderSettings header = headerSettingsOf(o);
+  s.versionMajor = header.versionMajor;
+  s.versionMinor = header.versionMinor;
+  s.mapSourceFlag = header.mapSourceFlag;
+  s.productCode = header.productCode;
 
   if (o.mapsetNameGiven) s.mapsetName = o.mapsetName;
   if (o.newMapNameGiven) s.newMapName = o.newMapName;
@@ -117,6 +107,7 @@ ModifySettings modifySettingsOf(const RunOptions& o) {
   }
 
   s.replaceTyp = o.replaceTyp;
+  s.typCorrectionGiven = o.typFixMask != 0;
   // -y with nothing but zeros corrects nothing.
   if (o.typFamilyId != 0 || o.typProductId != 0 || o.typCodePage != 0) {
     s.typFamilyId = when(o.typFixMask & 1, o.typFamilyId);
@@ -130,31 +121,27 @@ ModifyRun modifyRunOf(const RunOptions& options) { return ModifyRun{options.newM
 
 SplitSettings splitSettingsOf(const RunOptions& options) {
   SplitSettings settings;
-  switch (options.splitMode) {
-    case splitModeMapSource: settings.command = SplitCommand::mapSource; break;
-    case splitModeFamilies: settings.command = SplitCommand::families; break;
-    case splitModeSubfiles: settings.command = SplitCommand::subfiles; break;
-    case splitModeEmptyMaps: settings.command = SplitCommand::emptyMaps; break;
-    case splitModeMaps:
-    default: settings.command = SplitCommand::maps; break;
-  }
-  settings.outputPath = options.outputPath;
+  settings.outputPath = options.outputName;
   settings.verbose = options.verbose;
   settings.writeList = options.writeSplitList;
   settings.typOnly = options.typOnly;
   settings.shortHeader = options.shortHeader;
   settings.mpsName = mpsFileNameOf(options);
   if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
-  if (settings.command == SplitCommand::mapSource) {
-    settings.addEmptyDem = options.addEmptyDem;
-    settings.mapSource = mapSourceSettingsOf(options);
-  }
+  return settings;
+}
+
+SplitSettings mapSourceSplitSettingsOf(const RunOptions& options) {
+  SplitSettings settings = splitSettingsOf(options);
+  settings.forMapSource = true;
+  settings.addEmptyDem = options.addEmptyDem;
+  settings.mapSource = mapSourceSettingsOf(options);
   return settings;
 }
 
 MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
   MapSourceSettings settings;
-  settings.outputPath = options.outputPath;
+  settings.outputPath = options.outputName;
   settings.filesName = options.mapsetFilesName;
   if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
   settings.familyId = options.familyId;

@@ -23,12 +23,14 @@ ModifySettings modifySettingsOf(const RunOptions& options);
 
 // The state a run of -w starts with.
 ModifyRun modifyRunOf(const RunOptions& options);
-// The split commands; outputPath is the one the run driver set. For -S they
-// carry the package settings too.
+// The split commands -s, -G, -g and -k; -o names the output folder.
 SplitSettings splitSettingsOf(const RunOptions& options);
 
-// The MapSource package of -S: -n -m -f -c -l -L -3 -r, the output path the
-// run driver set, and the program's version for the product's notice.
+// -S: the split settings with the MapSource rules and the package settings.
+SplitSettings mapSourceSplitSettingsOf(const RunOptions& options);
+
+// The MapSource package of -S: -n -m -f -c -l -L -3 -r, the output folder of
+// -o, and the program's version for the product's notice.
 MapSourceSettings mapSourceSettingsOf(const RunOptions& options);
 
 }  // namespace vuk

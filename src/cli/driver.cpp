@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "cli/command_settings.h"
+#include "cli/commands.h"
 #include "cli/run_state.h"
 #include "cli/usage.h"
 #include "img/load.h"
@@ -16,10 +17,7 @@
 #include "io/messages.h"
 #include "io/output_guard.h"
 #include "io/write_behind.h"
-#include "modify/modify.h"
 #include "report/report.h"
-#include "join/join.h"
-#include "split/split.h"
 
 namespace vuk {
 
@@ -34,30 +32,8 @@ ThreadUse threadUseOf(const char* setting) {
   return ThreadUse::automatic;
 }
 
-bool anyChangeRequested(const RunOptions& o) {
-  return o.refreshHeaderDate || o.priority != 255 || o.transparency != 0 || o.mapIdMode != 0 ||
-         o.mapsetNameGiven || o.newMapNameGiven || o.typFixMask != 0 || o.mpsIdMask != 0 ||
-         o.labelCase != 0 || o.versionMask != 0 || o.replaceTyp || o.treParamCount != 0;
-}
-
-// A file named more than once is edited once, under its first name: each
-// name has its own model of the file, and a second edit through a model the
-// first one made stale would undo or damage it.
-void dropRepeatedFiles(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf, Messages& out) {
-  std::vector<ImgFile> kept;
-  kept.reserve(files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (i < firstOf.size() && firstOf[i] != i) {
-      out.warning("== Warning: file %s named more than once, edited once.\n", files[i].path.c_str());
-    } else {
-      kept.push_back(std::move(files[i]));
-    }
-  }
-  files = std::move(kept);
-}
-
-int runCommands(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf, RunOptions& options,
-                const RunContext& context) {
+int runCommands(const Command* command, std::vector<ImgFile>& files, const std::vector<size_t>& firstOf,
+                const RunOptions& options, const RunContext& context) {
   Messages& out = context.messages;
   if (options.infoReport) {
     for (const ImgFile& file : files) {
@@ -66,35 +42,12 @@ int runCommands(std::vector<ImgFile>& files, const std::vector<size_t>& firstOf,
     }
   }
 
-  if (!options.joinCommand && options.splitMode == 0 && !options.infoReport && !options.writeCommand) {
+  if (command == nullptr && !options.infoReport) {
     out.line("Nothing to do, use command -j, -s, -S, -g, -G, -w.");
     return exitDone;
   }
-  if (options.joinCommand) {
-    if (options.outputName.empty()) {
-      out.line("Output file name missing.");
-      return exitMissing;
-    }
-    if (!joinFiles(files, joinSettingsOf(options), context)) return exitCommandFailed;
-  } else if (options.writeCommand) {
-    if (!anyChangeRequested(options)) {
-      out.line("No changes for option -w.");
-      return exitMissing;
-    }
-    // One file's failure does not stop the others; any failed edit fails the run.
-    dropRepeatedFiles(files, firstOf, out);
-    const ModifySettings settings = modifySettingsOf(options);
-    ModifyRun run = modifyRunOf(options);
-    bool modified = true;
-    for (ImgFile& file : files) modified &= modifyFile(file, files, settings, run, context);
-    if (!modified) return exitCommandFailed;
-  } else if (options.splitMode != 0) {
-    if (!options.outputName.empty()) {
-      options.outputPath = options.outputName;
-      options.outputPathLength = static_cast<uint32_t>(options.outputPath.size());
-      options.outputName.clear();
-    }
-    if (!splitFiles(files, splitSettingsOf(options), context)) return exitCommandFailed;
+  if (command != nullptr) {
+    if (int code = command->run(CommandInputs{files, firstOf, options, context}); code != exitDone) return code;
   }
   // Files passed over because they could not be made fail the run, once
   // the command has done what it could.
@@ -134,9 +87,10 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   }
   // Files changed in place are locked before they are read, and stay locked
   // until the run ends.
+  const Command* command = findCommand(options.command);
   FileLocks locks;
   std::vector<size_t> firstOf;
-  if (options.writeCommand) {
+  if (command != nullptr && command->output == CommandOutput::inputsInPlace) {
     std::vector<std::string> paths;
     for (const ImgFile& file : files) paths.push_back(file.path);
     firstOf = locks.lock(paths);
@@ -149,12 +103,14 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   // chooses the code page of a map.
   // Commands that write images share their work with a second thread.
   std::unique_ptr<WriteBehind> writes;
-  if (options.joinCommand || options.splitMode != 0) writes = WriteBehind::start(threadUseOf(std::getenv("VUK_THREADS")));
+  if (command != nullptr && command->output == CommandOutput::newFiles) {
+    writes = WriteBehind::start(threadUseOf(std::getenv("VUK_THREADS")));
+  }
   // No output of the run replaces one of its inputs, whatever its name.
   OutputGuard outputs;
   for (const ImgFile& file : files) outputs.protect(file.path);
   const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get(), &outputs};
-  return runCommands(files, firstOf, options, context);
+  return runCommands(command, files, firstOf, options, context);
 }
 
 }  // namespace

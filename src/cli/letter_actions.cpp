@@ -46,8 +46,8 @@ int setByte(ParseState& state) {
 // -?: inside a command its usage; before a command the usage of -i for the
 // word -i?, the full help otherwise.
 int help(ParseState& state) {
-  if (state.command != 0) {
-    printUsage(state.command, state.messages);
+  if (state.options.command != 0) {
+    printUsage(state.options.command, state.messages);
   } else if (state.previousLetter == 'i') {
     printUsage('i', state.messages);
   } else {
@@ -60,9 +60,7 @@ int help(ParseState& state) {
 int listFile(ParseState& state) {
   const std::string* path = state.takeArgument();
   if (!path) return usageFirst(state, "File list missing, opion -@.");
-  return readListFile(*path, state.options.verbose, state.inputPaths, state.options.inputCount, state.messages)
-             ? 0
-             : 1;
+  return readListFile(*path, state.options.verbose, state.inputPaths, state.messages) ? 0 : 1;
 }
 
 int blockSize(ParseState& state) {
@@ -189,7 +187,7 @@ int mapsetFilesName(ParseState& state) {
 int outputName(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text || state.options.outputNameGiven) {
-    printUsage(state.command, state.messages);
+    printUsage(state.options.command, state.messages);
     state.messages.line("%s", text ? "Multiple option -o." : "Name missing, opion -o.");
     return 1;
   }
@@ -286,65 +284,36 @@ int limitMapLongitude(ParseState& state) {
   return limitPreviewLongitude(state);
 }
 
-// Selects the command of a command letter given before any command.
-void selectCommand(ParseState& state, char letter) {
-  RunOptions& options = state.options;
-  state.command = letter;
-  switch (letter) {
-    case 'j':
-      options.joinCommand = true;
-      break;
-    case 'S':
-      options.splitMode = 2;
-      options.mapSourceSplit = true;
-      break;
-    case 's':
-      options.splitMode = 1;
-      break;
-    case 'G':
-      options.splitMode = 3;
-      options.splitByFid = true;
-      break;
-    case 'g':
-      options.splitMode = 4;
-      options.splitSubfiles = true;
-      break;
-    case 'k':
-      options.splitMode = 5;
-      options.splitEmptyMaps = true;
-      break;
-    case 'w':
-      options.writeCommand = true;
-      break;
-  }
-}
-
 using LetterHandler = int (*)(ParseState&);
 
 // What a letter does under some commands.
 struct LetterAction {
   char letter;
-  std::string_view commands;  // the command letters; empty: everywhere
+  // The command letters, for a letter that does different things under
+  // different commands; empty: wherever the letter is accepted.
+  std::string_view commands;
   LetterHandler handler;
 };
 
-constexpr std::string_view kEverywhere;
+constexpr std::string_view kWhereAccepted;
 
 using O = RunOptions;  // keeps the table one entry a line
 
 // The letters of every command first, then the others alphabetically; the
-// entries of one letter name each command at most once.
+// entries of one letter name each command at most once. Which command takes
+// a letter is the command table's to say; a list of commands here only picks
+// among the meanings of a letter.
 constexpr std::array kLetterActions = std::to_array<LetterAction>({
-    {'?', kEverywhere, help},
-    {'@', kEverywhere, listFile},
-    {'i', kEverywhere, setFlag<&O::infoReport>},
-    {'v', kEverywhere, setFlag<&O::verbose>},
-    {'a', "j", setFlag<&O::useOtherData>},
-    {'b', "j", blockSize},
+    {'?', kWhereAccepted, help},
+    {'@', kWhereAccepted, listFile},
+    {'i', kWhereAccepted, setFlag<&O::infoReport>},
+    {'v', kWhereAccepted, setFlag<&O::verbose>},
+    {'a', kWhereAccepted, setFlag<&O::useOtherData>},
+    {'b', kWhereAccepted, blockSize},
     {'c', "jw", version},
     {'c', "S", mapsetCodePage},
-    {'e', "w", mapId},
-    {'f', "jSw", familyId},
+    {'e', kWhereAccepted, mapId},
+    {'f', kWhereAccepted, familyId},
     {'h', "jSsG", setFlag<&O::shortHeader>},
     {'h', "w", setFlag<&O::refreshHeaderDate>},
     {'L', "S", limitMapLongitude},
@@ -352,14 +321,14 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
     {'l', "jG", setByte<&O::mpsFileName, 2>},
     {'l', "S", limitPreviewLongitude},
     {'l', "w", setByte<&O::labelCase, 2>},
-    {'1', "w", setByte<&O::labelCase, 3>},
-    {'3', "S", setFlag<&O::tdbVersion3>},
-    {'m', "jSsw", mapsetName},
+    {'1', kWhereAccepted, setByte<&O::labelCase, 3>},
+    {'3', kWhereAccepted, setFlag<&O::tdbVersion3>},
+    {'m', kWhereAccepted, mapsetName},
     {'n', "jG", setByte<&O::mpsFileName, 1>},
     {'n', "S", mapsetFilesName},
     {'n', "w", setByte<&O::transparency, 255>},
-    {'o', "jSsGgk", outputName},
-    {'p', "w", priority},
+    {'o', kWhereAccepted, outputName},
+    {'p', kWhereAccepted, priority},
     {'q', "j", leaveOutDemAndRouting},
     {'q', "S", setFlag<&O::addEmptyDem>},
     {'q', "w", treParams},
@@ -370,7 +339,7 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
     {'x', "j", setFlag<&O::noMpsSubfile>},
     {'x', "s", setFlag<&O::typOnly>},
     {'x', "w", replaceTyp},
-    {'y', "w", typCorrection},
+    {'y', kWhereAccepted, typCorrection},
     {'z', "j", setFlag<&O::convertToNt>},
     {'z', "w", mpsIds},
 });
@@ -378,7 +347,9 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
 const LetterAction* findAction(char command, char letter) {
   for (const LetterAction& action : kLetterActions) {
     if (action.letter != letter) continue;
-    if (action.commands.empty() || action.commands.find(command) != std::string_view::npos) return &action;
+    const bool applies = action.commands.empty() ? acceptsLetter(command, letter)
+                                                 : action.commands.find(command) != std::string_view::npos;
+    if (applies) return &action;
   }
   return nullptr;
 }
@@ -392,11 +363,11 @@ const std::string* ParseState::takeArgument() {
 }
 
 int applyLetter(ParseState& state, char letter) {
-  if (state.command == 0 && isCommandLetter(letter)) {
-    selectCommand(state, letter);
+  if (state.options.command == 0 && isCommandLetter(letter)) {
+    state.options.command = letter;
     return 0;
   }
-  const LetterAction* action = findAction(state.command, letter);
+  const LetterAction* action = findAction(state.options.command, letter);
   return action ? action->handler(state) : 0;
 }
 

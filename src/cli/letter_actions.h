@@ -1,5 +1,6 @@
 // What each option letter does: the argument it takes, the RunOptions
-// fields it sets and the messages of its errors.
+// fields it sets and the messages of its errors. The selected command is
+// RunOptions::command.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,6 @@ struct ParseState {
 
   const std::vector<std::string>& words;
   size_t wordIndex = 0;  // the word being read; taking an argument moves it on
-  char command = 0;  // the selected command letter, 0 before any
   char previousLetter = 0;  // the letter before this one in the same word, 0 for the first
   RunOptions& options;
   std::vector<std::string>& inputPaths;

@@ -1,14 +1,12 @@
-// Which option letters each command accepts.
+// Which option letters each command accepts, as the command table gives
+// them.
 #pragma once
 
 #include <string_view>
 
-namespace vuk {
+#include "cli/commands.h"
 
-// The letters that select a command: -j join, -S split for MapSource, -s
-// split maps, -G split mapsets by Family ID, -g split into subfiles, -k split
-// into empty maps, -w write changes.
-inline constexpr std::string_view kCommandLetters = "jSsGgkw";
+namespace vuk {
 
 bool isCommandLetter(char letter);
 

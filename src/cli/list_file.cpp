@@ -37,7 +37,7 @@ class ListFile {
 }  // namespace
 
 bool readListFile(const std::string& listPath, bool verbose, std::vector<std::string>& inputPaths,
-                  uint32_t& nameCount, Messages& messages) {
+                  Messages& messages) {
   std::FILE* opened = std::fopen(listPath.c_str(), "rb");
   if (!opened) {
     messages.message("File list open error, file: %s.\n", listPath.c_str());
@@ -45,7 +45,6 @@ bool readListFile(const std::string& listPath, bool verbose, std::vector<std::st
   }
   ListFile list(opened);
   std::string line;
-  uint32_t count = 0;
   while (true) {
     try {
       if (!readLine(list.get(), line)) break;
@@ -67,14 +66,12 @@ bool readListFile(const std::string& listPath, bool verbose, std::vector<std::st
       messages.outOfMemory();
       return false;
     }
-    ++count;
     if (verbose) messages.message("Input file: %s.\n", inputPaths.back().c_str());
   }
   if (std::ferror(list.get())) {
     messages.message("File list read error, file: %s.\n", listPath.c_str());
     return false;
   }
-  nameCount += count;
   return true;
 }
 

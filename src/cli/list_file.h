@@ -1,7 +1,6 @@
 // The -@ list file: one input file name per line.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,12 +8,11 @@
 
 namespace vuk {
 
-// Appends the names of the list file to inputPaths in file order and counts
-// them in nameCount. Lines are read at most 1199 bytes at a time, so a longer
+// Appends the names of the list file to inputPaths in file order. Lines are read at most 1199 bytes at a time, so a longer
 // line gives several names; bytes up to 0x20 are trimmed from both ends and
 // empty lines are skipped. With verbose every name is printed into messages as
 // it is added. Returns false after printing why the list could not be read.
 bool readListFile(const std::string& listPath, bool verbose, std::vector<std::string>& inputPaths,
-                  uint32_t& nameCount, Messages& messages);
+                  Messages& messages);
 
 }  // namespace vuk

@@ -14,21 +14,17 @@ struct RunOptions {
   bool outputNameGiven = false;
   std::string mapsetName;
   bool mapsetNameGiven = false;
-  std::string outputPath;  // split commands, set by the run driver
   std::string mapsetFilesName;  // -S -n; "mapset" when not given or empty
   bool mapsetFilesNameGiven = false;
   std::string newMapName;
   bool newMapNameGiven = false;
 
+  char command = 0;  // the letter of the command, 0 when none was given
   bool verbose = false;
-  bool joinCommand = false;
-  uint8_t splitMode = 0;  // -s 1, -S 2, -G 3, -g 4, -k 5
   bool infoReport = false;
-  bool writeCommand = false;
   uint8_t priority = 255;  // 255 = not given
   uint8_t transparency = 0;  // -w -t 1, -w -n 255
   bool shortHeader = false;
-  bool mapSourceSplit = false;
   bool limitPreviewLongitude = false;
   bool limitMapLongitude = false;
   uint8_t idMask = 0;  // 1 = Family ID, 3 = Family and Product ID
@@ -37,20 +33,17 @@ struct RunOptions {
   bool noDem = false;
   bool noRouting = false;
   uint8_t mapIdMode = 0;  // 1 set, 2 add, 255 subtract
-  bool splitByFid = false;
   bool noMpsSubfile = false;
   bool useOtherData = false;
   bool refreshHeaderDate = false;
   uint8_t typFixMask = 0;  // 1 Family ID, 2 Product ID, 4 code page
-  bool splitSubfiles = false;
   bool writeSplitList = false;
   uint8_t labelCase = 0;  // 1 upper, 2 lower, 3 first character upper
   bool addEmptyDem = false;
-  bool splitEmptyMaps = false;
   bool marineTdb = false;
   uint8_t treParamCount = 0;  // 7 = three values, 15 = four
   std::array<uint8_t, 4> treParams{};
-  uint8_t versionMask = 0;  // 1|2 version, 4 MapSource flag, 8 product code
+  uint8_t versionMask = 0;  // VersionValues::mask
   uint8_t versionMajor = 0;
   uint8_t versionMinor = 0;
   uint8_t mapSourceFlag = 0;
@@ -60,7 +53,6 @@ struct RunOptions {
   uint8_t mpsFileName = 0;  // 1 "MAPSOURC.MPS", 2 "BLUCHART.MPS"
   uint8_t mpsIdMask = 0;
   uint32_t blockSizeKb = 0;
-  uint32_t inputCount = 0;
   uint32_t familyId = 0;
   uint32_t productId = 0;
   uint32_t typFamilyId = 0;
@@ -68,7 +60,6 @@ struct RunOptions {
   uint32_t typCodePage = 0;
   uint32_t mapsetCodePage = 0;
   uint32_t newMapId = 0;
-  uint32_t outputPathLength = 0;
   uint32_t mpsFamilyId = 0;
   uint32_t mpsProductId = 0;
   int32_t latMin = 0;

@@ -1,6 +1,5 @@
 #include "cli/run_state.h"
 
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 
@@ -10,7 +9,6 @@ namespace {
 
 std::string version;
 RunTime startTime;
-std::string language;
 
 std::string makeVersionText() {
   char text[64];
@@ -34,26 +32,14 @@ RunTime takeLocalTime() {
   return result;
 }
 
-std::string recordLocaleLanguage() {
-  std::string name;
-  if (const char* selected = std::setlocale(LC_ALL, "")) {
-    name = selected;
-    if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-  }
-  std::setlocale(LC_ALL, "C");
-  return name;
-}
-
 }  // namespace
 
 const std::string& versionText() { return version; }
 const RunTime& runTime() { return startTime; }
-const std::string& localeLanguage() { return language; }
 
 void startRun() {
   version = makeVersionText();
   startTime = takeLocalTime();
-  language = recordLocaleLanguage();
 }
 
 }  // namespace vuk

@@ -5,8 +5,8 @@
 
 namespace vuk {
 
-// command 0 prints the general usage; 'i', 'j', 'S', 's', 'G', 'g', 'k' or
-// 'w' the usage of that command.
+// 'i' or a command letter prints the usage of -i or that command, anything
+// else (0) the general usage.
 void printUsage(char command, Messages& messages);
 
 // The full help: every command with all of its options.

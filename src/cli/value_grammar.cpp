@@ -43,7 +43,7 @@ bool parseVersionNumbers(std::string_view text, uint8_t codeBit, VersionValues& 
       return hasProductCode;
     }
     if (!readByte(text, pos, values.mapSourceFlag) || pos != text.size()) return false;
-    values.mask = 4 | codeBit;
+    values.mask = VersionValues::mapSourceFlagGiven | codeBit;
     return true;
   }
 
@@ -51,18 +51,18 @@ bool parseVersionNumbers(std::string_view text, uint8_t codeBit, VersionValues& 
   ++pos;
   if (!readByte(text, pos, values.minor)) return false;
   if (pos == text.size()) {
-    values.mask = 3 | codeBit;
+    values.mask = VersionValues::versionGiven | codeBit;
     return true;
   }
   if (text[pos] != ',') return false;
   ++pos;
   if (pos == text.size()) {
     // A.B, names no MapSource flag and is only good for a product code.
-    values.mask = 3 | codeBit;
+    values.mask = VersionValues::versionGiven | codeBit;
     return hasProductCode;
   }
   if (!readByte(text, pos, values.mapSourceFlag) || pos != text.size()) return false;
-  values.mask = 7 | codeBit;
+  values.mask = VersionValues::versionGiven | VersionValues::mapSourceFlagGiven | codeBit;
   return true;
 }
 
@@ -191,7 +191,7 @@ bool parseVersion(std::string_view text, VersionValues& values) {
   size_t secondComma = firstComma == std::string_view::npos ? firstComma : text.find(',', firstComma + 1);
   if (secondComma != std::string_view::npos) {
     if (!parseProductCode(text.substr(secondComma + 1), values.productCode)) return false;
-    codeBit = 8;
+    codeBit = VersionValues::productCodeGiven;
     numbers = text.substr(0, secondComma);
   }
   return parseVersionNumbers(numbers, codeBit, values);

@@ -93,6 +93,13 @@ bool parseProductCode(std::string_view text, ProductCode& code);
 // "A.B," and ".," are accepted only with a product code. Values the form
 // does not give stay 0; the product code stays all zero without one.
 struct VersionValues {
+  // Bits of mask: what the argument gives.
+  static constexpr uint8_t majorGiven = 1;
+  static constexpr uint8_t minorGiven = 2;
+  static constexpr uint8_t mapSourceFlagGiven = 4;
+  static constexpr uint8_t productCodeGiven = 8;
+  static constexpr uint8_t versionGiven = majorGiven | minorGiven;
+
   uint8_t mask = 0;
   uint8_t major = 0;
   uint8_t minor = 0;

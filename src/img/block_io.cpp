@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "img/directory_entry.h"
+#include "io/message_texts.h"
 #include "io/messages.h"
 
 namespace vuk {
@@ -67,7 +68,7 @@ bool readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t fir
                   ioFailed = !source.readAt(bytes + at, run.position, run.length, file.scrambleByte());
                   return !ioFailed;
                 });
-  if (!mapped && !ioFailed) source.messages().message("Read structure error, file %s.\n", file.path.c_str());
+  if (!mapped && !ioFailed) printFileFailure(source.messages(), FileFailure::readStructure, file.path);
   return mapped;
 }
 
@@ -81,7 +82,7 @@ bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, co
                   return true;
                 });
   if (!mapped) {
-    messages.message("Write structure error, file %s.\n", file.path.c_str());
+    printFileFailure(messages, FileFailure::writeStructure, file.path);
     return false;
   }
   if (padToBlockEnd && !made.empty()) {
@@ -96,7 +97,7 @@ bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, co
 bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offset, void* buffer, uint32_t length) {
   if (file.isStandalone()) {
     if (static_cast<uint64_t>(offset) + length > file.fileSize) {
-      file.source->messages().message("Read structure error, file %s.\n", file.path.c_str());
+      printFileFailure(file.source->messages(), FileFailure::readStructure, file.path);
       return false;
     }
     return file.source->readAt(buffer, offset, length);
@@ -109,7 +110,7 @@ bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t siz
   const uint64_t blocks = (static_cast<uint64_t>(size) + file.blockSize - 1) / file.blockSize;
   const uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
   if (firstSlot + entries > file.directory.slotCount()) {
-    messages.message("Write structure error, file %s.\n", file.path.c_str());
+    printFileFailure(messages, FileFailure::writeStructure, file.path);
     return false;
   }
   for (uint64_t k = 0; k < entries; ++k) {

@@ -41,12 +41,12 @@ std::span<const uint8_t> ImgFile::recordBytes(const MpsRecordRef& record) const 
 }
 
 std::string ImgFile::description() const {
-  constexpr size_t firstLength = 20;
-  constexpr size_t secondLength = 30;
+  using headersector::descriptionFirstLength;
+  using headersector::descriptionSecondLength;
   std::string text;
-  if (headerArea.size() < headersector::descriptionSecond + secondLength) return text;
-  text.append(reinterpret_cast<const char*>(headerArea.data() + headersector::descriptionFirst), firstLength);
-  text.append(reinterpret_cast<const char*>(headerArea.data() + headersector::descriptionSecond), secondLength);
+  if (headerArea.size() < headersector::descriptionSecond + descriptionSecondLength) return text;
+  text.append(reinterpret_cast<const char*>(headerArea.data() + headersector::descriptionFirst), descriptionFirstLength);
+  text.append(reinterpret_cast<const char*>(headerArea.data() + headersector::descriptionSecond), descriptionSecondLength);
   while (!text.empty() && static_cast<uint8_t>(text.back()) <= 0x20) text.pop_back();
   return text;
 }

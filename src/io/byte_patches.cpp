@@ -4,6 +4,8 @@
 #include <new>
 #include <numeric>
 
+#include "io/message_texts.h"
+
 namespace vuk {
 
 namespace {
@@ -51,7 +53,7 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
   const bool keep = rule == ChecksumRule::keep;
   const uint64_t limit = std::max(fileSize, grownSize);
   if (!patchesFit(patches, fileSize, limit) || (keep && fileSize <= checksumPosition)) {
-    messages.message("Write structure error, file %s.\n", file.path().c_str());
+    printFileFailure(messages, FileFailure::writeStructure, file.path());
     return false;
   }
 

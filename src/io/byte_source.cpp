@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/message_texts.h"
 #include "io/scramble.h"
 
 namespace vuk {
@@ -14,7 +15,7 @@ bool FileSource::open(const std::string& path, Messages& messages) {
 
 bool MemorySource::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
   if (position > bytes_.size() || length > bytes_.size() - position) {
-    messages_.message("Read error, file %s.\n", name_.c_str());
+    printFileFailure(messages_, FileFailure::read, name_);
     return false;
   }
   if (length != 0) std::memcpy(buffer, bytes_.data() + position, length);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "io/message_texts.h"
 #include "io/messages.h"
 #include "io/scramble.h"
 
@@ -62,7 +63,7 @@ bool FileHandle::open(const std::string& path, int flags, Messages& messages) {
     }
     ::close(fd);
   }
-  messages_->message("Open error, file %s.\n", path.c_str());
+  printFileFailure(*messages_, FileFailure::open, path);
   return false;
 }
 
@@ -75,7 +76,7 @@ bool FileHandle::openForUpdate(const std::string& path, Messages& messages) { re
 bool FileHandle::size(uint64_t& size) const {
   off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-    messages_->message("Seek error, file %s.\n", path_.c_str());
+    printFileFailure(*messages_, FileFailure::seek, path_);
     return false;
   }
   size = static_cast<uint64_t>(end);
@@ -84,11 +85,11 @@ bool FileHandle::size(uint64_t& size) const {
 
 bool FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
   if (!positionFits(position, length)) {
-    messages_->message("Seek error, file %s.\n", path_.c_str());
+    printFileFailure(*messages_, FileFailure::seek, path_);
     return false;
   }
   if (readSome(buffer, position, length) != length) {
-    messages_->message("Read error, file %s.\n", path_.c_str());
+    printFileFailure(*messages_, FileFailure::read, path_);
     return false;
   }
   scrambleBuffer(static_cast<uint8_t*>(buffer), length, key);
@@ -116,7 +117,7 @@ constexpr size_t scratchSize = 65536;
 
 bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key) const {
   if (!positionFits(position, length)) {
-    messages_->message("Seek error, file %s.\n", path_.c_str());
+    printFileFailure(*messages_, FileFailure::seek, path_);
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -133,13 +134,13 @@ bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, u
       done += piece;
     }
   }
-  if (!ok) messages_->message("Write error, file %s.\n", path_.c_str());
+  if (!ok) printFileFailure(*messages_, FileFailure::write, path_);
   return ok;
 }
 
 bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const {
   if (!positionFits(position, length)) {
-    messages_->message("Seek error, file %s.\n", path_.c_str());
+    printFileFailure(*messages_, FileFailure::seek, path_);
     return false;
   }
   uint8_t pattern[16384];
@@ -147,7 +148,7 @@ bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const
   for (uint64_t done = 0; done < length;) {
     size_t piece = static_cast<size_t>(std::min<uint64_t>(sizeof pattern, length - done));
     if (!writeAllAt(fd_, pattern, piece, position + done)) {
-      messages_->message("Write error, file %s.\n", path_.c_str());
+      printFileFailure(*messages_, FileFailure::write, path_);
       return false;
     }
     done += piece;

@@ -10,6 +10,7 @@
 
 #include "io/byte_sum.h"
 #include "io/file_handle.h"
+#include "io/message_texts.h"
 #include "io/temporary_files.h"
 
 namespace vuk {
@@ -78,7 +79,7 @@ bool OutputFile::createIn(const std::string& directory, const std::string& name,
 }
 
 bool OutputFile::createFailed(int error) {
-  messages_->message("Create output file error, file %s.\n", target_.c_str());
+  printFileFailure(*messages_, FileFailure::create, target_);
   messages_->systemReason(target_, error);
   if (guard_ != nullptr) guard_->countFailure();
   return false;
@@ -127,12 +128,12 @@ bool OutputFile::open(const std::string& path, bool overwrite, bool followTarget
 bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
   if (!waitForWrites()) return false;
   if (position > maxPosition || length > maxPosition - position) {
-    messages_->message("Seek error, file %s.\n", target_.c_str());
+    printFileFailure(*messages_, FileFailure::seek, target_);
     return false;
   }
   if (fd_ < 0 || !writeAllAt(fd_, static_cast<const uint8_t*>(buffer), length, position)) {
     const int error = errno;
-    messages_->message("Write error, file %s.\n", target_.c_str());
+    printFileFailure(*messages_, FileFailure::write, target_);
     if (fd_ >= 0) messages_->systemReason(target_, error);
     return false;
   }
@@ -156,7 +157,7 @@ bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t leng
 bool OutputFile::waitForWrite(uint64_t ticket) {
   if (writes_ != nullptr && ticket != 0) writes_->waitQuietly(ticket);
   if (!backgroundFailed_.load(std::memory_order_acquire)) return true;
-  if (!failureShown_) messages_->message("Write error, file %s.\n", target_.c_str());
+  if (!failureShown_) printFileFailure(*messages_, FileFailure::write, target_);
   failureShown_ = true;
   return false;
 }
@@ -186,14 +187,14 @@ bool OutputFile::commit() {
     return false;
   }
   if (fd_ < 0) {
-    messages_->message("Write error, file %s.\n", target_.c_str());
+    printFileFailure(*messages_, FileFailure::write, target_);
     return false;
   }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
     const int error = errno;
-    messages_->message("Write error, file %s.\n", target_.c_str());
+    printFileFailure(*messages_, FileFailure::write, target_);
     messages_->systemReason(target_, error);
     discard();
     return false;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "io/output_file.h"
-#include "join/category_passes.h"
 #include "nt/gmp_header.h"
 #include "nt/nt_map.h"
+#include "writer/category_passes.h"
 #include "writer/image_layout.h"
 
 namespace vuk {

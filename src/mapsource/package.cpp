@@ -1,6 +1,5 @@
 #include "mapsource/package.h"
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,10 @@ bool packageReplacesNoInput(const MapsetSummary& summary, const std::string& fol
   return true;
 }
 
-bool makePackage(std::span<const PackagedInput> inputs, const MapSourceSettings& settings, RunContext& context) {
+}  // namespace
+
+bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
+                         RunContext& context) {
   Messages& messages = context.messages;
   // Nothing is written before the product's IDs and name are settled.
   std::optional<MapsetSummary> summary = summarizeMapset(inputs, settings, messages);
@@ -40,18 +42,6 @@ bool makePackage(std::span<const PackagedInput> inputs, const MapSourceSettings&
   if (summary->numberedMapCount != 0 && !writeMdx(inputs, *summary, settings.outputPath, filesName, context))
     return false;
   return writeInstallBatches(inputs, *summary, settings.outputPath, filesName, context);
-}
-
-}  // namespace
-
-bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
-                         RunContext& context) {
-  try {
-    return makePackage(inputs, settings, context);
-  } catch (const std::bad_alloc&) {
-    context.messages.outOfMemory();
-    return false;
-  }
 }
 
 }  // namespace vuk

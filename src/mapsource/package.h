@@ -15,7 +15,9 @@ namespace vuk {
 // Decides the product's IDs, name and code page and writes every file of
 // the package into settings.outputPath, replacing files of the same names.
 // False after the message when no package could be made or a file of it
-// could not be written completely (the run then ends with exit code 4).
+// could not be written completely (the run then ends with exit code 4). A
+// failed allocation goes up as std::bad_alloc to the split, which prints
+// its message.
 bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
                          RunContext& context);
 

@@ -10,7 +10,6 @@
 #include "io/byte_patches.h"
 #include "io/bytes.h"
 #include "modify/in_place_edit.h"
-#include "writer/image_writer.h"
 
 namespace vuk {
 
@@ -20,8 +19,7 @@ namespace {
 
 constexpr uint32_t headerEditLength = 80;    // the header bytes the header edit writes
 constexpr uint32_t descriptionEditLength = 256;
-constexpr size_t descriptionLength = 50;     // 20 characters at 0x49, 30 at 0x65
-constexpr size_t descriptionFirstLength = 20;
+constexpr size_t descriptionLength = hs::descriptionFirstLength + hs::descriptionSecondLength;
 
 // Writes the first header.size() bytes of the header and keeps them in the
 // model once they are in the file.
@@ -88,9 +86,9 @@ bool writeMapsetNameIntoHeader(ImgFile& file, const ModifySettings& settings, co
   text.resize(descriptionLength, ' ');
 
   std::vector<uint8_t> header(file.headerArea.begin(), file.headerArea.begin() + descriptionEditLength);
-  std::memcpy(header.data() + hs::descriptionFirst, text.data(), descriptionFirstLength);
-  std::memcpy(header.data() + hs::descriptionSecond, text.data() + descriptionFirstLength,
-              descriptionLength - descriptionFirstLength);
+  std::memcpy(header.data() + hs::descriptionFirst, text.data(), hs::descriptionFirstLength);
+  std::memcpy(header.data() + hs::descriptionSecond, text.data() + hs::descriptionFirstLength,
+              hs::descriptionSecondLength);
   if (!writeHeaderBytes(file, header, context.messages)) return false;
   context.messages.message("File %s write mapset name [%.50s] into header.\n", file.path.c_str(),
                            settings.mapsetName->c_str());

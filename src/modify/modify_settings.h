@@ -73,6 +73,7 @@ struct ModifySettings {
 
   // TYP subfiles (-x, -y).
   bool replaceTyp = false;
+  bool typCorrectionGiven = false;  // -y, also when it corrects nothing
   std::optional<uint32_t> typFamilyId;
   std::optional<uint32_t> typProductId;
   std::optional<uint32_t> typCodePage;
@@ -84,6 +85,12 @@ struct ModifySettings {
            treParameters[2] || treParameters[3];
   }
   bool typFixGiven() const { return typFamilyId || typProductId || typCodePage; }
+  // Whether any edit was asked for; -f only selects what the edits change,
+  // and -y counts even when it corrects nothing.
+  bool anyEditGiven() const {
+    return refreshHeaderDate || versionGiven() || mpsChangeGiven() || treChangeGiven() ||
+           mapIdMode != MapIdMode::none || labelCase != LabelCase::unchanged || replaceTyp || typCorrectionGiven;
+  }
 };
 
 // What one run of -w carries from file to file.

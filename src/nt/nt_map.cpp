@@ -13,6 +13,7 @@
 
 #include "img/block_io.h"
 #include "io/bytes.h"
+#include "io/message_texts.h"
 #include "nt/gmp_header.h"
 #include "nt/header_relocation.h"
 
@@ -59,7 +60,7 @@ bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Mes
     return false;
   }
   if (!readSubfileBytes(file, subfile, 0, part.bytes.data(), subfile.size)) {
-    messages.message("Read error, file %s.\n", file.path.c_str());
+    printFileFailure(messages, FileFailure::read, file.path);
     return false;
   }
   part.subfile = &subfile;

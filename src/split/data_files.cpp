@@ -3,6 +3,7 @@
 #include "img/block_io.h"
 #include "io/file_handle.h"
 #include "io/format.h"
+#include "io/message_texts.h"
 #include "io/output_file.h"
 #include "split/output_names.h"
 #include "split/plain_copy.h"
@@ -62,7 +63,7 @@ bool copyStandaloneInput(ImgFile& file, const MapSplitRules& rules, const SplitC
 
 bool finishMapOutput(bool succeeded, const ImgMap& map, const MapSplitRecord& record, const SplitContext& context) {
   if (!succeeded) {
-    context.messages().message("Write error, file %s.\n", map.nameText().c_str());
+    printFileFailure(context.messages(), FileFailure::write, map.nameText());
     return false;
   }
   return !record.written || context.list.add(record.fileName);

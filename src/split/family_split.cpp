@@ -6,7 +6,7 @@
 #include "img/map_numbers.h"
 #include "io/bytes.h"
 #include "io/output_file.h"
-#include "join/category_passes.h"
+#include "writer/category_passes.h"
 #include "writer/image_layout.h"
 #include "writer/mps_writer.h"
 

@@ -9,9 +9,7 @@
 #include "split/empty_maps.h"
 #include "split/family_split.h"
 #include "split/map_images.h"
-#include "split/map_split_rules.h"
 #include "split/mapsource_rules.h"
-#include "split/split_context.h"
 #include "split/split_list.h"
 #include "split/subfile_split.h"
 
@@ -34,29 +32,32 @@ bool outputFolderReady(const std::string& path, Messages& messages) {
   return false;
 }
 
-// The step of the command for one input.
-bool splitInput(ImgFile& file, MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
-  switch (context.settings.command) {
-    case SplitCommand::families: return splitInputFamilies(file, context);
-    case SplitCommand::subfiles: return splitInputSubfiles(file, context);
-    case SplitCommand::emptyMaps: return splitInputEmptyMaps(file, context, record);
-    case SplitCommand::maps:
-    case SplitCommand::mapSource:
-      if (context.settings.typOnly) return splitInputTypOnly(file, rules, context, record);
-      return splitInputMaps(file, rules, context, record);
-  }
-  return false;
-}
-
 }  // namespace
 
-bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const RunContext& context) {
+bool splitStepMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
+  if (context.settings.typOnly) return splitInputTypOnly(file, rules, context, record);
+  return splitInputMaps(file, rules, context, record);
+}
+
+bool splitStepFamilies(ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord&) {
+  return splitInputFamilies(file, context);
+}
+
+bool splitStepSubfiles(ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord&) {
+  return splitInputSubfiles(file, context);
+}
+
+bool splitStepEmptyMaps(ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord& record) {
+  return splitInputEmptyMaps(file, context, record);
+}
+
+bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, SplitStep step, const RunContext& context) {
   Messages& messages = context.messages;
   // The MapSource split differs from the plain one by its rules and ends
   // with the package.
   MapSplitRules plainRules;
   MapSourceRules mapSourceRules(settings);
-  MapSplitRules& rules = settings.command == SplitCommand::mapSource ? mapSourceRules : plainRules;
+  MapSplitRules& rules = settings.forMapSource ? mapSourceRules : plainRules;
 
   if (inputs.empty()) {
     messages.line("Missing input files.");
@@ -68,14 +69,15 @@ bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const 
   SplitList list(messages, context.outputs);
   bool ok = true;
   // Names, plans and records are small; should one of them find no memory,
-  // the step fails like any other (an unfinished output is dropped).
+  // the step fails like any other (an unfinished output is dropped). The
+  // MapSource package leaves its failed allocations to this catch too.
   try {
     std::vector<InputSplitRecord> records(inputs.size());
     if (settings.writeList) list.open(settings.outputPath, settings.verbose);
     SplitContext split{settings, context, list};
     for (size_t i = 0; i < inputs.size() && ok; ++i) {
       split.inputIndex = static_cast<uint32_t>(i);
-      ok = splitInput(inputs[i], rules, split, records[i]);
+      ok = step(inputs[i], rules, split, records[i]);
     }
     // The list keeps what was written, also after a failed step.
     ok = list.close() && ok;

@@ -7,13 +7,33 @@
 
 #include "img/img_file.h"
 #include "io/run_context.h"
+#include "split/map_split_rules.h"
+#include "split/split_context.h"
+#include "split/split_records.h"
 #include "split/split_settings.h"
 
 namespace vuk {
 
-// Runs the per-input step of the command for every input in run order.
-// Fails when a step fails (the files written before stay) or the output
-// directory is not there.
-bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const RunContext& context);
+// What a split command does with one input.
+using SplitStep = bool (*)(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+                           InputSplitRecord& record);
+
+// The steps of the split commands.
+// -s and -S: one-map images and data files (only the TYP data with -s -x);
+// the rules are those of -S when the settings are for MapSource.
+bool splitStepMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record);
+// -G: one image per Family ID.
+bool splitStepFamilies(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+                       InputSplitRecord& record);
+// -g: every subfile as a file.
+bool splitStepSubfiles(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+                       InputSplitRecord& record);
+// -k: map-source templates and bounding-box lists.
+bool splitStepEmptyMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+                        InputSplitRecord& record);
+
+// Runs the step for every input in run order. Fails when a step fails (the
+// files written before stay) or the output directory is not there.
+bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, SplitStep step, const RunContext& context);
 
 }  // namespace vuk

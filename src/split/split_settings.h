@@ -8,16 +8,9 @@
 
 namespace vuk {
 
-enum class SplitCommand {
-  maps,        // -s: one-map images and data files
-  mapSource,   // -S: the same for installation into MapSource
-  families,    // -G: one image per Family ID
-  subfiles,    // -g: every subfile as a file
-  emptyMaps,   // -k: map-source templates and bounding-box lists
-};
-
 struct SplitSettings {
-  SplitCommand command = SplitCommand::maps;
+  // -S: the maps are split by the MapSource rules and the package follows.
+  bool forMapSource = false;
   std::string outputPath;     // -o: the output directory; empty for the current one
   bool verbose = false;       // -v
   bool writeList = false;     // -t: names of the written files in split.lst

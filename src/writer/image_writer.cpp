@@ -9,14 +9,13 @@
 #include "img/header_sector.h"
 #include "io/byte_sum.h"
 #include "io/bytes.h"
+#include "io/message_texts.h"
 #include "writer/format_limits.h"
 
 namespace vuk {
 
 namespace {
 
-constexpr uint32_t descriptionFirstLength = 20;
-constexpr uint32_t descriptionSecondLength = 30;
 constexpr uint32_t headerEntryMark = 3;
 
 uint8_t blockExponent(uint32_t blockSize) {
@@ -78,17 +77,17 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
   // and whole blocks.
   if (shape.headerBase < 1024 || shape.headerBytes < shape.headerBase + directoryEntrySize ||
       shape.blockSize == 0 || shape.blockSize > maxBlockSize || shape.headerBytes % shape.blockSize != 0) {
-    messages.message("Write structure error, file %s.\n", output.path().c_str());
+    printFileFailure(messages, FileFailure::writeStructure, output.path());
     return nullptr;
   }
   std::unique_ptr<ImageWriter> writer;
   try {
     writer.reset(new ImageWriter(shape, output, messages));
+    writer->allocate();
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return nullptr;
   }
-  if (!writer->allocate()) return nullptr;
   writer->buildHeader(header, context.time);
   output.writeInBackground(context.writes);
   DirectoryName blank;
@@ -102,17 +101,11 @@ std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const Header
   return writer;
 }
 
-bool ImageWriter::allocate() {
-  try {
-    windowBytes_ = std::min(headerBytes_ - headerBase_, directoryWindow);
-    header_.assign(headerBase_ + windowBytes_, 0);
-    buffers_[0].reset(new uint8_t[copyChunk]);
-    staging_ = buffers_[0].get();
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
-  return true;
+void ImageWriter::allocate() {
+  windowBytes_ = std::min(headerBytes_ - headerBase_, directoryWindow);
+  header_.assign(headerBase_ + windowBytes_, 0);
+  buffers_[0].reset(new uint8_t[copyChunk]);
+  staging_ = buffers_[0].get();
 }
 
 void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date) {
@@ -125,8 +118,8 @@ void ImageWriter::buildHeader(const HeaderSettings& header, const RunTime& date)
   h[hs::directorySector] = static_cast<uint8_t>(headerBase_ / 512);
   std::memcpy(h + hs::signatureDisk, "DSKIMG", 6);
   std::memcpy(h + hs::signatureGarmin, "GARMIN", 6);
-  std::memset(h + hs::descriptionFirst, ' ', descriptionFirstLength);
-  std::memset(h + hs::descriptionSecond, ' ', descriptionSecondLength);
+  std::memset(h + hs::descriptionFirst, ' ', hs::descriptionFirstLength);
+  std::memset(h + hs::descriptionSecond, ' ', hs::descriptionSecondLength);
 
   if (header.versionMajor) h[hs::versionMajor] = *header.versionMajor;
   if (header.versionMinor) h[hs::versionMinor] = *header.versionMinor;
@@ -293,7 +286,7 @@ bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) 
   }
   // Part numbers have one byte.
   if (entries > maxEntriesPerSubfile || directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
-    messages_.message("Write structure error, file %s.\n", output_.path().c_str());
+    printFileFailure(messages_, FileFailure::writeStructure, output_.path());
     return false;
   }
   uint64_t left = blocks;
@@ -332,12 +325,12 @@ bool ImageWriter::writeDirectoryUpTo(uint32_t end) {
 
 void ImageWriter::setDescription(const std::string& text) {
   namespace hs = headersector;
-  char description[descriptionFirstLength + descriptionSecondLength];
+  char description[hs::descriptionFirstLength + hs::descriptionSecondLength];
   std::memset(description, ' ', sizeof description);
   std::memcpy(description, text.data(), std::min(text.size(), sizeof description));
-  std::memcpy(header_.data() + hs::descriptionFirst, description, descriptionFirstLength);
-  std::memcpy(header_.data() + hs::descriptionSecond, description + descriptionFirstLength,
-              descriptionSecondLength);
+  std::memcpy(header_.data() + hs::descriptionFirst, description, hs::descriptionFirstLength);
+  std::memcpy(header_.data() + hs::descriptionSecond, description + hs::descriptionFirstLength,
+              hs::descriptionSecondLength);
 }
 
 bool ImageWriter::endData() {

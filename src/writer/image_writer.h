@@ -141,7 +141,8 @@ class ImageWriter {
   ImageWriter(const Shape& shape, OutputFile& output, Messages& messages);
   static std::unique_ptr<ImageWriter> start(const Shape& shape, const HeaderSettings& header, OutputFile& output,
                                             const RunContext& context);
-  bool allocate();
+  // The header area and the first copy buffer; throws std::bad_alloc.
+  void allocate();
   void buildHeader(const HeaderSettings& header, const RunTime& date);
   bool addDirectoryEntries(uint64_t size, const DirectoryName& name);
   // The header area byte at position, which lies in the header sector or in

@@ -48,8 +48,11 @@ class Payload {
 
 std::string_view mpsName(std::string_view name) { return name.substr(0, std::min(name.size(), maxMpsNameLength)); }
 
-bool MpsRecords::add(char letter, std::span<const uint8_t> payload) {
+template <typename Build>
+bool MpsRecords::add(char letter, Build build) {
   try {
+    const Payload built = build();
+    const std::span<const uint8_t> payload = built.bytes();
     const uint8_t head[mpsRecordHeaderLength] = {static_cast<uint8_t>(letter), static_cast<uint8_t>(payload.size()),
                                                  static_cast<uint8_t>(payload.size() >> 8)};
     bytes_.insert(bytes_.end(), head, head + mpsRecordHeaderLength);
@@ -62,49 +65,30 @@ bool MpsRecords::add(char letter, std::span<const uint8_t> payload) {
 }
 
 bool MpsRecords::addMapset(std::string_view name) {
-  try {
-    return add('V', Payload().text(mpsName(name)).zero().bytes());
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
+  return add('V', [&] { return Payload().text(mpsName(name)).zero(); });
 }
 
 bool MpsRecords::addProductPair(const ProductIds& ids) {
-  try {
-    return add('P', Payload().u16(ids.productId).u16(ids.familyId).u16(0).u16(0).u16(0).bytes());
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
+  return add('P', [&] { return Payload().u16(ids.productId).u16(ids.familyId).u16(0).u16(0).u16(0); });
 }
 
 bool MpsRecords::addProduct(const ProductIds& ids, std::string_view name) {
-  try {
-    return add('F', Payload().u16(ids.productId).u16(ids.familyId).text(mpsName(name)).bytes());
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
+  return add('F', [&] { return Payload().u16(ids.productId).u16(ids.familyId).text(mpsName(name)); });
 }
 
 bool MpsRecords::addMap(const MapRecord& record) {
   const std::string_view mapset = mpsName(record.mapsetName);
-  try {
-    return add('L', Payload()
-                        .u16(record.ids.productId)
-                        .u16(record.ids.familyId)
-                        .u32(record.mapNumber)
-                        .text(mapset)
-                        .text(record.description)
-                        .text(mapset)
-                        .u32(record.mapNumber)
-                        .u32(0)
-                        .bytes());
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
+  return add('L', [&] {
+    return Payload()
+        .u16(record.ids.productId)
+        .u16(record.ids.familyId)
+        .u32(record.mapNumber)
+        .text(mapset)
+        .text(record.description)
+        .text(mapset)
+        .u32(record.mapNumber)
+        .u32(0);
+  });
 }
 
 bool MpsRecords::addCopy(std::span<const uint8_t> record) {

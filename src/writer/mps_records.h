@@ -81,7 +81,10 @@ class MpsRecords {
   std::span<const uint8_t> bytes() const { return bytes_; }
 
  private:
-  bool add(char letter, std::span<const uint8_t> payload);
+  // Appends the record of the payload build() makes; the one place a
+  // failed allocation of a record prints its message.
+  template <typename Build>
+  bool add(char letter, Build build);
 
   Messages& messages_;
   std::vector<uint8_t> bytes_;

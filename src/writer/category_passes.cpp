@@ -1,4 +1,4 @@
-#include "join/category_passes.h"
+#include "writer/category_passes.h"
 
 #include <new>
 #include <string>
