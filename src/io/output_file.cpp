@@ -14,6 +14,7 @@ namespace {
 
 constexpr int mostLinksFollowed = 40;
 constexpr int temporaryNameAttempts = 100;
+
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of(pathSeparators);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
