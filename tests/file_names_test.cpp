@@ -34,6 +34,8 @@ struct Names {
   std::string list;    // the list file
 };
 
+void PrintTo(const Names& names, std::ostream* out) { *out << names.label; }
+
 const std::vector<Names> names = {
     {"Umlauts", "Äpfel Öl Über ß", "Ausgabe Ä", "Liste Ü.txt"},
     {"Cyrillic", "Карта Москвы", "Папка", "список.txt"},
@@ -74,7 +76,7 @@ TEST_P(FileNames, NameTakenFromInput) {
   EXPECT_TRUE(fs::is_regular_file(folder / "43210001.mp"));
   EXPECT_EQ(readText(folder / utf8Path(n.input + ".list")),
             "43210001: 2344103,904059 to 2346247,906203\n"
-            "# 43210001: 50.2989936,19.3990016 to 50.3449988,19.4450068\n");
+            "# 43210001: 50.2989936,19.3990016 to 50.3449988,19.4450068\n\n");
 }
 
 TEST_P(FileNames, OutputThatIsTheInputIsRefused) {
