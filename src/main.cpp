@@ -3,11 +3,12 @@
 
 #include "cli/driver.h"
 #include "cli/heap_setup.h"
+#include "io/platform.h"
 #include "io/temporary_files.h"
 
 int main(int argc, char** argv) {
   vuk::setUpHeap();
   vuk::removeTemporariesOnSignals();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return vuk::runVuk(args);
+  vuk::useBinaryStandardStreams();
+  return vuk::runVuk(vuk::commandLineArguments(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "io/messages.h"
+#include "io/platform.h"
 
 namespace vuk {
 
@@ -38,7 +39,7 @@ class ListFile {
 
 bool readListFile(const std::string& listPath, bool verbose, std::vector<std::string>& inputPaths,
                   Messages& messages) {
-  std::FILE* opened = std::fopen(listPath.c_str(), "rb");
+  std::FILE* opened = openStream(listPath, "rb");
   if (!opened) {
     messages.message("File list open error, file: %s.\n", listPath.c_str());
     return false;
@@ -59,9 +60,8 @@ bool readListFile(const std::string& listPath, bool verbose, std::vector<std::st
     while (end > begin && isBlank(line[end - 1])) --end;
     if (begin == end) continue;
 
-    std::string name = line.substr(begin, end - begin);
     try {
-      inputPaths.push_back(std::move(name));
+      inputPaths.push_back(nameFromConsole(line.substr(begin, end - begin)));
     } catch (const std::bad_alloc&) {
       messages.outOfMemory();
       return false;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "io/platform.h"
+
 namespace vuk {
 
 namespace {
@@ -17,11 +19,9 @@ std::string makeVersionText() {
 }
 
 RunTime takeLocalTime() {
-  tzset();
-  std::time_t now = std::time(nullptr);
   std::tm local{};
   RunTime result;
-  if (localtime_r(&now, &local)) {
+  if (localTimeNow(local)) {
     result.year = static_cast<uint16_t>(local.tm_year + 1900);
     result.month = static_cast<uint8_t>(local.tm_mon + 1);
     result.day = static_cast<uint8_t>(local.tm_mday);

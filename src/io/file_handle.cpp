@@ -1,27 +1,20 @@
 #include "io/file_handle.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "io/message_texts.h"
 #include "io/messages.h"
+#include "io/platform.h"
 #include "io/scramble.h"
 
 namespace vuk {
 
 namespace {
 
-constexpr uint64_t maxPosition = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-
 bool positionFits(uint64_t position, uint64_t length) {
-  return position <= maxPosition && length <= maxPosition - position;
+  return position <= maxFilePosition && length <= maxFilePosition - position;
 }
 
 }  // namespace
@@ -42,45 +35,30 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 }
 
 void FileHandle::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
 }
 
-bool FileHandle::open(const std::string& path, int flags, Messages& messages) {
+bool FileHandle::open(const std::string& path, bool forUpdate, Messages& messages) {
   close();
   path_ = path;
   messages_ = &messages;
-  // Opened without waiting, so a FIFO is refused instead of blocking until a
-  // writer comes; only regular files and block devices hold bytes to read
-  // at positions.
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) &&
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
-      fd_ = fd;
-      return true;
-    }
-    ::close(fd);
-  }
+  // Only regular files and block devices hold bytes to read at positions;
+  // a FIFO is refused instead of waited for.
+  fd_ = openExisting(path, forUpdate);
+  if (fd_ >= 0) return true;
   printFileFailure(*messages_, FileFailure::open, path);
   return false;
 }
 
-bool FileHandle::openForReading(const std::string& path, Messages& messages) {
-  return open(path, O_RDONLY, messages);
-}
+bool FileHandle::openForReading(const std::string& path, Messages& messages) { return open(path, false, messages); }
 
-bool FileHandle::openForUpdate(const std::string& path, Messages& messages) { return open(path, O_RDWR, messages); }
+bool FileHandle::openForUpdate(const std::string& path, Messages& messages) { return open(path, true, messages); }
 
 bool FileHandle::size(uint64_t& size) const {
-  off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-    printFileFailure(*messages_, FileFailure::seek, path_);
-    return false;
-  }
-  size = static_cast<uint64_t>(end);
-  return true;
+  if (fileEnd(fd_, size)) return true;
+  printFileFailure(*messages_, FileFailure::seek, path_);
+  return false;
 }
 
 bool FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
@@ -101,8 +79,7 @@ size_t FileHandle::readSome(void* buffer, uint64_t position, size_t length) cons
   auto* bytes = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < length) {
-    ssize_t got = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(position + done));
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = readFileAt(fd_, bytes + done, length - done, position + done);
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
@@ -157,24 +134,18 @@ bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const
 }
 
 bool FileHandle::truncate(uint64_t size) const {
-  if (size > maxPosition) return false;
-  int result;
-  do {
-    result = ::ftruncate(fd_, static_cast<off_t>(size));
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return size <= maxFilePosition && cutFile(fd_, size);
 }
 
 bool fileExists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+  EntryStatus status;
+  return entryStatus(path, status);
 }
 
 bool writeAllAt(int fd, const uint8_t* bytes, size_t length, uint64_t position) {
   size_t done = 0;
   while (done < length) {
-    ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position + done));
-    if (put < 0 && errno == EINTR) continue;
+    const int64_t put = writeFileAt(fd, bytes + done, length - done, position + done);
     if (put <= 0) return false;
     done += static_cast<size_t>(put);
   }

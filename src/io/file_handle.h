@@ -54,7 +54,7 @@ class FileHandle {
   bool truncate(uint64_t size) const;
 
  private:
-  bool open(const std::string& path, int flags, Messages& messages);
+  bool open(const std::string& path, bool forUpdate, Messages& messages);
   int fd_ = -1;
   Messages* messages_ = nullptr;
   std::string path_;

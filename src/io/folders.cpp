@@ -1,23 +1,23 @@
 #include "io/folders.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+
+#include "io/platform.h"
 
 namespace vuk {
 
 bool isFolder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  EntryStatus status;
+  return linkedStatus(path, status) && status.kind == EntryStatus::Kind::folder;
 }
 
 bool createFolders(const std::string& path, int& error) {
   error = 0;
   // Each folder from the top down; those that exist are passed.
   for (size_t end = 0; end != std::string::npos;) {
-    end = path.find('/', end + 1);
+    end = path.find_first_of(pathSeparators, end + 1);
     const std::string part = path.substr(0, end);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (!makeFolder(part) && errno != EEXIST) {
       error = errno;
       return false;
     }

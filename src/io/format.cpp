@@ -3,10 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "io/platform.h"
+
 namespace vuk {
 
 std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of(pathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

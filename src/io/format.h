@@ -6,7 +6,8 @@
 
 namespace vuk {
 
-// The part of a path behind its last "/"; the whole path when it has none.
+// The part of a path behind its last "/" (or "\" on Windows); the whole
+// path when it has none.
 std::string baseName(const std::string& path);
 
 // A text taken from a file, fit for a terminal: control bytes (below 0x20,

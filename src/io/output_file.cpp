@@ -1,16 +1,12 @@
 #include "io/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 
 #include "io/byte_sum.h"
 #include "io/file_handle.h"
 #include "io/message_texts.h"
+#include "io/platform.h"
 #include "io/temporary_files.h"
 
 namespace vuk {
@@ -19,15 +15,14 @@ namespace {
 
 constexpr int mostLinksFollowed = 40;
 constexpr int temporaryNameAttempts = 100;
-constexpr uint64_t maxPosition = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(pathSeparators);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string nameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(pathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -36,12 +31,8 @@ std::string nameOf(const std::string& path) {
 std::string followLinks(const std::string& path) {
   std::string current = path;
   for (int i = 0; i < mostLinksFollowed; ++i) {
-    struct stat info;
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-    if (length <= 0) return current;
-    link.resize(static_cast<size_t>(length));
+    const std::string link = linkText(current);
+    if (link.empty()) return current;
     current = link.front() == '/' ? link : folderOf(current) + link;
   }
   return std::string();
@@ -52,9 +43,9 @@ int createTemporary(const std::string& target, std::string& name) {
   const std::string stem = folderOf(target) + "." + nameOf(target) + ".";
   for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%ld-%d.tmp", static_cast<long>(::getpid()), attempt);
+    std::snprintf(suffix, sizeof suffix, "%ld-%d.tmp", processNumber(), attempt);
     name = stem + suffix;
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = createNewFile(name);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -64,7 +55,7 @@ int createTemporary(const std::string& target, std::string& name) {
 
 std::string joinOutputPath(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
+  if (std::string(pathSeparators).find(directory.back()) != std::string::npos) return directory + name;
   return directory + "/" + name;
 }
 
@@ -88,8 +79,8 @@ bool OutputFile::createFailed(int error) {
 bool OutputFile::open(const std::string& path, bool overwrite, bool followTargetLink) {
   discard();
   target_ = path;
-  struct stat info;
-  const bool present = ::lstat(path.c_str(), &info) == 0;
+  EntryStatus info;
+  const bool present = entryStatus(path, info);
   if (!overwrite && present) {
     messages_->message("Output file already exist, file %s.\n", path.c_str());
     return false;
@@ -97,18 +88,19 @@ bool OutputFile::open(const std::string& path, bool overwrite, bool followTarget
   if (present && guard_ != nullptr && guard_->refuses(path, *messages_)) return false;
   final_ = path;
   bool exists = present;
-  if (present && S_ISLNK(info.st_mode) && followTargetLink) {
+  using Kind = EntryStatus::Kind;
+  if (present && info.kind == Kind::link && followTargetLink) {
     // The file at the end of the links is replaced; a loop of links is an
     // error.
     final_ = followLinks(path);
     if (final_.empty()) return createFailed(ELOOP);
-    exists = ::stat(final_.c_str(), &info) == 0;
+    exists = linkedStatus(final_, info);
   }
-  if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+  if (exists && info.kind != Kind::file && info.kind != Kind::link) {
     // A device or a pipe takes the bytes as they come; read back when
     // allowed, a target that is only writable is written all the same.
-    fd_ = ::open(final_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) fd_ = ::open(final_.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = openForWriting(final_, true);
+    if (fd_ < 0) fd_ = openForWriting(final_, false);
     return fd_ >= 0 || createFailed(errno);
   }
   // A file is never written in place, not even where the folder takes no
@@ -121,13 +113,13 @@ bool OutputFile::open(const std::string& path, bool overwrite, bool followTarget
   }
   temporaryNumber_ = rememberTemporary(temporary_);
   // The new file keeps the permissions of the one it replaces.
-  if (exists && S_ISREG(info.st_mode)) (void)::fchmod(fd_, info.st_mode & 07777);
+  if (exists && info.kind == Kind::file) copyPermissions(fd_, info.permissions);
   return true;
 }
 
 bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
   if (!waitForWrites()) return false;
-  if (position > maxPosition || length > maxPosition - position) {
+  if (position > maxFilePosition || length > maxFilePosition - position) {
     printFileFailure(*messages_, FileFailure::seek, target_);
     return false;
   }
@@ -144,7 +136,8 @@ bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t leng
                               uint32_t* sum) {
   ticket = 0;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  if (writes_ == nullptr || length == 0 || fd_ < 0 || position > maxPosition || length > maxPosition - position) {
+  if (writes_ == nullptr || length == 0 || fd_ < 0 || position > maxFilePosition ||
+      length > maxFilePosition - position) {
     if (sum != nullptr) *sum = byteSum(bytes, length);
     return writeAt(buffer, position, length);
   }
@@ -170,9 +163,8 @@ bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) {
   abandonWrites();
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (length > 0) {
-    if (fd_ < 0 || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
-    const ssize_t got = ::pread(fd_, bytes, length, static_cast<off_t>(position));
-    if (got < 0 && errno == EINTR) continue;
+    if (fd_ < 0 || position > maxFilePosition) return false;
+    const int64_t got = readFileAt(fd_, bytes, length, position);
     if (got <= 0) return false;
     bytes += got;
     position += static_cast<uint64_t>(got);
@@ -192,14 +184,14 @@ bool OutputFile::commit() {
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
+  if (!closeFile(fd)) {
     const int error = errno;
     printFileFailure(*messages_, FileFailure::write, target_);
     messages_->systemReason(target_, error);
     discard();
     return false;
   }
-  if (!temporary_.empty() && ::rename(temporary_.c_str(), final_.c_str()) != 0) {
+  if (!temporary_.empty() && !renameOver(temporary_, final_)) {
     createFailed(errno);
     discard();
     return false;
@@ -215,9 +207,9 @@ void OutputFile::discard() {
   lastTicket_ = 0;
   backgroundFailed_ = false;
   failureShown_ = false;
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) removeFile(temporary_);
   forgetTemporary(temporaryNumber_);
   temporaryNumber_ = -1;
   temporary_.clear();

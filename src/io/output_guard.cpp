@@ -1,20 +1,20 @@
 #include "io/output_guard.h"
 
-#include <sys/stat.h>
+#include "io/platform.h"
 
 namespace vuk {
 
 void OutputGuard::protect(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return;
-  protected_.push_back({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
+  EntryStatus status;
+  if (!linkedStatus(path, status)) return;
+  protected_.push_back({status.volume, status.index});
 }
 
 bool OutputGuard::refuses(const std::string& path, Messages& messages) {
-  struct stat info;
-  if (protected_.empty() || ::stat(path.c_str(), &info) != 0) return false;  // not there yet: no input
+  EntryStatus status;
+  if (protected_.empty() || !linkedStatus(path, status)) return false;  // not there yet: no input
   for (const Identity& input : protected_) {
-    if (input.device == static_cast<uint64_t>(info.st_dev) && input.inode == static_cast<uint64_t>(info.st_ino)) {
+    if (input.device == status.volume && input.inode == status.index) {
       messages.message("Output file is one of the input files, file %s.\n", path.c_str());
       countFailure();
       return true;

@@ -1,12 +1,9 @@
 #include "io/temporary_files.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstring>
+
+#include "io/platform.h"
 
 namespace vuk {
 
@@ -17,45 +14,27 @@ namespace {
 // nothing, so the names live in fixed places, each with a state that says
 // whether its name is complete.
 constexpr int placeCount = 64;
+constexpr size_t longestPath = 4096;
 enum : int { placeFree = 0, placeFilling = 1, placeHeld = 2 };
 
 struct Place {
   std::atomic<int> state{placeFree};
-  char path[PATH_MAX];
+  char path[longestPath];
 };
 
 Place places[placeCount];
 
-extern "C" void removeTemporariesAndEnd(int signal) {
-  const int savedErrno = errno;
+void removeTemporaries() {
   for (Place& place : places)
-    if (place.state.load(std::memory_order_acquire) == placeHeld) ::unlink(place.path);
-  // The signal is held while its handler runs; with its usual action back,
-  // it ends the process as soon as the handler returns.
-  struct sigaction usual {};
-  usual.sa_handler = SIG_DFL;
-  sigemptyset(&usual.sa_mask);
-  ::sigaction(signal, &usual, nullptr);
-  ::raise(signal);
-  errno = savedErrno;
+    if (place.state.load(std::memory_order_acquire) == placeHeld) removeFileAtSignal(place.path);
 }
 
 }  // namespace
 
-void removeTemporariesOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = removeTemporariesAndEnd;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    struct sigaction before {};
-    // A signal ignored by whoever started the run stays ignored.
-    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
-}
+void removeTemporariesOnSignals() { callOnEndingSignals(removeTemporaries); }
 
 int rememberTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+  if (path.size() >= longestPath) return -1;
   for (int number = 0; number < placeCount; ++number) {
     Place& place = places[number];
     int expected = placeFree;

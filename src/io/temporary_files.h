@@ -9,8 +9,9 @@
 
 namespace vuk {
 
-// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the registered temporary
-// files and then end the process as the signal would have.
+// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE (on Windows the console's
+// Ctrl-C, Ctrl-Break and close) remove the registered temporary files and
+// then end the process as the signal would have.
 void removeTemporariesOnSignals();
 
 // Remembers a temporary file for removal on a signal; the number to forget

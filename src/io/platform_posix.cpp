@@ -1,0 +1,199 @@
+// The platform calls on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "io/platform.h"
+
+namespace vuk {
+
+namespace {
+
+void describe(const struct stat& info, EntryStatus& status) {
+  using Kind = EntryStatus::Kind;
+  status.kind = S_ISREG(info.st_mode)                            ? Kind::file
+                : S_ISDIR(info.st_mode)                          ? Kind::folder
+                : S_ISLNK(info.st_mode)                          ? Kind::link
+                : S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode) ? Kind::device
+                                                                 : Kind::other;
+  status.volume = static_cast<uint64_t>(info.st_dev);
+  status.index = static_cast<uint64_t>(info.st_ino);
+  status.permissions = static_cast<uint32_t>(info.st_mode & 07777);
+  status.size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+void (*signalCleanUp)() = nullptr;
+
+extern "C" void cleanUpAndEnd(int signal) {
+  const int savedErrno = errno;
+  if (signalCleanUp != nullptr) signalCleanUp();
+  // The signal is held while its handler runs; with its usual action back,
+  // it ends the process as soon as the handler returns.
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  sigemptyset(&usual.sa_mask);
+  ::sigaction(signal, &usual, nullptr);
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+bool entryStatus(const std::string& path, EntryStatus& status) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  describe(info, status);
+  return true;
+}
+
+bool linkedStatus(const std::string& path, EntryStatus& status) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  describe(info, status);
+  return true;
+}
+
+bool openStatus(int fd, EntryStatus& status) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return false;
+  describe(info, status);
+  return true;
+}
+
+int openExisting(const std::string& path, bool forUpdate) {
+  // Opened without waiting, so a FIFO is refused instead of blocking until
+  // a writer comes.
+  const int fd = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) &&
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
+int openForWriting(const std::string& path, bool readable) {
+  return ::open(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CLOEXEC);
+}
+
+int createNewFile(const std::string& path) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+bool closeFile(int fd) { return ::close(fd) == 0; }
+
+int64_t readFileAt(int fd, void* buffer, size_t length, uint64_t position) {
+  ssize_t got;
+  do {
+    got = ::pread(fd, buffer, length, static_cast<off_t>(position));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+int64_t writeFileAt(int fd, const void* buffer, size_t length, uint64_t position) {
+  ssize_t put;
+  do {
+    put = ::pwrite(fd, buffer, length, static_cast<off_t>(position));
+  } while (put < 0 && errno == EINTR);
+  return put;
+}
+
+bool fileEnd(int fd, uint64_t& size) {
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+  size = static_cast<uint64_t>(end);
+  return true;
+}
+
+bool cutFile(int fd, uint64_t size) {
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+void copyPermissions(int fd, uint32_t permissions) { (void)::fchmod(fd, static_cast<mode_t>(permissions)); }
+
+bool lockFile(int fd) {
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+std::string linkText(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::string();
+  std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+  const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+  link.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return link;
+}
+
+bool renameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void removeFileAtSignal(const char* path) { ::unlink(path); }
+
+bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+std::FILE* openStream(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+long processNumber() { return static_cast<long>(::getpid()); }
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::string nameFromConsole(const std::string& name) { return name; }
+
+void useBinaryStandardStreams() {}
+
+void callOnEndingSignals(void (*cleanUp)()) {
+  signalCleanUp = cleanUp;
+  struct sigaction action {};
+  action.sa_handler = cleanUpAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction before {};
+    // A signal ignored by whoever started the run stays ignored.
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void useLargePageHeap() {
+  constexpr size_t largePage = size_t{2} << 20;
+  constexpr size_t advised = size_t{64} << 20;
+  // Blocks up to twice the advised size come from the heap, which keeps
+  // freed memory for the next block instead of giving it back: the advice
+  // stays with those addresses.
+  if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * advised)) != 1) return;
+  if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(4 * advised)) != 1) return;
+  // Grow the heap once by the advised size and free it again: it stays
+  // reserved address space, taking memory only where it is touched.
+  void* block = std::malloc(advised + largePage);
+  if (block == nullptr) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + largePage - 1) & ~(uintptr_t{largePage} - 1);
+  madvise(reinterpret_cast<void*>(start), advised, MADV_HUGEPAGE);
+  std::free(block);
+}
+
+bool localTimeNow(std::tm& local) {
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  return localtime_r(&now, &local) != nullptr;
+}
+
+}  // namespace vuk

@@ -1,0 +1,296 @@
+// The platform calls on Windows. Every name goes through the wide-character
+// calls, so that names outside ASCII open and are made as they are; files
+// are opened by the system's own call (which lets a file open here be
+// renamed or removed, as on POSIX systems) and carried as C runtime
+// descriptors in binary mode, so no line feed ever gains a carriage return.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "io/platform.h"
+
+namespace vuk {
+
+namespace {
+
+std::wstring wide(const std::string& text, UINT codePage = CP_UTF8) {
+  if (text.empty()) return std::wstring();
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<size_t>(std::max(length, 0)), L'\0');
+  if (length > 0)
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+  return result;
+}
+
+std::string utf8(const wchar_t* text, size_t size) {
+  if (size == 0) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<size_t>(std::max(length, 0)), '\0');
+  if (length > 0) WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), result.data(), length, nullptr, nullptr);
+  return result;
+}
+
+// The errno value nearest to the system's last error, for the messages
+// that give a reason.
+void setErrno() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      errno = ENOMEM;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+      errno = ENAMETOOLONG;
+      break;
+    case ERROR_DIRECTORY:
+      errno = ENOTDIR;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A descriptor for a file the system call opens; -1 when it cannot.
+int openDescriptor(const std::string& path, DWORD access, DWORD disposition) {
+  HANDLE handle = CreateFileW(wide(path).c_str(), access, shareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    setErrno();
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
+}
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+bool describe(HANDLE handle, EntryStatus& status) {
+  status = EntryStatus();
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    // A device such as NUL or CON, or a pipe.
+    status.kind = EntryStatus::Kind::device;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    setErrno();
+    return false;
+  }
+  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryStatus::Kind::folder
+                                                                         : EntryStatus::Kind::file;
+  status.volume = info.dwVolumeSerialNumber;
+  status.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  status.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return true;
+}
+
+OVERLAPPED at(uint64_t position) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(position);
+  place.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return place;
+}
+
+// One transfer moves at most this much.
+constexpr size_t largestTransfer = size_t{1} << 30;
+
+void (*consoleCleanUp)() = nullptr;
+
+BOOL WINAPI cleanUpOnConsoleEvent(DWORD) {
+  if (consoleCleanUp != nullptr) consoleCleanUp();
+  // The handler the system has next ends the process.
+  return FALSE;
+}
+
+}  // namespace
+
+bool entryStatus(const std::string& path, EntryStatus& status) {
+  // A link is taken for what it leads to: nothing here tells one apart.
+  HANDLE handle = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    setErrno();
+    return false;
+  }
+  const bool described = describe(handle, status);
+  CloseHandle(handle);
+  return described;
+}
+
+bool linkedStatus(const std::string& path, EntryStatus& status) { return entryStatus(path, status); }
+
+bool openStatus(int fd, EntryStatus& status) { return describe(handleOf(fd), status); }
+
+int openExisting(const std::string& path, bool forUpdate) {
+  const int fd = openDescriptor(path, forUpdate ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, OPEN_EXISTING);
+  if (fd >= 0 && GetFileType(handleOf(fd)) != FILE_TYPE_DISK) {
+    _close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int openForWriting(const std::string& path, bool readable) {
+  return openDescriptor(path, readable ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, OPEN_EXISTING);
+}
+
+int createNewFile(const std::string& path) {
+  return openDescriptor(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+}
+
+bool closeFile(int fd) { return _close(fd) == 0; }
+
+int64_t readFileAt(int fd, void* buffer, size_t length, uint64_t position) {
+  OVERLAPPED place = at(position);
+  DWORD got = 0;
+  if (!ReadFile(handleOf(fd), buffer, static_cast<DWORD>(std::min(length, largestTransfer)), &got, &place)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    setErrno();
+    return -1;
+  }
+  return got;
+}
+
+int64_t writeFileAt(int fd, const void* buffer, size_t length, uint64_t position) {
+  OVERLAPPED place = at(position);
+  DWORD put = 0;
+  if (!WriteFile(handleOf(fd), buffer, static_cast<DWORD>(std::min(length, largestTransfer)), &put, &place)) {
+    setErrno();
+    return -1;
+  }
+  return put;
+}
+
+bool fileEnd(int fd, uint64_t& size) {
+  LARGE_INTEGER end;
+  if (!GetFileSizeEx(handleOf(fd), &end)) {
+    setErrno();
+    return false;
+  }
+  size = static_cast<uint64_t>(end.QuadPart);
+  return true;
+}
+
+bool cutFile(int fd, uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end)) return true;
+  setErrno();
+  return false;
+}
+
+void copyPermissions(int, uint32_t) {}
+
+bool lockFile(int fd) {
+  // A lock on Windows keeps every other descriptor off the bytes it covers,
+  // those of this process too; so the lock is taken on one byte far past
+  // any end a file reaches, which is allowed and which all runs agree on.
+  OVERLAPPED place = at(maxFilePosition - 1);
+  if (LockFileEx(handleOf(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return true;
+  setErrno();
+  return false;
+}
+
+std::string linkText(const std::string&) { return std::string(); }
+
+bool renameOver(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  setErrno();
+  return false;
+}
+
+bool removeFile(const std::string& path) {
+  if (DeleteFileW(wide(path).c_str())) return true;
+  setErrno();
+  return false;
+}
+
+void removeFileAtSignal(const char* path) {
+  // One handler call at a time removes the files, so one buffer serves.
+  static wchar_t name[32768];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, name, static_cast<int>(std::size(name))) > 0) DeleteFileW(name);
+}
+
+bool makeFolder(const std::string& path) {
+  const std::wstring name = wide(path);
+  if (CreateDirectoryW(name.c_str(), nullptr)) return true;
+  setErrno();
+  // A drive ("C:") or the root cannot be made, but it is there.
+  if (errno != EEXIST && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) errno = EEXIST;
+  return false;
+}
+
+std::FILE* openStream(const std::string& path, const char* mode) {
+  return _wfopen(wide(path).c_str(), wide(mode).c_str());
+}
+
+long processNumber() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> result;
+  for (int i = 1; i < count; ++i) result.push_back(utf8(arguments[i], wcslen(arguments[i])));
+  LocalFree(arguments);
+  return result;
+}
+
+std::string nameFromConsole(const std::string& name) {
+  const bool isUtf8 = name.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
+                                                          static_cast<int>(name.size()), nullptr, 0) > 0;
+  if (isUtf8) return name;
+  UINT codePage = GetConsoleCP();
+  if (codePage == 0) codePage = GetACP();
+  const std::wstring text = wide(name, codePage);
+  return utf8(text.data(), text.size());
+}
+
+void useBinaryStandardStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void callOnEndingSignals(void (*cleanUp)()) {
+  consoleCleanUp = cleanUp;
+  SetConsoleCtrlHandler(cleanUpOnConsoleEvent, TRUE);
+}
+
+void useLargePageHeap() {}
+
+bool localTimeNow(std::tm& local) {
+  const std::time_t now = std::time(nullptr);
+  return localtime_s(&local, &now) == 0;
+}
+
+}  // namespace vuk
