@@ -40,37 +40,34 @@ std::vector<ByteRange> expectedHeaderReads(const ImgFile& file) {
 
 bool failAt(ImgFile& file, uint32_t stage) {
   file.loadStatus = stage;
-  file.closeSource();
   return false;
 }
 
 }  // namespace
 
 bool loadImgFile(ImgFile& file, const LoadSettings& settings, Messages& messages) {
-  if (!file.openSource(messages)) return failAt(file, stageOpen);
-  return loadImgFile(file, std::move(file.source), settings, messages);
+  auto source = std::make_unique<FileSource>();
+  if (!source->open(file.path, messages)) return failAt(file, stageOpen);
+  return loadImgFile(file, std::move(source), settings, messages);
 }
 
 bool loadImgFile(ImgFile& file, std::unique_ptr<ByteSource> source, const LoadSettings& settings,
                  Messages& messages) {
-  file.source = std::move(source);
-  if (!file.source->size(file.fileSize)) return failAt(file, stageSize);
-  if (!readHeader(file, settings, messages)) return failAt(file, stageHeader);
+  if (!source->size(file.fileSize)) return failAt(file, stageSize);
+  if (!readHeader(file, *source, settings, messages)) return failAt(file, stageHeader);
   if (file.isStandalone()) {
     // The description of a stand-alone file may fall short without failing it.
-    if (file.soloKind != kindNone) describeStandalone(file, messages);
-    file.closeSource();
+    if (file.soloKind != kindNone) describeStandalone(file, *source, messages);
     return true;
   }
   // The subfile headers are many small reads, those of one map close
   // together: they come through a window read ahead.
-  file.source = std::make_unique<ReadAheadSource>(std::move(file.source), expectedHeaderReads(file));
-  if (!readDirectory(file, messages)) return failAt(file, stageDirectory);
+  const ReadAheadSource window(std::move(source), expectedHeaderReads(file));
+  if (!readDirectory(file, window, messages)) return failAt(file, stageDirectory);
   if (!buildMaps(file, messages)) return failAt(file, stageMaps);
-  if (!loadMpsData(file, messages)) return failAt(file, stageMpsData);
+  if (!loadMpsData(file, window, messages)) return failAt(file, stageMpsData);
   if (!readMpsRecords(file, settings, messages)) return failAt(file, stageMpsRecords);
   chooseFileCodePage(file);
-  file.closeSource();
   return true;
 }
 

@@ -107,7 +107,7 @@ bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, con
   return false;
 }
 
-bool describeStandalone(ImgFile& file, Messages& messages) {
+bool describeStandalone(ImgFile& file, const ByteSource& source, Messages& messages) {
   auto solo = std::make_unique<Subfile>();
   solo->kind = file.soloKind;
   solo->name.fill(' ');
@@ -133,19 +133,19 @@ bool describeStandalone(ImgFile& file, Messages& messages) {
     case kindQsi:
     case kindSid:
     case kindJcv:
-      ok = readAuxHeader(file, subfile, messages);
+      ok = readAuxHeader(file, source, subfile, messages);
       break;
     case kindTre:
     case kindLbl:
     case kindDem:
     case kindGmp:
-      ok = readTreHeader(file, subfile, messages) && readLblHeader(file, subfile, messages) &&
-           readDemHeader(file, subfile, messages);
+      ok = readTreHeader(file, source, subfile, messages) && readLblHeader(file, source, subfile, messages) &&
+           readDemHeader(file, source, subfile, messages);
       break;
     default:
       break;
   }
-  if (const auto ids = subfile.tre ? subfile.tre->product.firstIds() : std::nullopt) {
+  if (const auto ids = subfile.tre() ? subfile.tre()->product.firstIds() : std::nullopt) {
     file.soloFamilyId = ids->familyId;
     file.soloProductId = ids->productId;
   }

@@ -36,8 +36,7 @@ std::string recordText(const std::vector<uint8_t>& record, size_t offset) {
 
 void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
   const ImgFile& file = *input.file;
-  for (uint32_t index : file.mapOrder) {
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
     const PackagedMap& record = input.of(index);
     const TreInfo* tre = file.tre(map);
     if (record.outOfArea || tre == nullptr) continue;
@@ -62,7 +61,7 @@ void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
         hasKind(kinds, kindGmp) || record.addedDemSize != 0)
       summary.needsExtendedTdb = true;
 
-    if (mapHasDem(map, record))
+    if (mapHasDem(file, map, record))
       summary.someHaveDem = true;
     else
       summary.someLackDem = true;
@@ -91,8 +90,8 @@ uint32_t choosePackageCodePage(std::span<const PackagedInput> inputs, uint32_t c
   std::vector<std::pair<uint32_t, uint32_t>> counts;  // value, count, in first-seen order
   for (const PackagedInput& input : inputs) {
     const ImgFile& file = *input.file;
-    for (uint32_t index : file.mapOrder) {
-      const uint32_t codePage = file.codePage(file.maps[index]);
+    for (const auto& [index, map] : file.mapsInOrder()) {
+      const uint32_t codePage = file.codePage(map);
       if (codePage == 0) continue;
       auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == codePage; });
       if (known != counts.end())

@@ -222,7 +222,7 @@ std::vector<uint8_t> buildTdb(std::span<const PackagedInput> inputs, const Mapse
   }
   overviewRecord(tdb, summary);
   for (const PackagedInput& input : inputs)
-    for (uint32_t index : input.file->mapOrder) appendTdbMapRecord(tdb, input, index, summary, version);
+    for (const auto& [index, map] : input.file->mapsInOrder()) appendTdbMapRecord(tdb, input, index, summary, version);
   if (version == tdbVersion4) trailerRecord(tdb);
   return tdb;
 }

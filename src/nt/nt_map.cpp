@@ -46,7 +46,8 @@ bool partOfKind(uint32_t kind, NtPart& part) {
   }
 }
 
-bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Messages& messages) {
+bool loadPart(const ImgFile& file, const ByteSource& source, const Subfile& subfile, LoadedPart& part,
+              Messages& messages) {
   try {
     // The buffer is kept from map to map: only the spare bytes behind the
     // subfile need to be zero, the rest is read over.
@@ -56,7 +57,7 @@ bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Mes
     messages.outOfMemory();
     return false;
   }
-  if (!readSubfileBytes(file, subfile, 0, part.bytes.data(), subfile.size)) {
+  if (!readSubfileBytes(file, source, subfile, 0, part.bytes.data(), subfile.size)) {
     messages.message("Read error, file %s.\n", file.path.c_str());
     return false;
   }
@@ -67,13 +68,13 @@ bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Mes
 
 // Every selected subfile of a part kind, in subfile order; a second subfile
 // of one kind refuses the map.
-bool loadParts(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
-               Messages& messages) {
+bool loadParts(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+               Parts& parts, Messages& messages) {
   for (const Subfile& subfile : subfiles) {
     NtPart kind;
     if ((selectedKinds & maskBit(subfile.kind)) == 0 || !partOfKind(subfile.kind, kind)) continue;
     if (parts[kind].subfile != nullptr) return false;
-    if (!loadPart(file, subfile, parts[kind], messages)) return false;
+    if (!loadPart(file, source, subfile, parts[kind], messages)) return false;
   }
   return true;
 }
@@ -157,19 +158,20 @@ bool appendPartData(NtPart kind, LoadedPart& part, std::vector<uint8_t>& gmp, Me
 
 // The whole GMP; gmp may hold a part of it when this fails. The buffers of
 // parts and gmp are reused.
-bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
-                 std::vector<uint8_t>& gmp, std::array<char, 8>& name, Messages& messages) {
+bool assembleGmp(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
+                 uint32_t selectedKinds, Parts& parts, std::vector<uint8_t>& gmp, std::array<char, 8>& name,
+                 Messages& messages) {
   for (LoadedPart& part : parts) {
     std::vector<uint8_t> kept = std::move(part.bytes);
     part = LoadedPart{};
     part.bytes = std::move(kept);
   }
   gmp.clear();
-  if (!loadParts(file, subfiles, selectedKinds, parts, messages)) return false;
+  if (!loadParts(file, source, subfiles, selectedKinds, parts, messages)) return false;
 
   // The TRE part is the one every GMP has, and it must have been read.
   const Subfile* tre = parts[partTre].subfile;
-  if (tre == nullptr || !tre->tre) return false;
+  if (tre == nullptr || !tre->tre()) return false;
   name = tre->name;
 
   // Room for the whole result; a subfile size has 32 bits.
@@ -195,7 +197,7 @@ bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_
   for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
     LoadedPart& part = parts[kind];
     if (part.subfile == nullptr) continue;
-    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre->tre)) return false;
+    if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre->tre())) return false;
     part.headerStart = static_cast<uint32_t>(gmp.size());
     setGmpPartOffset(gmp.data(), static_cast<NtPart>(kind), part.headerStart);
     gmp.insert(gmp.end(), part.bytes.begin(), part.bytes.begin() + part.headerPart);
@@ -219,19 +221,19 @@ struct NtConverter::Work {
 NtConverter::NtConverter() : work_(std::make_unique<Work>()) {}
 NtConverter::~NtConverter() = default;
 
-bool NtConverter::convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
-                          Messages& messages) {
-  if (assembleGmp(file, subfiles, selectedKinds, work_->parts, gmp_, name_, messages)) return true;
+bool NtConverter::convert(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
+                          uint32_t selectedKinds, Messages& messages) {
+  if (assembleGmp(file, source, subfiles, selectedKinds, work_->parts, gmp_, name_, messages)) return true;
   gmp_.clear();
   return false;
 }
 
-std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
-                                     Messages& messages) {
+std::optional<GmpSubfile> buildNtMap(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
+                                     uint32_t selectedKinds, Messages& messages) {
   // Nothing of a failed conversion is kept: the buffers go with it.
   GmpSubfile gmp;
   Parts parts;
-  if (!assembleGmp(file, subfiles, selectedKinds, parts, gmp.bytes, gmp.name, messages)) return std::nullopt;
+  if (!assembleGmp(file, source, subfiles, selectedKinds, parts, gmp.bytes, gmp.name, messages)) return std::nullopt;
   return gmp;
 }
 

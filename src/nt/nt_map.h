@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/byte_source.h"
 #include "io/messages.h"
 
 namespace vuk {
@@ -25,9 +26,10 @@ struct GmpSubfile {
 // order): loads the selected parts (kinds in selectedKinds, a bit mask
 // 1u << kind), relocates their headers and lays them out behind a 63-byte
 // GMP header. None (after the messages the conversion prints) when the map
-// cannot be converted. file.source must be open.
-std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
-                                     Messages& messages);
+// cannot be converted. The parts are read from source, the input opened by
+// the command.
+std::optional<GmpSubfile> buildNtMap(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
+                                     uint32_t selectedKinds, Messages& messages);
 
 // The same conversion for map after map: the buffers of the parts and of
 // the GMP are kept from one map to the next, so a run of many maps
@@ -41,7 +43,8 @@ class NtConverter {
 
   // The GMP of the map, valid until the next call; false (after the
   // messages of the conversion) when the map cannot be converted.
-  bool convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Messages& messages);
+  bool convert(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+               Messages& messages);
   std::span<const uint8_t> bytes() const { return gmp_; }
   const std::array<char, 8>& name() const { return name_; }
 

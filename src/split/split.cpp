@@ -35,7 +35,7 @@ bool outputFolderReady(const std::string& path, Messages& messages) {
 }
 
 // The step of the command for one input.
-bool splitInput(ImgFile& file, MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
+bool splitInput(const ImgFile& file, MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
   switch (context.settings.command) {
     case SplitCommand::families: return splitInputFamilies(file, context);
     case SplitCommand::subfiles: return splitInputSubfiles(file, context);
@@ -50,7 +50,7 @@ bool splitInput(ImgFile& file, MapSplitRules& rules, const SplitContext& context
 
 }  // namespace
 
-bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const RunContext& context) {
+bool splitFiles(std::span<const ImgFile> inputs, const SplitSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
   // The MapSource split differs from the plain one by its rules and ends
   // with the package.

@@ -14,6 +14,6 @@ namespace vuk {
 // Runs the per-input step of the command for every input in run order.
 // Fails when a step fails (the files written before stay) or the output
 // directory is not there.
-bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, const RunContext& context);
+bool splitFiles(std::span<const ImgFile> inputs, const SplitSettings& settings, const RunContext& context);
 
 }  // namespace vuk
