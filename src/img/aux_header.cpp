@@ -112,8 +112,6 @@ void keepValues(AuxInfo& info) {
 
 }  // namespace
 
-bool hasAuxHeader(uint32_t kind) { return ruleFor(kind) != nullptr; }
-
 bool readAuxHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages) {
   const AuxRule* rule = ruleFor(subfile.kind);
   if (rule == nullptr) return true;

@@ -16,17 +16,14 @@ namespace {
 // from the odd table a header points to further on.
 constexpr uint32_t headerSpan = 2048;
 
-bool hasHeader(uint32_t kind) {
-  return kind == kindTre || kind == kindLbl || kind == kindDem || kind == kindGmp || hasAuxHeader(kind);
-}
-
 // Where the header readers will read, taken from the first entries as they
 // stand: the blocks that hold the first bytes of each subfile with a header.
 std::vector<ByteRange> expectedHeaderReads(const ImgFile& file) {
   std::vector<ByteRange> ranges;
   for (uint32_t slot = 0; slot < file.directory.slotCount(); ++slot) {
     const uint8_t* entry = file.entry(slot);
-    if (!dirent::isFirstEntry(entry) || !hasHeader(kindFromType(reinterpret_cast<const char*>(entry + dirent::type))))
+    if (!dirent::isFirstEntry(entry) ||
+        kindRow(kindFromType(reinterpret_cast<const char*>(entry + dirent::type))).header == HeaderReader::none)
       continue;
     const uint32_t span = std::min(dirent::sizeOf(entry), headerSpan);
     for (uint32_t k = 0; k * file.blockSize < span; ++k) {

@@ -34,8 +34,9 @@ bool readTreHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
 bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages);
 bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages);
 bool readAuxHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages);
-// Whether readAuxHeader reads subfiles of this kind.
-bool hasAuxHeader(uint32_t kind);
+// The header readers the kind of the subfile has (HeaderReader in its row
+// of kindTable), in the order above (directory.cpp).
+bool readSubfileHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages);
 
 // Groups subfiles into maps, fills mapOrder and map numbers (maps.cpp).
 bool buildMaps(ImgFile& file, Messages& messages);

@@ -21,12 +21,9 @@ constexpr size_t sharedDescriptionLength = 40;
 constexpr uint32_t mapTextOffset = 11;  // first text of an 'L' record
 constexpr uint32_t shortestDescribingPayload = 19;
 
-// The subfiles of an image go in groups, in this order; whatever kinds are
+// The subfiles of an image go kind by kind in this order; whatever kinds are
 // left follow together.
-constexpr uint32_t copyGroups[] = {
-    maskBit(kindMdr), maskBit(kindGmp), maskBit(kindLbl), maskBit(kindRgn), maskBit(kindTre),
-    maskBit(kindNet), maskBit(kindNod), maskBit(kindSrt), maskBit(kindDem),
-};
+constexpr auto copyOrder = kindsInPlaceOrder<placedKindCount(&KindRow::copyPlace)>(&KindRow::copyPlace);
 
 // The map description of an 'L' record: the text behind its first text,
 // when the record is long enough to hold one.
@@ -115,7 +112,8 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& 
   CopySettings copy;
   copy.rename = rename;
   uint32_t writtenKinds = 0;
-  for (uint32_t group : copyGroups) {
+  for (uint32_t kind : copyOrder) {
+    const uint32_t group = maskBit(kind);
     if ((kindMask & group) != 0 && !copyMapSubfiles(file, source, map, *writer, kindMask & group, copy, messages))
       return false;
     writtenKinds |= group;

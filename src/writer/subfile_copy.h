@@ -20,9 +20,8 @@
 
 namespace vuk {
 
-// Subfile kinds whose data must start with "GARMIN" at byte 2: TYP, TRF,
-// MMR, MDR, SRT, DEM, LBL, NET, NOD, RGN, TRE, GMP and JCV.
-constexpr uint32_t signedKinds = 0xbfc5c;
+// Subfile kinds whose data must start with "GARMIN" at byte 2.
+constexpr uint32_t signedKinds = kindsWith(&KindRow::signedData);
 
 // One subfile made from a whole map; the bytes belong to the conversion
 // and stay valid until it runs again.
