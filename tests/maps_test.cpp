@@ -346,7 +346,7 @@ TEST(FileCodePage, MostUsedAmongTheFirstTwentyFirstMetOnATie) {
       vuk::Subfile& lbl = file.subfiles.emplace_back();
       vuk::LblInfo info;
       info.codePage = c.codePages[c.codePages.size() - 1 - i];
-      lbl.header = std::move(info);
+      lbl.header = std::make_unique<vuk::SubfileHeader>(std::move(info));
       ImgMap map;
       map.firstSubfile = static_cast<uint32_t>(i);
       map.subfileCount = 1;

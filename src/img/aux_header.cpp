@@ -140,7 +140,7 @@ bool readAuxHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
     file.soloProductId = info.productId;
     file.soloCodePage = info.codePage;
   }
-  subfile.header = std::move(info);
+  subfile.header = std::make_unique<SubfileHeader>(std::move(info));
   return true;
 }
 

@@ -120,8 +120,8 @@ struct GmpInfo {
 };
 
 // What the reader kept of the header of one subfile, by the header reader
-// its kind has; none when nothing was kept.
-using SubfileHeader = std::variant<std::monostate, TreInfo, LblInfo, DemInfo, AuxInfo, GmpInfo>;
+// its kind has.
+using SubfileHeader = std::variant<TreInfo, LblInfo, DemInfo, AuxInfo, GmpInfo>;
 
 // The parts of header information a subfile may hold.
 enum class HeaderPart { tre, lbl, dem, aux };
@@ -136,7 +136,7 @@ struct Subfile {
   uint32_t firstSlot = 0;        // its entries follow in part order
   uint32_t dirOffset = 0;
   int32_t map = -1;              // index in ImgFile::maps
-  SubfileHeader header;
+  std::unique_ptr<SubfileHeader> header;  // none when nothing was kept
   uint8_t badData = 0;
   uint8_t fatDefects = 0;
 
@@ -145,20 +145,20 @@ struct Subfile {
   const TreInfo* tre() const { return part<TreInfo>(&GmpInfo::tre); }
   const LblInfo* lbl() const { return part<LblInfo>(&GmpInfo::lbl); }
   const DemInfo* dem() const { return part<DemInfo>(&GmpInfo::dem); }
-  const AuxInfo* aux() const { return std::get_if<AuxInfo>(&header); }
+  const AuxInfo* aux() const { return header ? std::get_if<AuxInfo>(header.get()) : nullptr; }
   TreInfo* tre() { return const_cast<TreInfo*>(std::as_const(*this).tre()); }
   LblInfo* lbl() { return const_cast<LblInfo*>(std::as_const(*this).lbl()); }
-  AuxInfo* aux() { return std::get_if<AuxInfo>(&header); }
+  AuxInfo* aux() { return header ? std::get_if<AuxInfo>(header.get()) : nullptr; }
   bool holds(HeaderPart part) const;
   // Keeps the information of one part: the header itself, or a part of a GMP.
   template <typename Info>
   void keep(Info info, std::optional<Info> GmpInfo::*gmpPart) {
-    if (kind == kindGmp) {
-      if (!std::holds_alternative<GmpInfo>(header)) header = GmpInfo{};
-      std::get<GmpInfo>(header).*gmpPart = std::move(info);
-    } else {
-      header = std::move(info);
+    if (kind != kindGmp) {
+      header = std::make_unique<SubfileHeader>(std::move(info));
+      return;
     }
+    if (!header || !std::holds_alternative<GmpInfo>(*header)) header = std::make_unique<SubfileHeader>(GmpInfo{});
+    std::get<GmpInfo>(*header).*gmpPart = std::move(info);
   }
 
   // Name and type as one 11-character text, such as 12345678TRE, fit for
@@ -168,8 +168,9 @@ struct Subfile {
  private:
   template <typename Info>
   const Info* part(std::optional<Info> GmpInfo::*gmpPart) const {
-    if (const Info* info = std::get_if<Info>(&header)) return info;
-    if (const GmpInfo* gmp = std::get_if<GmpInfo>(&header)) return (gmp->*gmpPart) ? &*(gmp->*gmpPart) : nullptr;
+    if (!header) return nullptr;
+    if (const Info* info = std::get_if<Info>(header.get())) return info;
+    if (const GmpInfo* gmp = std::get_if<GmpInfo>(header.get())) return (gmp->*gmpPart) ? &*(gmp->*gmpPart) : nullptr;
     return nullptr;
   }
 };
