@@ -17,11 +17,12 @@ using vuktest::ImageBuilder;
 
 struct Opened {
   vuk::ImgFile file;
+  vuk::FileSource source;
   explicit Opened(const std::string& path) : file(path) {
-    bool opened = file.openSource(vuktest::stdoutSink());
+    bool opened = source.open(path, vuktest::stdoutSink());
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(file.source->size(file.fileSize));
-    EXPECT_TRUE(vuk::readHeader(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
+    EXPECT_TRUE(source.size(file.fileSize));
+    EXPECT_TRUE(vuk::readHeader(file, source, vuk::LoadSettings{}, vuktest::stdoutSink()));
   }
   uint32_t slotOf(uint32_t entryOffset) const { return (entryOffset - file.directory.fatStart) / 512; }
 };
@@ -53,12 +54,13 @@ TEST_P(BlockIo, ReadsScatteredBlocksInSubfileOrder) {
   Opened opened(dir.file("a.img"));
   const uint32_t size = 4 * 512 - 100;
   std::vector<uint8_t> data(size);
-  ASSERT_TRUE(vuk::readFromSubfile(opened.file, opened.slotOf(image.subfileEntryOffsets[0]), 0, data.data(), size));
+  ASSERT_TRUE(vuk::readFromSubfile(opened.file, opened.source, opened.slotOf(image.subfileEntryOffsets[0]), 0,
+                                   data.data(), size));
   EXPECT_EQ(data, vuktest::patternBytes(size));
 
   // A piece across a block boundary.
   std::vector<uint8_t> piece(300);
-  ASSERT_TRUE(vuk::readFromSubfile(opened.file, 0, 400, piece.data(), 300));
+  ASSERT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 400, piece.data(), 300));
   auto expected = vuktest::patternBytes(size);
   EXPECT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin() + 400));
 }
@@ -71,16 +73,23 @@ TEST_P(BlockIo, ReadsEndingAtTheSizeSucceedAndOneBytePastFails) {
   vuktest::writeFile(path, image.bytes);
   Opened opened(path);
   uint8_t buffer[1001];
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, 0, 990, buffer, 10)); }), "");
+  EXPECT_EQ(vuktest::captureOutput(
+                [&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 990, buffer, 10)); }),
+            "");
   EXPECT_EQ(buffer[9], vuktest::patternBytes(1000)[999]);
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, 0, 1000, buffer, 0)); }), "");
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, 0, 990, buffer, 11)); }),
+  EXPECT_EQ(vuktest::captureOutput(
+                [&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 1000, buffer, 0)); }),
+            "");
+  EXPECT_EQ(vuktest::captureOutput(
+                [&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 0, 990, buffer, 11)); }),
             "Read structure error, file " + path + ".\n");
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, 0, 0, buffer, 1001)); }),
+  EXPECT_EQ(vuktest::captureOutput(
+                [&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 0, 0, buffer, 1001)); }),
             "Read structure error, file " + path + ".\n");
   // A slot beyond the directory.
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, 7, 0, buffer, 1)); }),
-            "Read structure error, file " + path + ".\n");
+  EXPECT_EQ(
+      vuktest::captureOutput([&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 7, 0, buffer, 1)); }),
+      "Read structure error, file " + path + ".\n");
 }
 
 TEST_P(BlockIo, WritesThroughBlockListsWithScrambledPadding) {
@@ -124,8 +133,11 @@ TEST(BlockIoShortList, ReadPastTheListedBlocksFailsCleanly) {
   vuktest::writeFile(path, image.bytes);
   Opened opened(path);
   uint8_t buffer[100];
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, 0, 900, buffer, 100)); }), "");
-  EXPECT_EQ(vuktest::captureOutput([&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, 0, 1000, buffer, 100)); }),
+  EXPECT_EQ(vuktest::captureOutput(
+                [&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 900, buffer, 100)); }),
+            "");
+  EXPECT_EQ(vuktest::captureOutput(
+                [&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 0, 1000, buffer, 100)); }),
             "Read structure error, file " + path + ".\n");
 }
 

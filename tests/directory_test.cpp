@@ -53,9 +53,9 @@ std::vector<uint32_t> sizes(const vuk::ImgFile& file) {
 // Reads a subfile through its block lists, the file reopened for it.
 std::vector<uint8_t> readSubfile(vuk::ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32_t length) {
   std::vector<uint8_t> bytes(length);
-  EXPECT_TRUE(file.openSource(vuktest::stdoutSink()));
-  EXPECT_TRUE(vuk::readFromSubfile(file, firstSlot, offset, bytes.data(), length));
-  file.closeSource();
+  vuk::FileSource source;
+  EXPECT_TRUE(source.open(file.path, vuktest::stdoutSink()));
+  EXPECT_TRUE(vuk::readFromSubfile(file, source, firstSlot, offset, bytes.data(), length));
   return bytes;
 }
 
@@ -330,12 +330,12 @@ TEST(DirectoryReader, ShortBlockListEndsReadsAtTheLastListedBlock) {
   EXPECT_EQ(readSubfile(file, 0, 4000, 96), slice(patternBytes(5000, 1), 4000, 96));
 
   std::vector<uint8_t> buffer(100);
-  ASSERT_TRUE(file.openSource(vuktest::stdoutSink()));
+  vuk::FileSource source;
+  ASSERT_TRUE(source.open(file.path, vuktest::stdoutSink()));
   testing::internal::CaptureStdout();
-  const bool read = vuk::readFromSubfile(file, 0, 4090, buffer.data(), 100);
+  const bool read = vuk::readFromSubfile(file, source, 0, 4090, buffer.data(), 100);
   std::fflush(stdout);
   const std::string output = testing::internal::GetCapturedStdout();
-  file.closeSource();
   EXPECT_FALSE(read);
   EXPECT_EQ(output, "Read structure error, file " + file.path + ".\n");
 }

@@ -24,7 +24,8 @@ struct HeaderOnly {
     vuk::Messages sink;
     vuk::LoadSettings settings;
     settings.verbose = verbose;
-    loaded = file.openSource(sink) && file.source->size(file.fileSize) && vuk::readHeader(file, settings, sink);
+    vuk::FileSource source;
+    loaded = source.open(path, sink) && source.size(file.fileSize) && vuk::readHeader(file, source, settings, sink);
     output = sink.text();
   }
 };

@@ -145,20 +145,20 @@ TEST(MapAssembly, TakesTheFirstHeaderInformationOfItsSubfiles) {
 
   EXPECT_EQ(a.mapNumber, 43210001u);
   EXPECT_EQ(l.file.codePage(a), 1250u);
-  EXPECT_EQ(l.file.tre(a), l.file.subfiles[0].tre.get());
-  EXPECT_EQ(l.file.lbl(a), l.file.subfiles[1].lbl.get());
+  EXPECT_EQ(l.file.tre(a), l.file.subfiles[0].tre());
+  EXPECT_EQ(l.file.lbl(a), l.file.subfiles[1].lbl());
   EXPECT_EQ(l.file.dem(a), nullptr);
-  EXPECT_TRUE(a.hasNod);
-  EXPECT_TRUE(a.hasDem);
+  EXPECT_TRUE(l.file.hasNod(a));
+  EXPECT_TRUE(l.file.hasDem(a));
 
   EXPECT_EQ(b.mapNumber, 43210002u);
   EXPECT_EQ(l.file.codePage(b), 0u);
   EXPECT_EQ(l.file.lbl(b), nullptr);
-  EXPECT_FALSE(b.hasNod);
-  EXPECT_FALSE(b.hasDem);
+  EXPECT_FALSE(l.file.hasNod(b));
+  EXPECT_FALSE(l.file.hasDem(b));
 
   EXPECT_EQ(typ.mapClass, vuk::classTyp);
-  EXPECT_EQ(l.file.aux(typ), l.file.subfiles[6].aux.get());
+  EXPECT_EQ(l.file.aux(typ), l.file.subfiles[6].aux());
   EXPECT_EQ(l.file.codePage(typ), 1251u);
   EXPECT_EQ(typ.mapNumber, 0u);
 
@@ -175,14 +175,14 @@ TEST(MapAssembly, GmpTellsRoutingAndDemThroughItsTrePart) {
   ASSERT_TRUE(l.loaded) << l.output;
   ASSERT_EQ(l.file.maps.size(), 3u);
   EXPECT_EQ(l.file.maps[0].mapNumber, 11u);
-  EXPECT_TRUE(l.file.maps[0].hasNod);
-  EXPECT_FALSE(l.file.maps[0].hasDem);
+  EXPECT_TRUE(l.file.hasNod(l.file.maps[0]));
+  EXPECT_FALSE(l.file.hasDem(l.file.maps[0]));
   EXPECT_EQ(l.file.maps[1].mapNumber, 22u);
-  EXPECT_FALSE(l.file.maps[1].hasNod);
-  EXPECT_TRUE(l.file.maps[1].hasDem);
+  EXPECT_FALSE(l.file.hasNod(l.file.maps[1]));
+  EXPECT_TRUE(l.file.hasDem(l.file.maps[1]));
   EXPECT_EQ(l.file.maps[2].mapNumber, 33u);
-  EXPECT_FALSE(l.file.maps[2].hasNod);
-  EXPECT_FALSE(l.file.maps[2].hasDem);
+  EXPECT_FALSE(l.file.hasNod(l.file.maps[2]));
+  EXPECT_FALSE(l.file.hasDem(l.file.maps[2]));
   for (const ImgMap& map : l.file.maps) EXPECT_EQ(map.mapClass, vuk::classNt);
 }
 
@@ -268,12 +268,11 @@ struct HandBuilt {
 
 TEST(MapAssembly, CountsBadDataAndDefectsAndKeepsTheFirstInformation) {
   HandBuilt h;
-  auto gmpTre = std::make_unique<vuk::TreInfo>();
-  gmpTre->mapId = 7;
-  gmpTre->demPresent = true;
-  gmpTre->routingPresent = true;
-  const vuk::TreInfo* first = gmpTre.get();
-  h.add("MAP", "GMP", 10).tre = std::move(gmpTre);
+  vuk::TreInfo gmpTre;
+  gmpTre.mapId = 7;
+  gmpTre.demPresent = true;
+  gmpTre.routingPresent = true;
+  h.add("MAP", "GMP", 10).keep(std::move(gmpTre), &vuk::GmpInfo::tre);
   h.add("MAP", "SRT", 20).fatDefects = vuk::defectShortBlockList;
   vuk::Subfile& odd = h.add("ODD", "ABC", 5);
   odd.badData = 1;
@@ -289,10 +288,10 @@ TEST(MapAssembly, CountsBadDataAndDefectsAndKeepsTheFirstInformation) {
   ASSERT_EQ(h.file.maps.size(), 3u);
   const ImgMap& map = h.file.maps[0];
   EXPECT_EQ(map.mapClass, vuk::classNt);
-  EXPECT_EQ(h.file.tre(map), first);
+  EXPECT_EQ(h.file.tre(map), h.file.subfiles[0].tre());
   EXPECT_EQ(map.mapNumber, 7u);
-  EXPECT_TRUE(map.hasDem);
-  EXPECT_TRUE(map.hasNod);
+  EXPECT_TRUE(h.file.hasDem(map));
+  EXPECT_TRUE(h.file.hasNod(map));
   EXPECT_EQ(map.totalSize, 30u);
   EXPECT_EQ(map.fatDefects, vuk::defectShortBlockList);
   EXPECT_EQ(map.badDataCount, 0u);
@@ -345,10 +344,12 @@ TEST(FileCodePage, MostUsedAmongTheFirstTwentyFirstMetOnATie) {
     // The maps stand in reverse order; mapOrder puts them right.
     for (size_t i = 0; i < c.codePages.size(); ++i) {
       vuk::Subfile& lbl = file.subfiles.emplace_back();
-      lbl.lbl = std::make_unique<vuk::LblInfo>();
-      lbl.lbl->codePage = c.codePages[c.codePages.size() - 1 - i];
+      vuk::LblInfo info;
+      info.codePage = c.codePages[c.codePages.size() - 1 - i];
+      lbl.header = std::make_unique<vuk::SubfileHeader>(std::move(info));
       ImgMap map;
-      map.lblSubfile = static_cast<int32_t>(i);
+      map.firstSubfile = static_cast<uint32_t>(i);
+      map.subfileCount = 1;
       file.maps.push_back(map);
     }
     for (size_t i = c.codePages.size(); i-- > 0;) file.mapOrder.push_back(static_cast<uint32_t>(i));
@@ -381,8 +382,8 @@ TEST(MapAssemblyFixtures, GmapsuppWithMpsTwoMapsAndSrt) {
     EXPECT_EQ(l.file.codePage(map), wants[i].codePage);
     EXPECT_EQ(map.subfileCount, wants[i].subfileCount);
     EXPECT_EQ(map.totalSize, wants[i].totalSize);
-    EXPECT_EQ(map.hasNod, wants[i].hasNod);
-    EXPECT_FALSE(map.hasDem);
+    EXPECT_EQ(l.file.hasNod(map), wants[i].hasNod);
+    EXPECT_FALSE(l.file.hasDem(map));
     EXPECT_EQ(map.sequence, 0u);
   }
   EXPECT_EQ(l.file.fileCodePage, 1252u);
@@ -398,8 +399,8 @@ TEST(MapAssemblyFixtures, SingleMapAndIndexImage) {
   EXPECT_EQ(map.mapNumber, 43210001u);
   EXPECT_EQ(single.file.codePage(map), 1252u);
   EXPECT_EQ(map.subfileCount, 5u);
-  EXPECT_TRUE(map.hasNod);
-  EXPECT_FALSE(map.hasDem);
+  EXPECT_TRUE(single.file.hasNod(map));
+  EXPECT_FALSE(single.file.hasDem(map));
   EXPECT_EQ(single.file.fileCodePage, 1252u);
   EXPECT_EQ(single.file.mpsLength, 0u);
 

@@ -68,12 +68,13 @@ constexpr uint32_t withoutNodAndDem = ~((1u << vuk::kindNod) | (1u << vuk::kindD
 struct OpenImage {
   vuktest::TempDir dir;
   ImgFile file;
+  vuk::FileSource source;
   bool loaded = false;
   explicit OpenImage(const Bytes& bytes) : file(dir.file("in.img")) {
     vuktest::writeFile(file.path, bytes);
     vuk::Messages sink;
     loaded = vuk::loadImgFile(file, vuk::LoadSettings{}, sink);
-    if (loaded) loaded = file.openSource(vuktest::stdoutSink());
+    if (loaded) loaded = source.open(file.path, vuktest::stdoutSink());
   }
   const ImgMap* classicMap() const {
     for (const ImgMap& map : file.maps)
@@ -87,7 +88,7 @@ struct OpenImage {
       const vuk::Subfile& s = file.subfiles.at(map->firstSubfile + i);
       if (s.kind != kind) continue;
       Bytes bytes(s.size);
-      if (!vuk::readSubfileBytes(file, s, 0, bytes.data(), s.size)) return std::nullopt;
+      if (!vuk::readSubfileBytes(file, source, s, 0, bytes.data(), s.size)) return std::nullopt;
       return bytes;
     }
     return std::nullopt;
@@ -111,7 +112,7 @@ Converted convert(OpenImage& image, uint32_t selected = allKinds) {
   // Everything goes to standard output, where the reads of the input print.
   result.output = vuktest::captureOutput([&] {
     std::optional<vuk::GmpSubfile> gmp =
-        vuk::buildNtMap(image.file, image.file.subfilesOf(*map), selected, vuktest::stdoutSink());
+        vuk::buildNtMap(image.file, image.source, image.file.subfilesOf(*map), selected, vuktest::stdoutSink());
     result.ok = gmp.has_value();
     if (gmp) {
       result.gmp = std::move(gmp->bytes);
@@ -346,8 +347,8 @@ TEST_P(NtMapFixture, ReaderTakesTheGmpAsTheSameMapInNtFormat) {
   ASSERT_NE(treBefore, nullptr);
   EXPECT_EQ(tre->levelTable, treBefore->levelTable);
   EXPECT_EQ(std::memcmp(tre->header.data() + 0x15, treBefore->header.data() + 0x15, 12), 0) << "bounds";
-  EXPECT_EQ(map.hasNod, c.parts[nod]);
-  EXPECT_EQ(map.hasDem, c.parts[dem]);
+  EXPECT_EQ(nt.file.hasNod(map), c.parts[nod]);
+  EXPECT_EQ(nt.file.hasDem(map), c.parts[dem]);
   if (c.parts[dem]) {
     const vuk::DemInfo* dem = nt.file.dem(map);
     const vuk::DemInfo* demBefore = classic.file.dem(before);
@@ -671,9 +672,9 @@ TEST(NtMap, ReadErrorNamesTheInput) {
   OpenImage image(bytes);
   ASSERT_TRUE(image.loaded);
   // The file loses its NOD blocks after it was loaded.
-  image.file.closeSource();
+  image.source = vuk::FileSource();
   vuktest::writeFile(image.file.path, Bytes(bytes.begin(), bytes.begin() + subfileStart(bytes, "NOD")));
-  ASSERT_TRUE(image.file.openSource(vuktest::stdoutSink()));
+  ASSERT_TRUE(image.source.open(image.file.path, vuktest::stdoutSink()));
   Converted result = convert(image);
   EXPECT_FALSE(result.ok);
   const std::string line = "Read error, file " + image.file.path + ".\n";

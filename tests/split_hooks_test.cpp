@@ -45,8 +45,8 @@ class NumberingRules : public vuk::MapSplitRules {
     messages.message("Map %8s out of mapset area.\n", map.nameText().c_str());
     return true;
   }
-  uint32_t addedDemSize(const vuk::ImgFile&, const vuk::ImgMap& map) const override {
-    return map.mapClass == vuk::classMpc && !map.hasDem ? addedSize : 0;
+  uint32_t addedDemSize(const vuk::ImgFile& file, const vuk::ImgMap& map) const override {
+    return map.mapClass == vuk::classMpc && !file.hasDem(map) ? addedSize : 0;
   }
   bool appendAddedDem(const vuk::ImgFile&, const vuk::ImgMap&, vuk::ImageWriter& writer,
                       const std::array<char, 8>& name, vuk::Messages&) const override {

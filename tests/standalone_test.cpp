@@ -101,7 +101,6 @@ TEST(Standalone, DescribedAsAOneSubfileContainer) {
   EXPECT_EQ(std::string(file.solo->name.data(), 8), "ab      ");
   EXPECT_EQ(std::string(file.solo->type.data(), 3), "TYP");
   EXPECT_EQ(file.solo->size, 300u);
-  EXPECT_FALSE(file.source);
 }
 
 TEST(Standalone, EndToEnd) {

@@ -96,8 +96,8 @@ TEST(TreHeader, KeepsMapIdLevelsAndTextLimit) {
   t.u32(0x58, 300).u32(0x66, 260);  // the smallest section offset ends the free text
   auto loaded = load(dir, "12345678.TRE", t.b);
   EXPECT_EQ(loaded.output, "");
-  ASSERT_TRUE(loaded.solo().tre);
-  const vuk::TreInfo& tre = *loaded.solo().tre;
+  ASSERT_TRUE(loaded.solo().tre());
+  const vuk::TreInfo& tre = *loaded.solo().tre();
   EXPECT_EQ(tre.mapId, 12345678u);
   EXPECT_EQ(tre.headerOffset, 0u);
   EXPECT_EQ(tre.header.size(), 400u);
@@ -107,8 +107,8 @@ TEST(TreHeader, KeepsMapIdLevelsAndTextLimit) {
   EXPECT_EQ(tre.firstDetailBits, 18);
   EXPECT_EQ(tre.textLimit, 188u);  // the level table comes first
   EXPECT_FALSE(tre.product.present());
-  EXPECT_FALSE(loaded.solo().lbl);
-  EXPECT_FALSE(loaded.solo().dem);
+  EXPECT_FALSE(loaded.solo().lbl());
+  EXPECT_FALSE(loaded.solo().dem());
 }
 
 TEST(TreHeader, TextLimitIsTheFirstSectionOrTheBytesHeld) {
@@ -116,14 +116,14 @@ TEST(TreHeader, TextLimitIsTheFirstSectionOrTheBytesHeld) {
   // Level table behind the other sections: the point overview at 0x66 is first.
   Bytes early = treFile(600, 188);
   early.u32(0x21, 500).bytes(500, {0, 20, 1, 0}).u32(0x25, 4).u32(0x66, 230);
-  EXPECT_EQ(load(dir, "early.tre", early.b).solo().tre->textLimit, 230u);
+  EXPECT_EQ(load(dir, "early.tre()", early.b).solo().tre()->textLimit, 230u);
   // A TRE holds at most 1024 header bytes, and the text cannot pass them.
   Bytes large = treFile(1500, 188);
   large.u32(0x21, 1400).bytes(1400, {0, 20, 1, 0}).u32(0x25, 4);
   for (uint32_t field : {0x29u, 0x31u, 0x4au, 0x58u, 0x66u}) large.u32(field, 1450);
-  auto loaded = load(dir, "large.tre", large.b);
-  EXPECT_EQ(loaded.solo().tre->header.size(), 1024u);
-  EXPECT_EQ(loaded.solo().tre->textLimit, 1024u);
+  auto loaded = load(dir, "large.tre()", large.b);
+  EXPECT_EQ(loaded.solo().tre()->header.size(), 1024u);
+  EXPECT_EQ(loaded.solo().tre()->textLimit, 1024u);
 }
 
 TEST(TreHeader, ShortHeadersAndBadLevelTables) {
@@ -154,13 +154,13 @@ TEST(TreHeader, ShortHeadersAndBadLevelTables) {
     t.u16(0, c.headerLength).text(2, "GARMIN TRE").u32(0x21, c.tableOffset).u32(0x25, c.tableSize);
     if (c.size >= 0x78) t.u32(0x74, 0x01020304);
     if (c.size > 120) t.u8(120, 0x02).u8(121, 22);
-    auto loaded = load(dir, "map.tre", t.b);
+    auto loaded = load(dir, "map.tre()", t.b);
     EXPECT_EQ(loaded.output, "");
-    ASSERT_EQ(static_cast<bool>(loaded.solo().tre), c.kept);
+    ASSERT_EQ(static_cast<bool>(loaded.solo().tre()), c.kept);
     if (c.kept) {
-      EXPECT_EQ(loaded.solo().tre->mapId, c.mapId);
-      EXPECT_EQ(loaded.solo().tre->levelTable.size(), c.tableSize);
-      EXPECT_EQ(loaded.solo().tre->firstDetailBits, 22);
+      EXPECT_EQ(loaded.solo().tre()->mapId, c.mapId);
+      EXPECT_EQ(loaded.solo().tre()->levelTable.size(), c.tableSize);
+      EXPECT_EQ(loaded.solo().tre()->firstDetailBits, 22);
     }
   }
 }
@@ -184,9 +184,9 @@ TEST(TreHeader, ProductRecordsAreUnscrambled) {
   // 10 bytes of records of 4: two whole records, the last 2 bytes ignored.
   Bytes t = treWithProduct(300, 10, 4);
   t.bytes(300, storedRecords).bytes(308, {0xEE, 0xEE});
-  auto loaded = load(dir, "prod.tre", t.b);
-  ASSERT_TRUE(loaded.solo().tre);
-  const vuk::ProductSection& product = loaded.solo().tre->product;
+  auto loaded = load(dir, "prod.tre()", t.b);
+  ASSERT_TRUE(loaded.solo().tre());
+  const vuk::ProductSection& product = loaded.solo().tre()->product;
   ASSERT_TRUE(product.present());
   EXPECT_EQ(product.recordCount, 2u);
   EXPECT_EQ(product.recordSize, 4u);
@@ -221,11 +221,11 @@ TEST(TreHeader, UnusableProductSectionsKeepNothing) {
     SCOPED_TRACE(c.what);
     Bytes t = treWithProduct(c.offset, c.size, c.recordSize);
     t.u16(0, c.headerLength).bytes(300, storedRecords);
-    auto loaded = load(dir, "prod.tre", t.b);
+    auto loaded = load(dir, "prod.tre()", t.b);
     EXPECT_EQ(loaded.output, "");
-    ASSERT_TRUE(loaded.solo().tre);
-    EXPECT_FALSE(loaded.solo().tre->product.present());
-    EXPECT_TRUE(loaded.solo().tre->product.records.empty());
+    ASSERT_TRUE(loaded.solo().tre());
+    EXPECT_FALSE(loaded.solo().tre()->product.present());
+    EXPECT_TRUE(loaded.solo().tre()->product.records.empty());
   }
 }
 
@@ -253,25 +253,25 @@ TEST(GmpHeader, PartsAreReadWhereTheGmpHeaderPoints) {
   auto loaded = load(dir, "I0123456.GMP", gmpFile().b);
   EXPECT_EQ(loaded.output, "");
   const vuk::Subfile& gmp = loaded.solo();
-  ASSERT_TRUE(gmp.tre);
-  EXPECT_EQ(gmp.tre->headerOffset, 63u);
-  EXPECT_EQ(gmp.tre->header.size(), 300u - 63u);  // up to the RGN part
-  EXPECT_EQ(gmp.tre->textLimit, 300u - 63u);
-  EXPECT_EQ(gmp.tre->mapId, 43210001u);
-  EXPECT_EQ(gmp.tre->firstDetailBits, 24);
-  EXPECT_TRUE(gmp.tre->routingPresent);
-  EXPECT_TRUE(gmp.tre->demPresent);
-  ASSERT_TRUE(gmp.lbl);
-  EXPECT_EQ(gmp.lbl->headerOffset, 400u);
-  EXPECT_EQ(gmp.lbl->header.size(), 250u);  // up to the NOD part, NET being absent
-  EXPECT_EQ(gmp.lbl->codePage, 1250u);
-  EXPECT_EQ(gmp.lbl->sortText, "Sort");
-  ASSERT_TRUE(gmp.dem);
-  EXPECT_EQ(gmp.dem->headerOffset, 700u);
-  EXPECT_EQ(gmp.dem->header.size(), 64u);
-  EXPECT_EQ(gmp.dem->recordsOffset, 760u);
-  ASSERT_EQ(gmp.dem->firstRecord.size(), 48u);
-  EXPECT_EQ(gmp.dem->firstRecord[0], 0x77);
+  ASSERT_TRUE(gmp.tre());
+  EXPECT_EQ(gmp.tre()->headerOffset, 63u);
+  EXPECT_EQ(gmp.tre()->header.size(), 300u - 63u);  // up to the RGN part
+  EXPECT_EQ(gmp.tre()->textLimit, 300u - 63u);
+  EXPECT_EQ(gmp.tre()->mapId, 43210001u);
+  EXPECT_EQ(gmp.tre()->firstDetailBits, 24);
+  EXPECT_TRUE(gmp.tre()->routingPresent);
+  EXPECT_TRUE(gmp.tre()->demPresent);
+  ASSERT_TRUE(gmp.lbl());
+  EXPECT_EQ(gmp.lbl()->headerOffset, 400u);
+  EXPECT_EQ(gmp.lbl()->header.size(), 250u);  // up to the NOD part, NET being absent
+  EXPECT_EQ(gmp.lbl()->codePage, 1250u);
+  EXPECT_EQ(gmp.lbl()->sortText, "Sort");
+  ASSERT_TRUE(gmp.dem());
+  EXPECT_EQ(gmp.dem()->headerOffset, 700u);
+  EXPECT_EQ(gmp.dem()->header.size(), 64u);
+  EXPECT_EQ(gmp.dem()->recordsOffset, 760u);
+  ASSERT_EQ(gmp.dem()->firstRecord.size(), 48u);
+  EXPECT_EQ(gmp.dem()->firstRecord[0], 0x77);
 }
 
 TEST(GmpHeader, ShortGmpsAndAbsentParts) {
@@ -283,20 +283,20 @@ TEST(GmpHeader, ShortGmpsAndAbsentParts) {
     g.u32(0x19, 30).u32(0x21, 30);
     auto loaded = load(dir, "short.gmp", g.b);
     EXPECT_EQ(loaded.output, "");
-    EXPECT_FALSE(loaded.solo().tre);
-    EXPECT_FALSE(loaded.solo().lbl);
-    EXPECT_FALSE(loaded.solo().dem);
+    EXPECT_FALSE(loaded.solo().tre());
+    EXPECT_FALSE(loaded.solo().lbl());
+    EXPECT_FALSE(loaded.solo().dem());
   }
   // A GMP without LBL and DEM parts (offsets 0) keeps its TRE only.
   Bytes g = gmpFile();
   g.u32(0x21, 0).u32(0x2d, 0).u32(0x29, 0);
   auto loaded = load(dir, "tre-only.gmp", g.b);
   EXPECT_EQ(loaded.output, "");
-  ASSERT_TRUE(loaded.solo().tre);
-  EXPECT_FALSE(loaded.solo().tre->routingPresent);
-  EXPECT_FALSE(loaded.solo().tre->demPresent);
-  EXPECT_FALSE(loaded.solo().lbl);
-  EXPECT_FALSE(loaded.solo().dem);
+  ASSERT_TRUE(loaded.solo().tre());
+  EXPECT_FALSE(loaded.solo().tre()->routingPresent);
+  EXPECT_FALSE(loaded.solo().tre()->demPresent);
+  EXPECT_FALSE(loaded.solo().lbl());
+  EXPECT_FALSE(loaded.solo().dem());
 }
 
 TEST(GmpHeader, BadPartSignaturesAreReported) {
@@ -331,14 +331,14 @@ TEST(LblHeader, CodePageAndSortDescription) {
   vuktest::TempDir dir;
   for (const Case& c : {Case{1252, 0, 1252}, Case{0, 1252, 1252}, Case{1250, 1252, 1250}, Case{0, 0, 0}}) {
     SCOPED_TRACE(c.codePage);
-    auto loaded = load(dir, "map.lbl", lblFile(600, 196, c.codePage, c.second).b);
+    auto loaded = load(dir, "map.lbl()", lblFile(600, 196, c.codePage, c.second).b);
     EXPECT_EQ(loaded.output, "");
-    ASSERT_TRUE(loaded.solo().lbl);
-    EXPECT_EQ(loaded.solo().lbl->codePage, c.expected);
-    EXPECT_EQ(loaded.solo().lbl->sortText, "Western European sort");
-    EXPECT_EQ(loaded.solo().lbl->sortOffset, 500u);
-    EXPECT_EQ(loaded.solo().lbl->sortLength, 22u);
-    EXPECT_FALSE(loaded.solo().lbl->hasExtraValues);
+    ASSERT_TRUE(loaded.solo().lbl());
+    EXPECT_EQ(loaded.solo().lbl()->codePage, c.expected);
+    EXPECT_EQ(loaded.solo().lbl()->sortText, "Western European sort");
+    EXPECT_EQ(loaded.solo().lbl()->sortOffset, 500u);
+    EXPECT_EQ(loaded.solo().lbl()->sortLength, 22u);
+    EXPECT_FALSE(loaded.solo().lbl()->hasExtraValues);
   }
 }
 
@@ -363,11 +363,11 @@ TEST(LblHeader, SortDescriptionLimitsAndShortHeaders) {
     SCOPED_TRACE(c.what);
     Bytes l = subfileHeader("LBL", c.size, 196);
     if (c.size >= 0xb8) l.u16(0xaa, 1252).u32(0xb0, c.sortOffset).u32(0xb4, c.sortLength);
-    auto loaded = load(dir, "map.lbl", l.b);
+    auto loaded = load(dir, "map.lbl()", l.b);
     EXPECT_EQ(loaded.output, "");
-    ASSERT_EQ(static_cast<bool>(loaded.solo().lbl), c.kept);
+    ASSERT_EQ(static_cast<bool>(loaded.solo().lbl()), c.kept);
     if (c.kept) {
-      EXPECT_EQ(loaded.solo().lbl->codePage, 1252u);
+      EXPECT_EQ(loaded.solo().lbl()->codePage, 1252u);
     }
   }
 }
@@ -378,9 +378,9 @@ TEST(LblHeader, PictureValuesFromLongHeaders) {
     SCOPED_TRACE(headerLength);
     Bytes l = lblFile(700, headerLength, 1252, 0);
     l.u32(0x184, 1).u32(0x188, 2).u16(0x18c, 3).u32(0x192, 4).u32(0x196, 5);
-    auto loaded = load(dir, "map.lbl", l.b);
-    ASSERT_TRUE(loaded.solo().lbl);
-    const vuk::LblInfo& lbl = *loaded.solo().lbl;
+    auto loaded = load(dir, "map.lbl()", l.b);
+    ASSERT_TRUE(loaded.solo().lbl());
+    const vuk::LblInfo& lbl = *loaded.solo().lbl();
     EXPECT_EQ(lbl.header.size(), 640u);
     bool kept = headerLength == 410;
     EXPECT_EQ(lbl.hasExtraValues, kept);
@@ -419,11 +419,11 @@ TEST(DemHeader, LevelRecords) {
     Bytes d = subfileHeader("DEM", c.size, 41);
     if (c.size >= 37) d.u16(0x19, c.count).u16(0x1f, c.recordSize).u32(0x21, c.recordsOffset);
     if (c.firstRecordBytes != 0) d.u8(c.recordsOffset, 0x5a).u8(c.recordsOffset + c.firstRecordBytes - 1, 0xa5);
-    auto loaded = load(dir, "map.dem", d.b);
+    auto loaded = load(dir, "map.dem()", d.b);
     EXPECT_EQ(loaded.output, "");
-    ASSERT_EQ(static_cast<bool>(loaded.solo().dem), c.kept);
+    ASSERT_EQ(static_cast<bool>(loaded.solo().dem()), c.kept);
     if (!c.kept) continue;
-    const vuk::DemInfo& dem = *loaded.solo().dem;
+    const vuk::DemInfo& dem = *loaded.solo().dem();
     EXPECT_EQ(dem.header.size(), std::min<size_t>(c.size, 64));
     EXPECT_EQ(dem.header, std::vector<uint8_t>(d.b.begin(), d.b.begin() + dem.header.size()));
     ASSERT_EQ(dem.firstRecord.size(), c.firstRecordBytes);
@@ -449,8 +449,8 @@ TEST(AuxHeader, TypValues) {
   vuktest::TempDir dir;
   auto loaded = load(dir, "style.typ", typFile(200, 91).b);
   EXPECT_EQ(loaded.output, "");
-  ASSERT_TRUE(loaded.solo().aux);
-  const vuk::AuxInfo& aux = *loaded.solo().aux;
+  ASSERT_TRUE(loaded.solo().aux());
+  const vuk::AuxInfo& aux = *loaded.solo().aux();
   EXPECT_EQ(aux.kind, vuk::kindTyp);
   EXPECT_EQ(aux.codePage, 1252u);
   EXPECT_EQ(aux.familyId, 4321u);
@@ -461,10 +461,10 @@ TEST(AuxHeader, TypValues) {
   EXPECT_EQ(loaded.file.soloCodePage, 1252u);
 
   // Only the first 512 bytes are kept.
-  EXPECT_EQ(load(dir, "big.typ", typFile(2000, 156).b).solo().aux->header.size(), 512u);
+  EXPECT_EQ(load(dir, "big.typ", typFile(2000, 156).b).solo().aux()->header.size(), 512u);
   // 90 bytes, or a header length of 90: no information, no warning.
-  EXPECT_FALSE(load(dir, "short.typ", typFile(90, 156).b).solo().aux);
-  EXPECT_FALSE(load(dir, "short.typ", typFile(200, 90).b).solo().aux);
+  EXPECT_FALSE(load(dir, "short.typ", typFile(90, 156).b).solo().aux());
+  EXPECT_FALSE(load(dir, "short.typ", typFile(200, 90).b).solo().aux());
   vuktest::writeFile(dir.file("short.typ"), typFile(90, 156).b);
   auto run = runVuk({"short.typ"}, dir.path());
   EXPECT_EQ(run.output, banner() + nothingToDo);
@@ -487,8 +487,8 @@ TEST(AuxHeader, MmrProductSection) {
   vuktest::TempDir dir;
   auto loaded = load(dir, "family.mmr", mmrFile().b);
   EXPECT_EQ(loaded.output, "");
-  ASSERT_TRUE(loaded.solo().aux);
-  const vuk::AuxInfo& aux = *loaded.solo().aux;
+  ASSERT_TRUE(loaded.solo().aux());
+  const vuk::AuxInfo& aux = *loaded.solo().aux();
   EXPECT_EQ(aux.codePage, 1252u);
   EXPECT_EQ(aux.storedValue, 63240001u);
   ASSERT_TRUE(aux.product.present());
@@ -524,11 +524,11 @@ TEST(AuxHeader, MmrWithoutUsableProductSection) {
     Bytes m = mmrFile();
     c.change(m);
     auto loaded = load(dir, "family.mmr", m.b);
-    ASSERT_TRUE(loaded.solo().aux);
-    EXPECT_EQ(loaded.solo().aux->storedValue, c.storedValue);
-    EXPECT_FALSE(loaded.solo().aux->product.present());
-    EXPECT_EQ(loaded.solo().aux->familyId, 0u);
-    EXPECT_EQ(loaded.solo().aux->codePage, 1252u);
+    ASSERT_TRUE(loaded.solo().aux());
+    EXPECT_EQ(loaded.solo().aux()->storedValue, c.storedValue);
+    EXPECT_FALSE(loaded.solo().aux()->product.present());
+    EXPECT_EQ(loaded.solo().aux()->familyId, 0u);
+    EXPECT_EQ(loaded.solo().aux()->codePage, 1252u);
   }
 }
 
@@ -551,15 +551,15 @@ TEST(AuxHeader, JcvPictureValues) {
     Bytes j = subfileHeader("JCV", c.size, 0x5e);
     j.u16(0x62, c.count).u32(0x5e, 0x70).u32(0x70, 640).u32(0x74, 480);
     auto loaded = load(dir, "views.jcv", j.b);
-    ASSERT_TRUE(loaded.solo().aux);
-    EXPECT_EQ(loaded.solo().aux->hasJcvValues, c.kept);
-    EXPECT_EQ(loaded.solo().aux->jcvValues[0], c.kept ? 640u : 0u);
-    EXPECT_EQ(loaded.solo().aux->jcvValues[1], c.kept ? 480u : 0u);
+    ASSERT_TRUE(loaded.solo().aux());
+    EXPECT_EQ(loaded.solo().aux()->hasJcvValues, c.kept);
+    EXPECT_EQ(loaded.solo().aux()->jcvValues[0], c.kept ? 640u : 0u);
+    EXPECT_EQ(loaded.solo().aux()->jcvValues[1], c.kept ? 480u : 0u);
   }
   // A pointer near 4 GB must not wrap around into the header.
   Bytes j = subfileHeader("JCV", 200, 0x5e);
   j.u16(0x62, 8).u32(0x5e, 0xfffffffc);
-  EXPECT_FALSE(load(dir, "views.jcv", j.b).solo().aux->hasJcvValues);
+  EXPECT_FALSE(load(dir, "views.jcv", j.b).solo().aux()->hasJcvValues);
 }
 
 // The header check of each kind, called on a stand-alone file of that kind
@@ -608,7 +608,8 @@ TEST(AuxHeader, SignaturesAndSizes) {
     std::string path = dir.file("aux.bin");
     vuktest::writeFile(path, c.bytes);
     vuk::ImgFile file(path);
-    ASSERT_TRUE(file.openSource(vuktest::stdoutSink()));
+    vuk::FileSource source;
+    ASSERT_TRUE(source.open(path, vuktest::stdoutSink()));
     file.fileSize = c.bytes.size();
     file.soloClass = vuk::classOther;
     file.soloKind = c.kind;
@@ -616,10 +617,10 @@ TEST(AuxHeader, SignaturesAndSizes) {
     subfile.kind = c.kind;
     subfile.size = static_cast<uint32_t>(c.bytes.size());
     vuk::Messages sink;
-    const bool ok = vuk::readAuxHeader(file, subfile, sink);
+    const bool ok = vuk::readAuxHeader(file, source, subfile, sink);
     const std::string& output = sink.text();
     EXPECT_TRUE(ok);
-    EXPECT_EQ(static_cast<bool>(subfile.aux), c.kept);
+    EXPECT_EQ(static_cast<bool>(subfile.aux()), c.kept);
     if (c.warningName != nullptr) {
       EXPECT_EQ(output, std::string("== Warning: Bad data in ") + c.warningName + " subfile, file " + path + ".\n");
       EXPECT_EQ(sink.warningCount(), 1u);
@@ -631,7 +632,7 @@ TEST(AuxHeader, SignaturesAndSizes) {
       EXPECT_EQ(subfile.badData, 0);
     }
     if (c.kind == vuk::kindQsi && c.kept) {
-      EXPECT_EQ(subfile.aux->familyId, 4321u);
+      EXPECT_EQ(subfile.aux()->familyId, 4321u);
     }
   }
 }
@@ -654,7 +655,7 @@ TEST(ContainerHeaders, TypThatSaysTrfIsMarkedAndWarned) {
   ASSERT_EQ(file.subfiles.size(), 1u);
   EXPECT_EQ(file.subfiles[0].kind, vuk::kindOther);
   EXPECT_EQ(file.subfiles[0].badData, 1);
-  EXPECT_FALSE(file.subfiles[0].aux);
+  EXPECT_FALSE(file.subfiles[0].aux());
   ASSERT_EQ(file.maps.size(), 1u);
   EXPECT_EQ(file.maps[0].mapClass, vuk::classOther);
   EXPECT_EQ(file.maps[0].badDataCount, 1);
@@ -682,10 +683,10 @@ TEST(ContainerHeaders, ProductRecordsAcrossBlocks) {
   vuk::ImgFile file(dir.file("prod.img"));
   ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   ASSERT_EQ(file.subfiles.size(), 1u);
-  ASSERT_TRUE(file.subfiles[0].tre);
+  ASSERT_TRUE(file.subfiles[0].tre());
   EXPECT_EQ(file.subfiles[0].size, 700u);
-  EXPECT_EQ(file.subfiles[0].tre->mapId, 12345678u);
-  EXPECT_EQ(file.subfiles[0].tre->product.records, plainRecords);
+  EXPECT_EQ(file.subfiles[0].tre()->mapId, 12345678u);
+  EXPECT_EQ(file.subfiles[0].tre()->product.records, plainRecords);
 }
 
 // --- Real files ----------------------------------------------------------------
@@ -720,8 +721,8 @@ TEST(RealFiles, TreAndLblOfMkgmapMaps) {
     vuk::ImgFile file(vuktest::dataPath(c.file));
     ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
     const vuk::Subfile* treSubfile = findSubfile(file, std::string(c.map) + "TRE");
-    ASSERT_TRUE(treSubfile && treSubfile->tre);
-    const vuk::TreInfo& tre = *treSubfile->tre;
+    ASSERT_TRUE(treSubfile && treSubfile->tre());
+    const vuk::TreInfo& tre = *treSubfile->tre();
     EXPECT_EQ(tre.mapId, c.mapId);
     EXPECT_EQ(vuk::readU16(tre.header.data()), 188u);
     EXPECT_NEAR(degrees(tre.header, 0x15), c.north, 1e-6);
@@ -736,10 +737,10 @@ TEST(RealFiles, TreAndLblOfMkgmapMaps) {
     EXPECT_FALSE(tre.product.present());  // mkgmap writes no product section
 
     const vuk::Subfile* lblSubfile = findSubfile(file, std::string(c.map) + "LBL");
-    ASSERT_TRUE(lblSubfile && lblSubfile->lbl);
-    EXPECT_EQ(lblSubfile->lbl->codePage, c.codePage);
-    EXPECT_EQ(lblSubfile->lbl->sortText, c.sort);
-    EXPECT_EQ(vuk::readU16(lblSubfile->lbl->header.data()), 196u);
+    ASSERT_TRUE(lblSubfile && lblSubfile->lbl());
+    EXPECT_EQ(lblSubfile->lbl()->codePage, c.codePage);
+    EXPECT_EQ(lblSubfile->lbl()->sortText, c.sort);
+    EXPECT_EQ(vuk::readU16(lblSubfile->lbl()->header.data()), 196u);
   }
 }
 
@@ -759,14 +760,14 @@ TEST(RealFiles, DemLevelRecords) {
     vuk::ImgFile file(vuktest::dataPath(c.file));
     ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
     const vuk::Subfile* dem = findSubfile(file, c.nameType);
-    ASSERT_TRUE(dem && dem->dem);
+    ASSERT_TRUE(dem && dem->dem());
     EXPECT_EQ(dem->size, c.size);
-    EXPECT_EQ(dem->dem->header.size(), 64u);
-    EXPECT_EQ(vuk::readU16(dem->dem->header.data()), 41u);
-    EXPECT_EQ(dem->dem->recordCount, c.levels);
-    EXPECT_EQ(dem->dem->recordSize, 60u);
-    EXPECT_EQ(dem->dem->recordsOffset, c.recordsOffset);
-    EXPECT_EQ(dem->dem->firstRecord.size(), 60u);
+    EXPECT_EQ(dem->dem()->header.size(), 64u);
+    EXPECT_EQ(vuk::readU16(dem->dem()->header.data()), 41u);
+    EXPECT_EQ(dem->dem()->recordCount, c.levels);
+    EXPECT_EQ(dem->dem()->recordSize, 60u);
+    EXPECT_EQ(dem->dem()->recordsOffset, c.recordsOffset);
+    EXPECT_EQ(dem->dem()->firstRecord.size(), 60u);
   }
 }
 
@@ -774,10 +775,10 @@ TEST(RealFiles, TypInAContainer) {
   vuk::ImgFile file(vuktest::dataPath("gmapsupp-typ.img"));
   ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
   const vuk::Subfile* typ = findSubfile(file, "FIXSTYLETYP");
-  ASSERT_TRUE(typ && typ->aux);
-  EXPECT_EQ(typ->aux->familyId, 4321u);
-  EXPECT_EQ(typ->aux->productId, 1u);
-  EXPECT_EQ(typ->aux->codePage, 1252u);
+  ASSERT_TRUE(typ && typ->aux());
+  EXPECT_EQ(typ->aux()->familyId, 4321u);
+  EXPECT_EQ(typ->aux()->productId, 1u);
+  EXPECT_EQ(typ->aux()->codePage, 1252u);
   EXPECT_EQ(file.soloFamilyId, 0u);  // only stand-alone files fill these
 }
 
@@ -785,10 +786,10 @@ TEST(RealFiles, TypInAContainer) {
 TEST(AuxHeader, RealTypFile) {
   vuk::ImgFile file(vuktest::dataPath("fixstyle.typ"));
   ASSERT_TRUE(vuk::loadImgFile(file, vuk::LoadSettings{}, vuktest::stdoutSink()));
-  ASSERT_TRUE(file.solo && file.solo->aux);
-  EXPECT_EQ(file.solo->aux->familyId, 4321u);
-  EXPECT_EQ(file.solo->aux->productId, 1u);
-  EXPECT_EQ(file.solo->aux->codePage, 1252u);
+  ASSERT_TRUE(file.solo && file.solo->aux());
+  EXPECT_EQ(file.solo->aux()->familyId, 4321u);
+  EXPECT_EQ(file.solo->aux()->productId, 1u);
+  EXPECT_EQ(file.solo->aux()->codePage, 1252u);
   EXPECT_EQ(file.soloFamilyId, 4321u);
   EXPECT_EQ(file.soloProductId, 1u);
   EXPECT_EQ(file.soloCodePage, 1252u);

@@ -55,21 +55,22 @@ bool headerTooShort(const AuxRule& rule, const std::vector<uint8_t>& header) {
 
 // The MMR keeps its map number at a place its header names; the product key
 // of its records derives from it.
-bool readMmrProduct(const ImgFile& file, const Subfile& subfile, AuxInfo& info, Messages& messages) {
+bool readMmrProduct(const ImgFile& file, const ByteSource& source, const Subfile& subfile, AuxInfo& info,
+                    Messages& messages) {
   const uint8_t* header = info.header.data();
   const uint32_t size = subfile.size;
   if (readU32(header + 0x84) <= 3 || readU16(header + 0x88) <= 3) return true;
   const uint32_t valueAt = readU32(header + 0x80);
   if (static_cast<uint64_t>(valueAt) + 4 > size) return true;
   uint8_t stored[4];
-  if (!readSubfileBytes(file, subfile, valueAt, stored, 4)) return false;
+  if (!readSubfileBytes(file, source, subfile, valueAt, stored, 4)) return false;
   info.storedValue = readU32(stored);
   if (info.storedValue == 0) return true;
 
   const uint16_t recordSize = readU16(header + 0x40);
   if (recordSize <= 4) return true;
-  if (!readProductSection(file, subfile, productKey(info.storedValue), readU32(header + 0x38), readU32(header + 0x3c),
-                          recordSize, info.product, messages))
+  if (!readProductSection(file, source, subfile, productKey(info.storedValue), readU32(header + 0x38),
+                          readU32(header + 0x3c), recordSize, info.product, messages))
     return false;
   if (const auto ids = info.product.firstIds()) {
     info.familyId = ids->familyId;
@@ -111,37 +112,35 @@ void keepValues(AuxInfo& info) {
 
 }  // namespace
 
-bool hasAuxHeader(uint32_t kind) { return ruleFor(kind) != nullptr; }
-
-bool readAuxHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
+bool readAuxHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages) {
   const AuxRule* rule = ruleFor(subfile.kind);
   if (rule == nullptr) return true;
   const uint32_t size = subfile.size;
   if (size < rule->minimumSize) return true;
 
-  auto info = std::make_unique<AuxInfo>();
-  info->header.resize(std::min(size, auxHeaderLimit));
-  if (!readSubfileBytes(file, subfile, 0, info->header.data(), static_cast<uint32_t>(info->header.size())))
+  AuxInfo info;
+  info.header.resize(std::min(size, auxHeaderLimit));
+  if (!readSubfileBytes(file, source, subfile, 0, info.header.data(), static_cast<uint32_t>(info.header.size())))
     return false;
-  if (headerTooShort(*rule, info->header)) return true;
+  if (headerTooShort(*rule, info.header)) return true;
   if (rule->signature != nullptr &&
-      !bytesEqual(info->header.data() + rule->signatureAt, rule->signature, std::strlen(rule->signature))) {
+      !bytesEqual(info.header.data() + rule->signatureAt, rule->signature, std::strlen(rule->signature))) {
     messages.warning("== Warning: Bad data in %s subfile, file %s.\n", rule->warningName, file.path.c_str());
     subfile.kind = kindOther;
     subfile.badData = 1;
     return true;
   }
 
-  info->kind = subfile.kind;
-  keepValues(*info);
-  if (info->kind == kindMmr && !readMmrProduct(file, subfile, *info, messages)) return false;
+  info.kind = subfile.kind;
+  keepValues(info);
+  if (info.kind == kindMmr && !readMmrProduct(file, source, subfile, info, messages)) return false;
 
   if (file.isStandalone()) {
-    file.soloFamilyId = info->familyId;
-    file.soloProductId = info->productId;
-    file.soloCodePage = info->codePage;
+    file.soloFamilyId = info.familyId;
+    file.soloProductId = info.productId;
+    file.soloCodePage = info.codePage;
   }
-  subfile.aux = std::move(info);
+  subfile.header = std::make_unique<SubfileHeader>(std::move(info));
   return true;
 }
 

@@ -55,10 +55,6 @@ bool rangeInSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, ui
 
 }  // namespace
 
-bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, void* buffer, uint32_t length) {
-  return readFromSubfile(file, *file.source, firstSlot, offset, buffer, length);
-}
-
 bool readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
                      void* buffer, uint32_t length) {
   auto* bytes = static_cast<uint8_t*>(buffer);
@@ -94,15 +90,16 @@ bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, co
   return true;
 }
 
-bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offset, void* buffer, uint32_t length) {
+bool readSubfileBytes(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t offset,
+                      void* buffer, uint32_t length) {
   if (file.isStandalone()) {
     if (static_cast<uint64_t>(offset) + length > file.fileSize) {
-      printFileFailure(file.source->messages(), FileFailure::readStructure, file.path);
+      printFileFailure(source.messages(), FileFailure::readStructure, file.path);
       return false;
     }
-    return file.source->readAt(buffer, offset, length);
+    return source.readAt(buffer, offset, length);
   }
-  return readFromSubfile(file, subfile.firstSlot, offset, buffer, length);
+  return readFromSubfile(file, source, subfile.firstSlot, offset, buffer, length);
 }
 
 bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<BytePatch>& patches,

@@ -10,17 +10,16 @@
 
 #include "img/img_file.h"
 #include "io/byte_patches.h"
+#include "io/byte_source.h"
 #include "io/messages.h"
 
 namespace vuk {
 
 // Reads length bytes at offset of the subfile whose first entry is slot
-// firstSlot, unscrambled, from the file's open source (whose sink gets the
-// messages). "Read structure error, file %s.\n" when the slot is
-// beyond the directory, the range passes the size in the first entry, or the
-// block lists do not reach that far.
-bool readFromSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, void* buffer, uint32_t length);
-// The same through source, a second handle of the file.
+// firstSlot, unscrambled, from source, the file opened by the command
+// (whose sink gets the messages). "Read structure error, file %s.\n" when
+// the slot is beyond the directory, the range passes the size in the first
+// entry, or the block lists do not reach that far.
 bool readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
                      void* buffer, uint32_t length);
 
@@ -33,7 +32,8 @@ bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, co
 
 // Reads part of a subfile: through the block lists for a subfile of a
 // container, at plain positions for a stand-alone file (file.solo).
-bool readSubfileBytes(const ImgFile& file, const Subfile& subfile, uint32_t offset, void* buffer, uint32_t length);
+bool readSubfileBytes(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t offset,
+                      void* buffer, uint32_t length);
 
 // The changes that write the directory entries of a subfile of the given
 // size back from headerArea to the file.

@@ -19,7 +19,7 @@ constexpr uint32_t firstRecordLimit = 100;
 
 }  // namespace
 
-bool readDemHeader(ImgFile& file, Subfile& subfile, Messages&) {
+bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages&) {
   if (subfile.kind != kindDem && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
 
@@ -27,7 +27,7 @@ bool readDemHeader(ImgFile& file, Subfile& subfile, Messages&) {
   if (subfile.kind == kindGmp) {
     if (subfileSize < gmpHeaderBytes) return true;
     gmp::PartFields parts;
-    if (!gmp::readPartFields(file, subfile, parts)) return false;
+    if (!gmp::readPartFields(file, source, subfile, parts)) return false;
     headerOffset = parts.offset(gmp::demField);
     if (headerOffset == 0) return true;  // the GMP has no DEM part
   }
@@ -35,27 +35,27 @@ bool readDemHeader(ImgFile& file, Subfile& subfile, Messages&) {
   const uint32_t held = std::min(demHeaderLimit, subfileSize - headerOffset);
   if (held <= 36) return true;
 
-  auto info = std::make_unique<DemInfo>();
-  info->header.resize(held);
-  if (!readSubfileBytes(file, subfile, headerOffset, info->header.data(), held)) return false;
-  info->headerOffset = headerOffset;
+  DemInfo info;
+  info.header.resize(held);
+  if (!readSubfileBytes(file, source, subfile, headerOffset, info.header.data(), held)) return false;
+  info.headerOffset = headerOffset;
 
-  const uint8_t* header = info->header.data();
+  const uint8_t* header = info.header.data();
   const uint16_t recordCount = readU16(header + dem::recordCount);
   const uint16_t recordSize = readU16(header + dem::recordSize);
   const uint32_t recordsOffset = readU32(header + dem::recordsOffset);
   if (recordCount != 0 && recordSize != 0 &&
       static_cast<uint64_t>(recordsOffset) + static_cast<uint64_t>(recordSize) * recordCount <= subfileSize) {
-    info->recordsOffset = recordsOffset;
-    info->recordSize = recordSize;
-    info->recordCount = recordCount;
-    info->firstRecord.resize(std::min<uint32_t>(recordSize, firstRecordLimit));
-    if (!readSubfileBytes(file, subfile, recordsOffset, info->firstRecord.data(),
-                          static_cast<uint32_t>(info->firstRecord.size())))
+    info.recordsOffset = recordsOffset;
+    info.recordSize = recordSize;
+    info.recordCount = recordCount;
+    info.firstRecord.resize(std::min<uint32_t>(recordSize, firstRecordLimit));
+    if (!readSubfileBytes(file, source, subfile, recordsOffset, info.firstRecord.data(),
+                          static_cast<uint32_t>(info.firstRecord.size())))
       return false;
   }
 
-  subfile.dem = std::move(info);
+  subfile.keep(std::move(info), &GmpInfo::dem);
   return true;
 }
 

@@ -128,14 +128,22 @@ bool checkSubfile(ImgFile& file, Subfile& subfile, Messages& messages) {
   return true;
 }
 
-bool readSubfileHeaders(ImgFile& file, Subfile& subfile, Messages& messages) {
-  return readTreHeader(file, subfile, messages) && readLblHeader(file, subfile, messages) &&
-         readDemHeader(file, subfile, messages) && readAuxHeader(file, subfile, messages);
-}
-
 }  // namespace
 
-bool readDirectory(ImgFile& file, Messages& messages) {
+bool readSubfileHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages) {
+  switch (kindRow(subfile.kind).header) {
+    case HeaderReader::mapParts:
+      return readTreHeader(file, source, subfile, messages) && readLblHeader(file, source, subfile, messages) &&
+             readDemHeader(file, source, subfile, messages);
+    case HeaderReader::auxiliary:
+      return readAuxHeader(file, source, subfile, messages);
+    case HeaderReader::none:
+      break;
+  }
+  return true;
+}
+
+bool readDirectory(ImgFile& file, const ByteSource& source, Messages& messages) {
   file.directory.firstParts.clear();
   file.subfiles.clear();
 
@@ -167,7 +175,7 @@ bool readDirectory(ImgFile& file, Messages& messages) {
     ++made;
     describeSubfile(file, slot, subfile);
     if (!checkSubfile(file, subfile, messages)) return false;
-    if (!readSubfileHeaders(file, subfile, messages)) return false;
+    if (!readSubfileHeader(file, source, subfile, messages)) return false;
   }
   return true;
 }

@@ -4,9 +4,9 @@
 
 namespace vuk::gmp {
 
-bool readPartFields(const ImgFile& file, const Subfile& subfile, PartFields& fields) {
+bool readPartFields(const ImgFile& file, const ByteSource& source, const Subfile& subfile, PartFields& fields) {
   fields.count = std::min(subfile.size, partFieldsEnd);
-  return readSubfileBytes(file, subfile, 0, fields.bytes, fields.count);
+  return readSubfileBytes(file, source, subfile, 0, fields.bytes, fields.count);
 }
 
 }  // namespace vuk::gmp

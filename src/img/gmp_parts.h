@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "img/img_file.h"
+#include "io/byte_source.h"
 #include "io/bytes.h"
 
 namespace vuk::gmp {
@@ -46,6 +47,6 @@ struct PartFields {
 };
 
 // Reads the part offsets of a GMP subfile; false on a read failure.
-bool readPartFields(const ImgFile& file, const Subfile& subfile, PartFields& fields);
+bool readPartFields(const ImgFile& file, const ByteSource& source, const Subfile& subfile, PartFields& fields);
 
 }  // namespace vuk::gmp

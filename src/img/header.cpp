@@ -68,7 +68,7 @@ uint32_t blocksFor(uint64_t bytes, uint32_t blockSize) {
 // and touching megabytes of fresh memory twice costs more than the read.
 // When the file cannot deliver it all, it is read again in one piece, as the
 // source's message and the bytes it leaves behind are wanted.
-bool readHeaderArea(ImgFile& file, uint32_t length, uint8_t key) {
+bool readHeaderArea(ImgFile& file, const ByteSource& source, uint32_t length, uint8_t key) {
   constexpr uint32_t pieceSize = 65536;
   std::vector<uint8_t>& area = file.headerArea;
   area.clear();
@@ -76,11 +76,11 @@ bool readHeaderArea(ImgFile& file, uint32_t length, uint8_t key) {
   std::vector<uint8_t> piece(std::min(length, pieceSize));
   while (area.size() < length) {
     const size_t wanted = std::min<size_t>(pieceSize, length - area.size());
-    const size_t got = file.source->readSome(piece.data(), area.size(), wanted);
+    const size_t got = source.readSome(piece.data(), area.size(), wanted);
     area.insert(area.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
     if (got < wanted) {
       area.assign(length, 0);
-      return file.source->readAt(area.data(), 0, length, key);
+      return source.readAt(area.data(), 0, length, key);
     }
   }
   scrambleBuffer(area.data(), area.size(), key);
@@ -89,10 +89,10 @@ bool readHeaderArea(ImgFile& file, uint32_t length, uint8_t key) {
 
 }  // namespace
 
-bool readHeader(ImgFile& file, const LoadSettings& settings, Messages& messages) {
+bool readHeader(ImgFile& file, const ByteSource& source, const LoadSettings& settings, Messages& messages) {
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(file.fileSize, identificationBytes));
   uint8_t bytes[identificationBytes];
-  if (!file.source->readAt(bytes, 0, count)) return false;
+  if (!source.readAt(bytes, 0, count)) return false;
 
   int key = count < smallestContainer ? -1 : findScrambleByte(bytes);
   if (key < 0 || !diskSignatureMatches(bytes, static_cast<uint8_t>(key))) {
@@ -125,7 +125,7 @@ bool readHeader(ImgFile& file, const LoadSettings& settings, Messages& messages)
   }
 
   try {
-    if (!readHeaderArea(file, headerLength, scramble)) return false;
+    if (!readHeaderArea(file, source, headerLength, scramble)) return false;
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return false;

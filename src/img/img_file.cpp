@@ -12,17 +12,45 @@ std::string Subfile::nameType() const {
   return printable(std::move(text));
 }
 
-bool ImgFile::openSource(Messages& messages) {
-  auto file = std::make_unique<FileSource>();
-  if (!file->open(path, messages)) return false;
-  source = std::move(file);
-  return true;
+bool Subfile::holds(HeaderPart part) const {
+  switch (part) {
+    case HeaderPart::tre:
+      return tre() != nullptr;
+    case HeaderPart::lbl:
+      return lbl() != nullptr;
+    case HeaderPart::dem:
+      return dem() != nullptr;
+    case HeaderPart::aux:
+      return aux() != nullptr;
+  }
+  return false;
 }
 
 std::span<const Subfile> ImgFile::subfilesOf(const ImgMap& map) const {
   if (map.firstSubfile >= subfiles.size()) return {};
   const size_t count = std::min<size_t>(map.subfileCount, subfiles.size() - map.firstSubfile);
   return std::span<const Subfile>(subfiles).subspan(map.firstSubfile, count);
+}
+
+const Subfile* ImgFile::subfileWith(const ImgMap& map, HeaderPart part) const {
+  for (const Subfile& subfile : subfilesOf(map))
+    if (subfile.holds(part)) return &subfile;
+  return nullptr;
+}
+
+bool ImgFile::hasDem(const ImgMap& map) const {
+  const TreInfo* info = tre(map);
+  return (map.kindMask & maskBit(kindDem)) != 0 || (info != nullptr && info->demPresent);
+}
+
+bool ImgFile::hasNod(const ImgMap& map) const {
+  const TreInfo* info = tre(map);
+  return (map.kindMask & maskBit(kindNod)) != 0 || (info != nullptr && info->routingPresent);
+}
+
+const Subfile* ImgFile::subfileOf(const FirstPart& part) const {
+  if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= subfiles.size()) return nullptr;
+  return &subfiles[static_cast<size_t>(part.subfile)];
 }
 
 const ImgMap* ImgFile::mapOf(const Subfile& subfile) const {

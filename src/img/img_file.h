@@ -9,10 +9,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "img/subfile_kind.h"
-#include "io/byte_source.h"
 #include "io/format.h"
 
 namespace vuk {
@@ -111,6 +112,20 @@ struct AuxInfo {
   std::vector<uint8_t> header;   // first min(size, 512) bytes
 };
 
+// The parts of a GMP header that were read: one per part it holds.
+struct GmpInfo {
+  std::optional<TreInfo> tre;
+  std::optional<LblInfo> lbl;
+  std::optional<DemInfo> dem;
+};
+
+// What the reader kept of the header of one subfile, by the header reader
+// its kind has.
+using SubfileHeader = std::variant<TreInfo, LblInfo, DemInfo, AuxInfo, GmpInfo>;
+
+// The parts of header information a subfile may hold.
+enum class HeaderPart { tre, lbl, dem, aux };
+
 // One live subfile.
 struct Subfile {
   uint32_t kind = kindNone;
@@ -121,16 +136,43 @@ struct Subfile {
   uint32_t firstSlot = 0;        // its entries follow in part order
   uint32_t dirOffset = 0;
   int32_t map = -1;              // index in ImgFile::maps
-  std::unique_ptr<TreInfo> tre;
-  std::unique_ptr<LblInfo> lbl;
-  std::unique_ptr<DemInfo> dem;
-  std::unique_ptr<AuxInfo> aux;
+  std::unique_ptr<SubfileHeader> header;  // none when nothing was kept
   uint8_t badData = 0;
   uint8_t fatDefects = 0;
+
+  // The header information of each part; none when it was not kept. A GMP
+  // may hold TRE, LBL and DEM information at once.
+  const TreInfo* tre() const { return part<TreInfo>(&GmpInfo::tre); }
+  const LblInfo* lbl() const { return part<LblInfo>(&GmpInfo::lbl); }
+  const DemInfo* dem() const { return part<DemInfo>(&GmpInfo::dem); }
+  const AuxInfo* aux() const { return header ? std::get_if<AuxInfo>(header.get()) : nullptr; }
+  TreInfo* tre() { return const_cast<TreInfo*>(std::as_const(*this).tre()); }
+  LblInfo* lbl() { return const_cast<LblInfo*>(std::as_const(*this).lbl()); }
+  AuxInfo* aux() { return header ? std::get_if<AuxInfo>(header.get()) : nullptr; }
+  bool holds(HeaderPart part) const;
+  // Keeps the information of one part: the header itself, or a part of a GMP.
+  template <typename Info>
+  void keep(Info info, std::optional<Info> GmpInfo::*gmpPart) {
+    if (kind != kindGmp) {
+      header = std::make_unique<SubfileHeader>(std::move(info));
+      return;
+    }
+    if (!header || !std::holds_alternative<GmpInfo>(*header)) header = std::make_unique<SubfileHeader>(GmpInfo{});
+    std::get<GmpInfo>(*header).*gmpPart = std::move(info);
+  }
 
   // Name and type as one 11-character text, such as 12345678TRE, fit for
   // messages.
   std::string nameType() const;
+
+ private:
+  template <typename Info>
+  const Info* part(std::optional<Info> GmpInfo::*gmpPart) const {
+    if (!header) return nullptr;
+    if (const Info* info = std::get_if<Info>(header.get())) return info;
+    if (const GmpInfo* gmp = std::get_if<GmpInfo>(header.get())) return (gmp->*gmpPart) ? &*(gmp->*gmpPart) : nullptr;
+    return nullptr;
+  }
 };
 
 struct FirstPart {
@@ -150,14 +192,6 @@ struct ImgMap {
   uint32_t kindMask = 0;
   uint32_t totalSize = 0;
   int32_t mpsRecord = -1;        // index in ImgFile::mpsRecords
-  // The subfiles whose header information the map uses: index in
-  // ImgFile::subfiles, -1 for none.
-  int32_t treSubfile = -1;
-  int32_t lblSubfile = -1;
-  int32_t demSubfile = -1;
-  int32_t auxSubfile = -1;
-  bool hasDem = false;
-  bool hasNod = false;
   bool listed = false;
   uint8_t badDataCount = 0;
   uint8_t fatDefects = 0;
@@ -233,9 +267,6 @@ struct ImgFile {
   uint32_t soloCodePage = 0;
   std::unique_ptr<Subfile> solo; // describes the file as a one-subfile container
 
-  // The bytes of the file, while it is loaded or copied.
-  std::unique_ptr<ByteSource> source;
-
   explicit ImgFile(std::string filePath) : path(std::move(filePath)) {}
 
   uint8_t scrambleByte() const { return static_cast<uint8_t>(xorMask); }
@@ -243,21 +274,73 @@ struct ImgFile {
   uint32_t fatEnd() const { return static_cast<uint32_t>(headerArea.size()); }
   const uint8_t* entry(uint32_t slot) const { return headerArea.data() + directory.fatSlots[slot].dirOffset; }
 
-  // Opens the file by its path for reading; the message goes to messages.
-  bool openSource(Messages& messages);
-  void closeSource() { source.reset(); }
+  // One map with its index in maps.
+  struct OrderedMap {
+    uint32_t index;
+    const ImgMap& map;
+  };
+  // The maps in the order of their first directory entries (mapOrder), each
+  // with its index; an index the model does not hold is passed over.
+  class OrderedMaps {
+   public:
+    class Iterator {
+     public:
+      Iterator(const ImgFile& file, size_t at) : file_(&file), at_(at) { skip(); }
+      OrderedMap operator*() const { return {file_->mapOrder[at_], file_->maps[file_->mapOrder[at_]]}; }
+      Iterator& operator++() {
+        ++at_;
+        skip();
+        return *this;
+      }
+      bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+     private:
+      void skip() {
+        while (at_ < file_->mapOrder.size() && file_->mapOrder[at_] >= file_->maps.size()) ++at_;
+      }
+      const ImgFile* file_;
+      size_t at_;
+    };
+    explicit OrderedMaps(const ImgFile& file) : file_(file) {}
+    Iterator begin() const { return Iterator(file_, 0); }
+    Iterator end() const { return Iterator(file_, file_.mapOrder.size()); }
+
+   private:
+    const ImgFile& file_;
+  };
+  OrderedMaps mapsInOrder() const { return OrderedMaps(*this); }
 
   // The subfiles of a map, in directory order.
   std::span<const Subfile> subfilesOf(const ImgMap& map) const;
-  // Header information of a map; none when it has no such subfile.
-  const TreInfo* tre(const ImgMap& map) const { return infoOf(map.treSubfile, &Subfile::tre); }
-  const LblInfo* lbl(const ImgMap& map) const { return infoOf(map.lblSubfile, &Subfile::lbl); }
-  const DemInfo* dem(const ImgMap& map) const { return infoOf(map.demSubfile, &Subfile::dem); }
-  const AuxInfo* aux(const ImgMap& map) const { return infoOf(map.auxSubfile, &Subfile::aux); }
+  std::span<Subfile> subfilesOf(const ImgMap& map) {
+    const size_t count = std::as_const(*this).subfilesOf(map).size();
+    return count == 0 ? std::span<Subfile>() : std::span<Subfile>(subfiles).subspan(map.firstSubfile, count);
+  }
+  // The first subfile of a map that holds header information of a part;
+  // none when no subfile of the map does. The in-place edits change the
+  // subfile through the second form.
+  const Subfile* subfileWith(const ImgMap& map, HeaderPart part) const;
+  Subfile* subfileWith(const ImgMap& map, HeaderPart part) {
+    return const_cast<Subfile*>(std::as_const(*this).subfileWith(map, part));
+  }
+  // Header information of a map: that of its first subfile with it; none
+  // when it has none.
+  const TreInfo* tre(const ImgMap& map) const { return infoOf(map, HeaderPart::tre, &Subfile::tre); }
+  const LblInfo* lbl(const ImgMap& map) const { return infoOf(map, HeaderPart::lbl, &Subfile::lbl); }
+  const DemInfo* dem(const ImgMap& map) const { return infoOf(map, HeaderPart::dem, &Subfile::dem); }
+  const AuxInfo* aux(const ImgMap& map) const { return infoOf(map, HeaderPart::aux, &Subfile::aux); }
+  // The map has elevation or routing data: a DEM or NOD subfile, or the
+  // parts of an NT map's GMP.
+  bool hasDem(const ImgMap& map) const;
+  bool hasNod(const ImgMap& map) const;
   // The code page the map's LBL or auxiliary header names; 0 for none.
   uint32_t codePage(const ImgMap& map) const;
   // The map a subfile belongs to; none for a subfile of no map.
   const ImgMap* mapOf(const Subfile& subfile) const;
+  ImgMap* mapOf(const Subfile& subfile) { return const_cast<ImgMap*>(std::as_const(*this).mapOf(subfile)); }
+  // The subfile a first directory entry makes; none for an entry that
+  // makes none.
+  const Subfile* subfileOf(const FirstPart& part) const;
   // The 'L' record of the MPS linked to the map; none when it has none.
   const MpsRecordRef* mapRecord(const ImgMap& map) const;
   // The bytes of a record of the MPS, its letter first; empty when they lie
@@ -270,9 +353,9 @@ struct ImgFile {
 
  private:
   template <typename Info>
-  const Info* infoOf(int32_t index, std::unique_ptr<Info> Subfile::*member) const {
-    if (index < 0 || static_cast<size_t>(index) >= subfiles.size()) return nullptr;
-    return (subfiles[static_cast<size_t>(index)].*member).get();
+  const Info* infoOf(const ImgMap& map, HeaderPart part, const Info* (Subfile::*get)() const) const {
+    const Subfile* subfile = subfileWith(map, part);
+    return subfile != nullptr ? (subfile->*get)() : nullptr;
   }
 };
 

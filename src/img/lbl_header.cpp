@@ -20,7 +20,7 @@ constexpr uint32_t sortTextLimit = 198;
 
 }  // namespace
 
-bool readLblHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
+bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages) {
   if (subfile.kind != kindLbl && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
 
@@ -30,7 +30,7 @@ bool readLblHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
     if (subfileSize < gmpBytesNeeded) return true;
     // The part offsets behind the ones needed tell where the part ends.
     gmp::PartFields parts;
-    if (!gmp::readPartFields(file, subfile, parts)) return false;
+    if (!gmp::readPartFields(file, source, subfile, parts)) return false;
     headerOffset = parts.offset(gmp::lblField);
     if (headerOffset == 0) return true;  // the GMP has no LBL part
     wanted = parts.length(gmp::lblField, lblHeaderLimit);
@@ -40,40 +40,40 @@ bool readLblHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   if (held <= 183) return true;
 
   std::vector<uint8_t> header(held);
-  if (!readSubfileBytes(file, subfile, headerOffset, header.data(), held)) return false;
+  if (!readSubfileBytes(file, source, subfile, headerOffset, header.data(), held)) return false;
   if (!bytesEqual(header.data() + lbl::signature, "GARMIN LBL", 10)) {
     messages.message("Bad data in LBL subfile, file %s.\n", file.path.c_str());
     return false;
   }
 
-  auto info = std::make_unique<LblInfo>();
-  info->headerOffset = headerOffset;
-  info->sortOffset = readU32(header.data() + lbl::sortOffset);
-  info->sortLength = readU32(header.data() + lbl::sortLength);
-  if (static_cast<uint64_t>(info->sortOffset) + info->sortLength > subfileSize || info->sortLength > sortTextLimit)
+  LblInfo info;
+  info.headerOffset = headerOffset;
+  info.sortOffset = readU32(header.data() + lbl::sortOffset);
+  info.sortLength = readU32(header.data() + lbl::sortLength);
+  if (static_cast<uint64_t>(info.sortOffset) + info.sortLength > subfileSize || info.sortLength > sortTextLimit)
     return true;
-  if (info->sortLength != 0) {
+  if (info.sortLength != 0) {
     char text[sortTextLimit];
-    if (!readSubfileBytes(file, subfile, info->sortOffset, text, info->sortLength)) return false;
+    if (!readSubfileBytes(file, source, subfile, info.sortOffset, text, info.sortLength)) return false;
     // The text ends at its first zero byte, or at its stated length.
-    info->sortText.assign(text, std::find(text, text + info->sortLength, '\0'));
+    info.sortText.assign(text, std::find(text, text + info.sortLength, '\0'));
   }
 
-  info->codePage = readU16(header.data() + lbl::codePage);
-  if (info->codePage == 0) info->codePage = readU16(header.data() + lbl::codePageSecond);
+  info.codePage = readU16(header.data() + lbl::codePage);
+  if (info.codePage == 0) info.codePage = readU16(header.data() + lbl::codePageSecond);
 
   const uint32_t headerLength = readU16(header.data() + lbl::headerLength);
   if (headerLength > lbl::extraValuesAbove && held > lbl::extraValuesAbove) {
-    info->hasExtraValues = true;
-    info->value184 = readU32(header.data() + lbl::value184);
-    info->value188 = readU32(header.data() + lbl::value188);
-    info->value18c = readU16(header.data() + lbl::value18c);
-    info->value192 = readU32(header.data() + lbl::value192);
-    info->value196 = readU32(header.data() + lbl::value196);
+    info.hasExtraValues = true;
+    info.value184 = readU32(header.data() + lbl::value184);
+    info.value188 = readU32(header.data() + lbl::value188);
+    info.value18c = readU16(header.data() + lbl::value18c);
+    info.value192 = readU32(header.data() + lbl::value192);
+    info.value196 = readU32(header.data() + lbl::value196);
   }
 
-  info->header = std::move(header);
-  subfile.lbl = std::move(info);
+  info.header = std::move(header);
+  subfile.keep(std::move(info), &GmpInfo::lbl);
   return true;
 }
 

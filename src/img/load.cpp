@@ -16,17 +16,14 @@ namespace {
 // from the odd table a header points to further on.
 constexpr uint32_t headerSpan = 2048;
 
-bool hasHeader(uint32_t kind) {
-  return kind == kindTre || kind == kindLbl || kind == kindDem || kind == kindGmp || hasAuxHeader(kind);
-}
-
 // Where the header readers will read, taken from the first entries as they
 // stand: the blocks that hold the first bytes of each subfile with a header.
 std::vector<ByteRange> expectedHeaderReads(const ImgFile& file) {
   std::vector<ByteRange> ranges;
   for (uint32_t slot = 0; slot < file.directory.slotCount(); ++slot) {
     const uint8_t* entry = file.entry(slot);
-    if (!dirent::isFirstEntry(entry) || !hasHeader(kindFromType(reinterpret_cast<const char*>(entry + dirent::type))))
+    if (!dirent::isFirstEntry(entry) ||
+        kindRow(kindFromType(reinterpret_cast<const char*>(entry + dirent::type))).header == HeaderReader::none)
       continue;
     const uint32_t span = std::min(dirent::sizeOf(entry), headerSpan);
     for (uint32_t k = 0; k * file.blockSize < span; ++k) {
@@ -40,37 +37,34 @@ std::vector<ByteRange> expectedHeaderReads(const ImgFile& file) {
 
 bool failAt(ImgFile& file, uint32_t stage) {
   file.loadStatus = stage;
-  file.closeSource();
   return false;
 }
 
 }  // namespace
 
 bool loadImgFile(ImgFile& file, const LoadSettings& settings, Messages& messages) {
-  if (!file.openSource(messages)) return failAt(file, stageOpen);
-  return loadImgFile(file, std::move(file.source), settings, messages);
+  auto source = std::make_unique<FileSource>();
+  if (!source->open(file.path, messages)) return failAt(file, stageOpen);
+  return loadImgFile(file, std::move(source), settings, messages);
 }
 
 bool loadImgFile(ImgFile& file, std::unique_ptr<ByteSource> source, const LoadSettings& settings,
                  Messages& messages) {
-  file.source = std::move(source);
-  if (!file.source->size(file.fileSize)) return failAt(file, stageSize);
-  if (!readHeader(file, settings, messages)) return failAt(file, stageHeader);
+  if (!source->size(file.fileSize)) return failAt(file, stageSize);
+  if (!readHeader(file, *source, settings, messages)) return failAt(file, stageHeader);
   if (file.isStandalone()) {
     // The description of a stand-alone file may fall short without failing it.
-    if (file.soloKind != kindNone) describeStandalone(file, messages);
-    file.closeSource();
+    if (file.soloKind != kindNone) describeStandalone(file, *source, messages);
     return true;
   }
   // The subfile headers are many small reads, those of one map close
   // together: they come through a window read ahead.
-  file.source = std::make_unique<ReadAheadSource>(std::move(file.source), expectedHeaderReads(file));
-  if (!readDirectory(file, messages)) return failAt(file, stageDirectory);
+  const ReadAheadSource window(std::move(source), expectedHeaderReads(file));
+  if (!readDirectory(file, window, messages)) return failAt(file, stageDirectory);
   if (!buildMaps(file, messages)) return failAt(file, stageMaps);
-  if (!loadMpsData(file, messages)) return failAt(file, stageMpsData);
+  if (!loadMpsData(file, window, messages)) return failAt(file, stageMpsData);
   if (!readMpsRecords(file, settings, messages)) return failAt(file, stageMpsRecords);
   chooseFileCodePage(file);
-  file.closeSource();
   return true;
 }
 

@@ -58,20 +58,10 @@ void joinMap(ImgMap& map, const Subfile& subfile) {
   if (map.mapClass == classSrt) map.mapClass = classOfKind(subfile.kind);
 }
 
-// What the map learns from each of its subfiles: the first TRE, LBL, DEM and
-// auxiliary information, and the map number the TRE carries.
-void takeSubfileInfo(ImgMap& map, const Subfile& subfile, int32_t index) {
-  if (map.treSubfile < 0 && subfile.tre) {
-    map.treSubfile = index;
-    map.mapNumber = subfile.tre->mapId;
-    if (subfile.tre->demPresent) map.hasDem = true;
-    if (subfile.tre->routingPresent) map.hasNod = true;
-  }
-  if (map.lblSubfile < 0 && subfile.lbl) map.lblSubfile = index;
-  if (map.demSubfile < 0 && subfile.dem) map.demSubfile = index;
-  if (map.auxSubfile < 0 && subfile.aux) map.auxSubfile = index;
-  if (subfile.kind == kindDem) map.hasDem = true;
-  if (subfile.kind == kindNod) map.hasNod = true;
+// What the map learns from each of its subfiles: the map number its first
+// TRE information carries, and the count of subfiles with bad data.
+void takeSubfileInfo(ImgMap& map, const Subfile& subfile, bool firstTre) {
+  if (firstTre) map.mapNumber = subfile.tre()->mapId;
   if (subfile.badData && map.badDataCount < 0xff) ++map.badDataCount;
 }
 
@@ -79,13 +69,11 @@ void takeSubfileInfo(ImgMap& map, const Subfile& subfile, int32_t index) {
 bool fillMapOrder(ImgFile& file, Messages& messages) {
   file.mapOrder.reserve(file.maps.size());
   for (const FirstPart& part : file.directory.firstParts) {
-    if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) continue;
-    int32_t mapIndex = file.subfiles[static_cast<size_t>(part.subfile)].map;
-    if (mapIndex < 0 || static_cast<size_t>(mapIndex) >= file.maps.size()) continue;
-    ImgMap& map = file.maps[static_cast<size_t>(mapIndex)];
-    if (map.listed) continue;
-    map.listed = true;
-    file.mapOrder.push_back(static_cast<uint32_t>(mapIndex));
+    const Subfile* subfile = file.subfileOf(part);
+    ImgMap* map = subfile != nullptr ? file.mapOf(*subfile) : nullptr;
+    if (map == nullptr || map->listed) continue;
+    map->listed = true;
+    file.mapOrder.push_back(static_cast<uint32_t>(subfile->map));
   }
   if (file.mapOrder.size() != file.maps.size()) {
     messages.line("Map analyse error.");
@@ -120,7 +108,8 @@ bool buildMaps(ImgFile& file, Messages& messages) {
       } else {
         joinMap(file.maps.back(), subfile);
       }
-      takeSubfileInfo(file.maps.back(), subfile, static_cast<int32_t>(i));
+      const bool firstTre = subfile.tre() != nullptr && file.subfileWith(file.maps.back(), HeaderPart::tre) == &subfile;
+      takeSubfileInfo(file.maps.back(), subfile, firstTre);
       subfile.map = static_cast<int32_t>(file.maps.size() - 1);
     }
     if (!fillMapOrder(file, messages)) return false;
@@ -135,9 +124,8 @@ bool buildMaps(ImgFile& file, Messages& messages) {
 void chooseFileCodePage(ImgFile& file) {
   std::vector<std::pair<uint32_t, uint32_t>> counts;  // code page, maps using it; in order first met
   counts.reserve(mostCodePagesCounted);
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    uint32_t codePage = file.codePage(file.maps[index]);
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    uint32_t codePage = file.codePage(map);
     if (codePage == 0) continue;
     auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == codePage; });
     if (known != counts.end()) {

@@ -159,19 +159,15 @@ void linkByName(ImgFile& file) {
 void linkByPosition(ImgFile& file) {
   size_t cursor = 0;
   for (const FirstPart& part : file.directory.firstParts) {
-    if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) continue;
-    const Subfile& subfile = file.subfiles[static_cast<size_t>(part.subfile)];
-    if (subfile.kind != kindTre) continue;
+    const Subfile* subfile = file.subfileOf(part);
+    if (subfile == nullptr || subfile->kind != kindTre) continue;
     while (cursor < file.mpsRecords.size() && file.mpsRecords[cursor].letter != 'L') ++cursor;
     if (cursor == file.mpsRecords.size()) return;
     const MpsRecordRef& record = file.mpsRecords[cursor];
-    if (subfile.map >= 0 && static_cast<size_t>(subfile.map) < file.maps.size()) {
-      ImgMap& map = file.maps[static_cast<size_t>(subfile.map)];
-      if (map.mpsRecord < 0 && !record.linked) {
-        link(file, map, static_cast<uint32_t>(cursor));
-        uint32_t number = 0;
-        if (map.mapNumber == 0 && mapNumberOfRecord(file, record, number)) map.mapNumber = number;
-      }
+    if (ImgMap* map = file.mapOf(*subfile); map != nullptr && map->mpsRecord < 0 && !record.linked) {
+      link(file, *map, static_cast<uint32_t>(cursor));
+      uint32_t number = 0;
+      if (map->mapNumber == 0 && mapNumberOfRecord(file, record, number)) map->mapNumber = number;
     }
     ++cursor;
   }
@@ -180,10 +176,8 @@ void linkByPosition(ImgFile& file) {
 // Family of a classic or NT map: from its 'L' record, else from the first
 // product record of its TRE header; 0 when neither tells.
 uint32_t familyOfMap(const ImgFile& file, const ImgMap& map) {
-  if (map.mpsRecord >= 0 && static_cast<size_t>(map.mpsRecord) < file.mpsRecords.size()) {
-    const MpsRecordRef& record = file.mpsRecords[static_cast<size_t>(map.mpsRecord)];
-    if (hasFamilyId(record)) return familyIdOfRecord(file, record);
-  }
+  if (const MpsRecordRef* record = file.mapRecord(map); record != nullptr && hasFamilyId(*record))
+    return familyIdOfRecord(file, *record);
   const TreInfo* tre = file.tre(map);
   if (tre == nullptr) return 0;
   const auto ids = tre->product.firstIds();
@@ -196,9 +190,7 @@ void productCodePages(ImgFile& file) {
     if (record.letter != 'F' || !hasFamilyId(record)) continue;
     uint32_t family = familyIdOfRecord(file, record);
     if (family == 0) continue;
-    for (uint32_t index : file.mapOrder) {
-      if (index >= file.maps.size()) continue;
-      const ImgMap& map = file.maps[index];
+    for (const auto& [index, map] : file.mapsInOrder()) {
       if (file.codePage(map) == 0 || !map.isClassicOrNt()) continue;
       if (familyOfMap(file, map) != family) continue;
       record.codePage = file.codePage(map);
@@ -209,7 +201,7 @@ void productCodePages(ImgFile& file) {
 
 }  // namespace
 
-bool loadMpsData(ImgFile& file, Messages& messages) {
+bool loadMpsData(ImgFile& file, const ByteSource& source, Messages& messages) {
   const ImgMap* mps = nullptr;
   uint32_t place = 0;
   for (uint32_t i = 0; i < file.mapOrder.size(); ++i) {
@@ -234,7 +226,7 @@ bool loadMpsData(ImgFile& file, Messages& messages) {
   }
   file.mpsMapIndex = place;
   file.mpsLength = mps->totalSize;
-  if (!readFromSubfile(file, subfile.firstSlot, 0, file.mpsData.data(), file.mpsLength)) return false;
+  if (!readFromSubfile(file, source, subfile.firstSlot, 0, file.mpsData.data(), file.mpsLength)) return false;
   // The room behind the data is zero (assign above) except for its first
   // bytes: the slack, what follows the data inside its last block in the file.
   // A last block that the lists do not name leaves no slack (the read above
@@ -249,7 +241,7 @@ bool loadMpsData(ImgFile& file, Messages& messages) {
   // A file that ends right behind the MPS data has a shorter slack, or none.
   file.mpsSlackLength = static_cast<uint32_t>(std::min<uint64_t>(slack, file.fileSize - std::min(position, file.fileSize)));
   return file.mpsSlackLength == 0 ||
-         file.source->readAt(file.mpsData.data() + file.mpsLength, position, file.mpsSlackLength, file.scrambleByte());
+         source.readAt(file.mpsData.data() + file.mpsLength, position, file.mpsSlackLength, file.scrambleByte());
 }
 
 bool readMpsRecords(ImgFile& file, const LoadSettings& settings, Messages& messages) {

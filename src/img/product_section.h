@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "img/img_file.h"
+#include "io/byte_source.h"
 #include "io/messages.h"
 
 namespace vuk {
@@ -33,7 +34,8 @@ void unscrambleProductRecords(uint8_t* records, size_t length, uint16_t recordSi
 // whole record fits or the section passes the end of the subfile; the
 // callers add their own conditions. Fails only on a read or allocation
 // failure, with its message.
-bool readProductSection(const ImgFile& file, const Subfile& subfile, uint32_t key, uint32_t offset, uint32_t size,
-                        uint16_t recordSize, ProductSection& section, Messages& messages);
+bool readProductSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t key,
+                        uint32_t offset, uint32_t size, uint16_t recordSize, ProductSection& section,
+                        Messages& messages);
 
 }  // namespace vuk

@@ -12,18 +12,6 @@ namespace vuk {
 
 namespace {
 
-struct EndingRule {
-  const char* ending;
-  uint32_t soloClass;
-  uint32_t soloKind;
-};
-
-constexpr EndingRule endingRules[] = {
-    {".typ", classTyp, kindTyp}, {".trf", classTrf, kindTrf}, {".mmr", classMmr, kindMmr},
-    {".md2", classMd2, kindMd2}, {".idx", classIsm, kindIdx}, {".qsi", classQsi, kindQsi},
-    {".sid", classSid, kindSid}, {".jcv", classJcv, kindJcv},
-};
-
 bool hasText(const uint8_t* bytes, uint32_t count, uint32_t at, const char* text) {
   size_t length = std::strlen(text);
   return at + length <= count && bytesEqual(bytes + at, text, length);
@@ -64,12 +52,11 @@ bool endingApplies(ImgFile& file, uint32_t kind, const uint8_t* bytes, uint32_t 
   }
 }
 
-// Map subfile types that identify a file by content alone.
+// The kinds known by content alone: "GARMIN " and the type at byte 2.
 uint32_t kindByContent(const uint8_t* bytes, uint32_t n) {
-  static const char* const types[] = {"TRE", "RGN", "LBL", "NET", "NOD", "DEM", "GMP", "MDR", "SRT", "MMR"};
   if (n <= 31 || !bytesEqual(bytes + 2, "GARMIN ", 7)) return kindNone;
-  for (const char* type : types)
-    if (bytesEqual(bytes + 9, type, 3)) return kindFromType(type);
+  for (const KindRow& row : kindTable)
+    if (row.knownByContent && bytesEqual(bytes + 9, row.type, 3)) return row.kind;
   return kindNone;
 }
 
@@ -85,11 +72,11 @@ bool endsWithIgnoringCase(const std::string& text, const char* ending) {
 
 bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, const LoadSettings& settings) {
   if (file.path.size() <= 3) return false;
-  for (const EndingRule& rule : endingRules) {
-    if (!endsWithIgnoringCase(file.path, rule.ending)) continue;
-    if (endingApplies(file, rule.soloKind, bytes, count)) {
-      file.soloClass = rule.soloClass;
-      file.soloKind = rule.soloKind;
+  for (const KindRow& row : kindTable) {
+    if (row.ending == nullptr || !endsWithIgnoringCase(file.path, row.ending)) continue;
+    if (endingApplies(file, row.kind, bytes, count)) {
+      file.soloClass = row.mapClass;
+      file.soloKind = row.kind;
       return true;
     }
     break;
@@ -107,7 +94,7 @@ bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, con
   return false;
 }
 
-bool describeStandalone(ImgFile& file, Messages& messages) {
+bool describeStandalone(ImgFile& file, const ByteSource& source, Messages& messages) {
   auto solo = std::make_unique<Subfile>();
   solo->kind = file.soloKind;
   solo->name.fill(' ');
@@ -123,29 +110,8 @@ bool describeStandalone(ImgFile& file, Messages& messages) {
   file.solo = std::move(solo);
   Subfile& subfile = *file.solo;
 
-  bool ok = true;
-  switch (subfile.kind) {
-    case kindTyp:
-    case kindTrf:
-    case kindMmr:
-    case kindMd2:
-    case kindIdx:
-    case kindQsi:
-    case kindSid:
-    case kindJcv:
-      ok = readAuxHeader(file, subfile, messages);
-      break;
-    case kindTre:
-    case kindLbl:
-    case kindDem:
-    case kindGmp:
-      ok = readTreHeader(file, subfile, messages) && readLblHeader(file, subfile, messages) &&
-           readDemHeader(file, subfile, messages);
-      break;
-    default:
-      break;
-  }
-  if (const auto ids = subfile.tre ? subfile.tre->product.firstIds() : std::nullopt) {
+  const bool ok = readSubfileHeader(file, source, subfile, messages);
+  if (const auto ids = subfile.tre() ? subfile.tre()->product.firstIds() : std::nullopt) {
     file.soloFamilyId = ids->familyId;
     file.soloProductId = ids->productId;
   }

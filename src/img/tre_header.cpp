@@ -34,7 +34,7 @@ uint8_t firstDetailBits(const std::vector<uint8_t>& table) {
 
 }  // namespace
 
-bool readTreHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
+bool readTreHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages) {
   if (subfile.kind != kindTre && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
   const bool inGmp = subfile.kind == kindGmp;
@@ -47,7 +47,7 @@ bool readTreHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
     if (subfileSize < gmpBytesNeeded) return true;
     // The part offsets behind the ones needed tell where the part ends.
     gmp::PartFields parts;
-    if (!gmp::readPartFields(file, subfile, parts)) return false;
+    if (!gmp::readPartFields(file, source, subfile, parts)) return false;
     headerOffset = parts.offset(gmp::treField);
     if (headerOffset == 0) return true;  // the GMP has no TRE part
     wanted = parts.length(gmp::treField, treHeaderLimit);
@@ -59,43 +59,44 @@ bool readTreHeader(ImgFile& file, Subfile& subfile, Messages& messages) {
   if (held <= 119) return true;
 
   std::vector<uint8_t> header(held);
-  if (!readSubfileBytes(file, subfile, headerOffset, header.data(), held)) return false;
+  if (!readSubfileBytes(file, source, subfile, headerOffset, header.data(), held)) return false;
   if (!bytesEqual(header.data() + tre::signature, "GARMIN TRE", 10)) return badTre(file, messages);
   const uint32_t headerLength = readU16(header.data() + tre::headerLength);
   if (headerLength <= 115) return true;
 
-  auto info = std::make_unique<TreInfo>();
-  info->headerOffset = headerOffset;
-  info->mapId = headerLength > tre::mapIdAbove ? readU32(header.data() + tre::mapId) : 0;
-  info->demPresent = demPresent;
-  info->routingPresent = routingPresent;
+  TreInfo info;
+  info.headerOffset = headerOffset;
+  info.mapId = headerLength > tre::mapIdAbove ? readU32(header.data() + tre::mapId) : 0;
+  info.demPresent = demPresent;
+  info.routingPresent = routingPresent;
 
-  info->levelTableOffset = readU32(header.data() + tre::levelTableOffset);
-  info->levelTableSize = readU32(header.data() + tre::levelTableSize);
-  if (static_cast<uint64_t>(info->levelTableOffset) + info->levelTableSize > subfileSize ||
-      info->levelTableSize > levelTableLimit)
+  info.levelTableOffset = readU32(header.data() + tre::levelTableOffset);
+  info.levelTableSize = readU32(header.data() + tre::levelTableSize);
+  if (static_cast<uint64_t>(info.levelTableOffset) + info.levelTableSize > subfileSize ||
+      info.levelTableSize > levelTableLimit)
     return true;
-  info->levelTable.resize(info->levelTableSize);
-  if (info->levelTableSize != 0 &&
-      !readSubfileBytes(file, subfile, info->levelTableOffset, info->levelTable.data(), info->levelTableSize))
+  info.levelTable.resize(info.levelTableSize);
+  if (info.levelTableSize != 0 &&
+      !readSubfileBytes(file, source, subfile, info.levelTableOffset, info.levelTable.data(), info.levelTableSize))
     return false;
 
   // In a TRE the free text ends where its first section begins.
-  info->textLimit = held;
+  info.textLimit = held;
   if (!inGmp)
-    for (uint32_t field : tre::sectionOffsetFields) info->textLimit = std::min(info->textLimit, readU32(header.data() + field));
+    for (uint32_t field : tre::sectionOffsetFields)
+      info.textLimit = std::min(info.textLimit, readU32(header.data() + field));
 
   if (headerLength > tre::productAbove && held >= tre::productRecordSize + 2) {
     const uint32_t offset = readU32(header.data() + tre::productOffset);
-    if (offset != 0 && !readProductSection(file, subfile, readU32(header.data() + tre::productKey), offset,
+    if (offset != 0 && !readProductSection(file, source, subfile, readU32(header.data() + tre::productKey), offset,
                                            readU32(header.data() + tre::productSize),
-                                           readU16(header.data() + tre::productRecordSize), info->product, messages))
+                                           readU16(header.data() + tre::productRecordSize), info.product, messages))
       return false;
   }
 
-  info->firstDetailBits = firstDetailBits(info->levelTable);
-  info->header = std::move(header);
-  subfile.tre = std::move(info);
+  info.firstDetailBits = firstDetailBits(info.levelTable);
+  info.header = std::move(header);
+  subfile.keep(std::move(info), &GmpInfo::tre);
   return true;
 }
 

@@ -44,9 +44,9 @@ PlanSettings planSettings(const JoinSettings& settings) {
 // One converter serves every map of the run, keeping its buffers.
 MapConversion ntConversion(Messages& messages) {
   auto converter = std::make_shared<NtConverter>();
-  return [&messages, converter](const ImgFile& file, std::span<const Subfile> subfiles,
+  return [&messages, converter](const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
                                 uint32_t kindMask) -> std::optional<ConvertedSubfile> {
-    if (!converter->convert(file, subfiles, kindMask, messages)) return std::nullopt;
+    if (!converter->convert(file, source, subfiles, kindMask, messages)) return std::nullopt;
     return ConvertedSubfile{converter->pieces(), converter->size(), directoryName(converter->name(), {'G', 'M', 'P'})};
   };
 }
@@ -74,9 +74,8 @@ void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages)
     for (size_t f = 0; f < inputs.size(); ++f) {
       const ImgFile& file = inputs[f];
       if (file.isStandalone()) continue;
-      for (uint32_t index : file.mapOrder)
-        if (index < file.maps.size() && file.maps[index].mapNumber != 0)
-          numbered.push_back({file.maps[index].mapNumber, f});
+      for (const auto& [index, map] : file.mapsInOrder())
+        if (map.mapNumber != 0) numbered.push_back({map.mapNumber, f});
     }
   } catch (const std::bad_alloc&) {
     return;  // the check is skipped
@@ -95,7 +94,7 @@ void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages)
   }
 }
 
-bool joinFiles(std::span<ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
+bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
   if (inputs.empty()) {
     messages.line("Input files missing.");

@@ -33,7 +33,7 @@ struct JoinSettings {
 
 // The join of all inputs into settings.outputName. The output replaces an
 // existing file of that name only when the join succeeds.
-bool joinFiles(std::span<ImgFile> inputs, const JoinSettings& settings, const RunContext& context);
+bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context);
 
 // Prints the warning about maps that carry the same map number, once per
 // neighbouring pair in map number order.

@@ -10,9 +10,7 @@ std::vector<FoundSubfile> readFoundImage(const std::string& path) {
   Messages quiet;
   std::vector<FoundSubfile> found;
   if (!loadImgFile(image, LoadSettings{}, quiet) || image.isStandalone()) return found;
-  for (uint32_t index : image.mapOrder) {
-    if (index >= image.maps.size()) continue;
-    const ImgMap& map = image.maps[index];
+  for (const auto& [index, map] : image.mapsInOrder()) {
     if (image.tre(map) == nullptr) continue;
     for (const Subfile& s : image.subfilesOf(map)) found.push_back({s.kind, s.size, s.name});
     break;

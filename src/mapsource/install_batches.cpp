@@ -118,8 +118,7 @@ PackageStyleFiles findStyleFiles(std::span<const PackagedInput> inputs, const Ma
         found.trf = input.baseName;
       continue;
     }
-    for (uint32_t index : file.mapOrder) {
-      const ImgMap& map = file.maps[index];
+    for (const auto& [index, map] : file.mapsInOrder()) {
       const AuxInfo* aux = file.aux(map);
       const std::string& stem = input.of(index).outputStem;
       if (aux == nullptr || stem.empty()) continue;

@@ -24,8 +24,7 @@ std::vector<MdxEntry> mdxEntries(std::span<const PackagedInput> inputs, const Ma
   entries.reserve(summary.numberedMapCount + 1);
   for (const PackagedInput& input : inputs) {
     const ImgFile& file = *input.file;
-    for (uint32_t index : file.mapOrder) {
-      const ImgMap& map = file.maps[index];
+    for (const auto& [index, map] : file.mapsInOrder()) {
       const PackagedMap& record = input.of(index);
       if (record.outOfArea || file.tre(map) == nullptr || map.mapNumber == 0) continue;
       entries.push_back({map.mapNumber, record.outputNumber, &file});

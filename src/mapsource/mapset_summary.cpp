@@ -22,6 +22,15 @@ std::vector<uint8_t> asVector(std::span<const uint8_t> bytes) { return std::vect
 
 constexpr bool hasKind(uint32_t kindMask, uint32_t kind) { return (kindMask & maskBit(kind)) != 0; }
 
+// The kinds that a TDB of version 4 lists and one of version 3 does not: a
+// map with one of them needs version 4.
+constexpr uint32_t extendedTdbKinds = [] {
+  uint32_t mask = 0;
+  for (const KindRow& row : kindTable)
+    if (row.tdbPlace != 0 && row.tdb3Place == 0) mask |= maskBit(row.kind);
+  return mask;
+}();
+
 // The text that starts at offset of a record, when its terminating zero lies
 // inside the record; empty otherwise.
 std::string recordText(const std::vector<uint8_t>& record, size_t offset) {
@@ -36,8 +45,7 @@ std::string recordText(const std::vector<uint8_t>& record, size_t offset) {
 
 void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
   const ImgFile& file = *input.file;
-  for (uint32_t index : file.mapOrder) {
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
     const PackagedMap& record = input.of(index);
     const TreInfo* tre = file.tre(map);
     if (record.outOfArea || tre == nullptr) continue;
@@ -58,11 +66,9 @@ void collectMapsetSummary(const PackagedInput& input, MapsetSummary& summary) {
     if (hasKind(kinds, kindGmp)) summary.hasNtMaps = true;
     if (hasKind(kinds, kindNod) || hasKind(kinds, kindGmp)) summary.hasRouting = true;
     // An added empty DEM is a DEM subfile of the written image like any other.
-    if (hasKind(kinds, kindSrt) || hasKind(kinds, kindDem) || hasKind(kinds, kindNet) || hasKind(kinds, kindNod) ||
-        hasKind(kinds, kindGmp) || record.addedDemSize != 0)
-      summary.needsExtendedTdb = true;
+    if ((kinds & extendedTdbKinds) != 0 || record.addedDemSize != 0) summary.needsExtendedTdb = true;
 
-    if (mapHasDem(map, record))
+    if (mapHasDem(file, map, record))
       summary.someHaveDem = true;
     else
       summary.someLackDem = true;
@@ -91,8 +97,8 @@ uint32_t choosePackageCodePage(std::span<const PackagedInput> inputs, uint32_t c
   std::vector<std::pair<uint32_t, uint32_t>> counts;  // value, count, in first-seen order
   for (const PackagedInput& input : inputs) {
     const ImgFile& file = *input.file;
-    for (uint32_t index : file.mapOrder) {
-      const uint32_t codePage = file.codePage(file.maps[index]);
+    for (const auto& [index, map] : file.mapsInOrder()) {
+      const uint32_t codePage = file.codePage(map);
       if (codePage == 0) continue;
       auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == codePage; });
       if (known != counts.end())

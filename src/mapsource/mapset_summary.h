@@ -59,8 +59,8 @@ struct MapsetSummary {
 
 // A map carries elevation data: its own, the empty DEM the split added, or
 // the DEM subfile of the image that was there before the run.
-inline bool mapHasDem(const ImgMap& map, const PackagedMap& record) {
-  return map.hasDem || record.addedDemSize != 0 ||
+inline bool mapHasDem(const ImgFile& file, const ImgMap& map, const PackagedMap& record) {
+  return file.hasDem(map) || record.addedDemSize != 0 ||
          std::any_of(record.foundSubfiles.begin(), record.foundSubfiles.end(),
                      [](const FoundSubfile& s) { return s.kind == kindDem; });
 }

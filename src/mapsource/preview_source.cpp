@@ -110,9 +110,9 @@ std::string buildPreviewSource(std::span<const PackagedInput> inputs, const Maps
   const bool limited = settings.limitPreviewLongitude;
   for (const PackagedInput& input : inputs) {
     const ImgFile& file = *input.file;
-    for (uint32_t index : file.mapOrder) {
+    for (const auto& [index, map] : file.mapsInOrder()) {
       const PackagedMap& record = input.of(index);
-      const TreInfo* tre = file.tre(file.maps[index]);
+      const TreInfo* tre = file.tre(map);
       if (record.outOfArea || tre == nullptr) continue;
       const std::string label =
           "Label=" + previewText(record.description) + "~[0x1d]" + previewText(record.outputStem);

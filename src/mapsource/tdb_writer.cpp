@@ -18,9 +18,8 @@ constexpr size_t mostDescriptionCharacters = 50;
 constexpr size_t trailerPayload = 20;
 
 // The subfile kinds a map record lists, in the order it lists them.
-constexpr std::array<uint32_t, 8> listedKinds = {kindGmp, kindLbl, kindRgn, kindTre,
-                                                 kindNet, kindNod, kindSrt, kindDem};
-constexpr std::array<uint32_t, 3> version3Kinds = {kindRgn, kindTre, kindLbl};
+constexpr auto listedKinds = kindsInPlaceOrder<placedKindCount(&KindRow::tdbPlace)>(&KindRow::tdbPlace);
+constexpr auto version3Kinds = kindsInPlaceOrder<placedKindCount(&KindRow::tdb3Place)>(&KindRow::tdb3Place);
 
 // One record under construction: letter, length (filled when it ends), payload.
 class Record {
@@ -222,7 +221,7 @@ std::vector<uint8_t> buildTdb(std::span<const PackagedInput> inputs, const Mapse
   }
   overviewRecord(tdb, summary);
   for (const PackagedInput& input : inputs)
-    for (uint32_t index : input.file->mapOrder) appendTdbMapRecord(tdb, input, index, summary, version);
+    for (const auto& [index, map] : input.file->mapsInOrder()) appendTdbMapRecord(tdb, input, index, summary, version);
   if (version == tdbVersion4) trailerRecord(tdb);
   return tdb;
 }

@@ -28,6 +28,14 @@ void fillUncovered(std::vector<BytePatch>& patches, uint64_t from, uint64_t to) 
 
 }  // namespace
 
+const ByteSource* InPlaceEdit::openForReading() {
+  if (source_) return source_.get();
+  auto source = std::make_unique<FileSource>();
+  if (!source->open(file_.path, messages_)) return nullptr;
+  source_ = std::move(source);
+  return source_.get();
+}
+
 void InPlaceEdit::headerBytes(uint32_t from, uint32_t length) {
   const auto begin = file_.headerArea.begin() + from;
   patches_.push_back({from, std::vector<uint8_t>(begin, begin + length)});

@@ -11,6 +11,7 @@
 
 #include "img/img_file.h"
 #include "io/byte_patches.h"
+#include "io/byte_source.h"
 #include "io/file_handle.h"
 #include "io/messages.h"
 #include "modify/block_use.h"
@@ -20,15 +21,14 @@ namespace vuk {
 class InPlaceEdit {
  public:
   InPlaceEdit(ImgFile& file, Messages& messages) : file_(file), messages_(messages) {}
-  ~InPlaceEdit() { file_.closeSource(); }
   InPlaceEdit(const InPlaceEdit&) = delete;
   InPlaceEdit& operator=(const InPlaceEdit&) = delete;
 
   // Opens the file for update ("Open error, file %s.\n").
   bool open() { return handle_.openForUpdate(file_.path, messages_); }
-  // Opens it for reading as well, for reads through the block lists; closed
-  // with the edit.
-  bool openForReading() { return file_.source != nullptr || file_.openSource(messages_); }
+  // Opens it for reading as well, for reads through the block lists, once;
+  // closed with the edit. None when it cannot be opened.
+  const ByteSource* openForReading();
 
   // Bytes [from, from + length) of the header area, as the model now holds them.
   void headerBytes(uint32_t from, uint32_t length);
@@ -61,6 +61,7 @@ class InPlaceEdit {
   ImgFile& file_;
   Messages& messages_;
   FileHandle handle_;
+  std::unique_ptr<FileSource> source_;
   std::vector<BytePatch> patches_;
   std::unique_ptr<BlockUse> blockUse_;  // taken at the first check
 };

@@ -37,13 +37,12 @@ bool changeLabelCase(ImgFile& file, const ModifySettings& settings, const RunCon
   InPlaceEdit edit(file, messages);
   if (!edit.open()) return false;
 
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    const ImgMap& map = file.maps[index];
-    if (file.tre(map) == nullptr || file.lbl(map) == nullptr) continue;
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    const Subfile* lblSubfile = file.subfileWith(map, HeaderPart::lbl);
+    if (file.tre(map) == nullptr || lblSubfile == nullptr) continue;
     if (!mapPassesFilter(file, map, settings.filter)) continue;
-    const Subfile& subfile = file.subfiles[static_cast<size_t>(map.lblSubfile)];
-    const LblInfo& lbl = *subfile.lbl;
+    const Subfile& subfile = *lblSubfile;
+    const LblInfo& lbl = *subfile.lbl();
     const std::string name = map.nameText();
     if (lbl.header.size() <= lbl::labelFormat || lbl.header[lbl::labelFormat] != lbl::labelFormat8Bit) {
       messages.message("  Map %s label format not supported.\n", name.c_str());
@@ -68,7 +67,9 @@ bool changeLabelCase(ImgFile& file, const ModifySettings& settings, const RunCon
       messages.outOfMemory();
       return false;
     }
-    if (!edit.openForReading() || !readFromSubfile(file, subfile.firstSlot, offset, labels.data(), size)) return false;
+    const ByteSource* source = edit.openForReading();
+    if (source == nullptr || !readFromSubfile(file, *source, subfile.firstSlot, offset, labels.data(), size))
+      return false;
     convertCase(settings.labelCase, *codePage, labels.data(), labels.size());
     if (settings.verbose) messages.message("  Map %s labels modified.\n", name.c_str());
     if (!edit.subfileBytes(subfile, offset, labels.data(), size)) return false;

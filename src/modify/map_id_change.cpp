@@ -76,8 +76,8 @@ class ContainerChange {
 
   bool run() {
     if (!edit_.open()) return false;
-    for (uint32_t index : file_.mapOrder)
-      if (index < file_.maps.size() && !changeMap(file_.maps[index])) return false;
+    for (const auto& [index, map] : file_.mapsInOrder())
+      if (!changeMap(file_.maps[index])) return false;
     if (table_.empty()) return true;
 
     table_.sort();
@@ -91,10 +91,8 @@ class ContainerChange {
 
  private:
   bool changeMap(ImgMap& map) {
-    if (map.mapNumber == 0 || map.treSubfile < 0 || static_cast<size_t>(map.treSubfile) >= file_.subfiles.size())
-      return true;
-    Subfile& treSubfile = file_.subfiles[static_cast<size_t>(map.treSubfile)];
-    if (!treSubfile.tre) return true;
+    Subfile* treSubfile = file_.subfileWith(map, HeaderPart::tre);
+    if (map.mapNumber == 0 || treSubfile == nullptr) return true;
     const MapIds ids = idsOfMap(file_, map);
     if (settings_.filter.familyId && *settings_.filter.familyId != ids.familyId) return true;
 
@@ -113,7 +111,7 @@ class ContainerChange {
       messages_.message("  FAT %8s -> %8s\n", map.nameText().c_str(), printable(std::string(name.data(), 8)).c_str());
     renameSubfiles(map, name);
     afterWrite_.push_back([&map, newId] { map.mapNumber = newId; });
-    return changeTre(treSubfile, oldId, newId);
+    return changeTre(*treSubfile, oldId, newId);
   }
 
   // The names of the map and of the directory entries of its subfiles, the
@@ -121,8 +119,7 @@ class ContainerChange {
   // life as a subfile of a map of that name.
   void renameSubfiles(ImgMap& map, const std::array<char, 8>& name) {
     std::vector<Subfile*> subfiles;
-    for (uint32_t i = map.firstSubfile; i < map.firstSubfile + map.subfileCount && i < file_.subfiles.size(); ++i) {
-      Subfile& subfile = file_.subfiles[i];
+    for (Subfile& subfile : file_.subfilesOf(map)) {
       subfiles.push_back(&subfile);
       const auto named = slotsByName_.find(std::string(subfile.name.data(), 8) + std::string(subfile.type.data(), 3));
       if (named == slotsByName_.end()) continue;
@@ -141,7 +138,7 @@ class ContainerChange {
   // The map ID fields of the TRE header, and its product records scrambled
   // with the new key.
   bool changeTre(Subfile& subfile, uint32_t oldId, uint32_t newId) {
-    TreInfo& tre = *subfile.tre;
+    TreInfo& tre = *subfile.tre();
     const uint32_t length = tre.header.size() >= 2 ? readU16(tre.header.data()) : 0;
     if (length <= treWithoutMapId) return true;
     if (settings_.verbose) messages_.message("  TRE %08X -> %08X\n", oldId, newId);
@@ -191,9 +188,11 @@ bool shiftJcvIds(ImgFile& file, const ModifySettings& settings, const RunContext
   const int64_t shift = settings.mapIdMode == MapIdMode::add ? int64_t{settings.mapIdValue}
                                                              : -int64_t{settings.mapIdValue};
   InPlaceEdit edit(file, messages);
-  if (!edit.open() || !edit.openForReading()) return false;
+  if (!edit.open()) return false;
+  const ByteSource* source = edit.openForReading();
+  if (source == nullptr) return false;
   uint8_t head[headLength];
-  if (!file.source->readAt(head, 0, headLength)) return false;
+  if (!source->readAt(head, 0, headLength)) return false;
   const int32_t offset = static_cast<int32_t>(readU32(head + 0x21));
   const uint32_t recordSize = readU16(head + 0x25);
   const int32_t size = static_cast<int32_t>(readU32(head + 0x27));
@@ -208,7 +207,7 @@ bool shiftJcvIds(ImgFile& file, const ModifySettings& settings, const RunContext
     messages.outOfMemory();
     return false;
   }
-  if (!file.source->readAt(section.data(), static_cast<uint64_t>(offset), section.size())) return false;
+  if (!source->readAt(section.data(), static_cast<uint64_t>(offset), section.size())) return false;
   for (size_t at = 0; at + 4 <= section.size(); at += recordSize) {
     const uint32_t oldValue = readU32(section.data() + at);
     const uint32_t newValue = static_cast<uint32_t>(oldValue + shift);

@@ -52,10 +52,10 @@ void warnRepeated(Messages& messages, uint32_t id) {
   messages.warning("\n== Warning: repeated map ID number.\n== Map ID %u (%X)\n", id, id);
 }
 
-bool updateSection(ImgFile& file, const Subfile& subfile, const SectionLayout& layout, const MapIdTable& table,
-                   ReferenceUpdate& update) {
+bool updateSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile, const SectionLayout& layout,
+                   const MapIdTable& table, ReferenceUpdate& update) {
   std::vector<uint8_t> head(layout.headLength);
-  if (!readFromSubfile(file, subfile.firstSlot, 0, head.data(), layout.headLength)) return false;
+  if (!readFromSubfile(file, source, subfile.firstSlot, 0, head.data(), layout.headLength)) return false;
   const uint32_t offset = readU32(head.data() + layout.offsetField);
   const uint32_t size = readU32(head.data() + layout.sizeField);
   const uint32_t recordSize = readU16(head.data() + layout.recordSizeField);
@@ -74,7 +74,7 @@ bool updateSection(ImgFile& file, const Subfile& subfile, const SectionLayout& l
     update.messages.outOfMemory();
     return false;
   }
-  if (!readFromSubfile(file, subfile.firstSlot, offset, section.data(), size)) return false;
+  if (!readFromSubfile(file, source, subfile.firstSlot, offset, section.data(), size)) return false;
   const uint32_t familyId = familyIdFromName(subfile.name);
   if (update.verbose) update.messages.message("  subfile %s\n", subfile.nameType().c_str());
 
@@ -104,9 +104,10 @@ bool updateSection(ImgFile& file, const Subfile& subfile, const SectionLayout& l
 bool updateSubfileReferences(ImgFile& file, const MapIdTable& table, ReferenceUpdate& update) {
   for (const Subfile& subfile : file.subfiles) {
     if (const SectionLayout* layout = layoutOf(subfile.kind)) {
-      if (!update.edit.openForReading() || !updateSection(file, subfile, *layout, table, update)) return false;
-    } else if (subfile.kind == kindMmr && subfile.aux && subfile.aux->storedValue != 0 &&
-               table.find(subfile.aux->storedValue, subfile.aux->familyId) != nullptr) {
+      const ByteSource* source = update.edit.openForReading();
+      if (source == nullptr || !updateSection(file, *source, subfile, *layout, table, update)) return false;
+    } else if (subfile.kind == kindMmr && subfile.aux() && subfile.aux()->storedValue != 0 &&
+               table.find(subfile.aux()->storedValue, subfile.aux()->familyId) != nullptr) {
       update.messages.warning("\n== Warning: changing MID in MMR subfile is unsupported, file %s.\n== no changes made.\n\n",
                               file.path.c_str());
     }

@@ -48,8 +48,9 @@ std::vector<uint8_t> productRecord(const uint8_t* old, const std::string& name) 
 Subfile* mpsSubfile(ImgFile& file) {
   if (file.mpsLength == 0 || file.mpsMapIndex >= file.mapOrder.size()) return nullptr;
   const uint32_t mapIndex = file.mapOrder[file.mpsMapIndex];
-  if (mapIndex >= file.maps.size() || file.maps[mapIndex].firstSubfile >= file.subfiles.size()) return nullptr;
-  return &file.subfiles[file.maps[mapIndex].firstSubfile];
+  if (mapIndex >= file.maps.size()) return nullptr;
+  const std::span<Subfile> subfiles = file.subfilesOf(file.maps[mapIndex]);
+  return subfiles.empty() ? nullptr : subfiles.data();
 }
 
 bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& context) {

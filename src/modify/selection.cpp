@@ -20,9 +20,7 @@ uint32_t selectFile(const ImgFile& file, const IdFilter& filter) {
   }
 
   uint32_t mask = 0;
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
     if (const AuxInfo* aux = file.aux(map); aux != nullptr && filter.matches(aux->familyId, aux->productId)) {
       mask |= matchAux;
       if (mask & matchTreProduct) break;
@@ -47,8 +45,7 @@ uint32_t selectFile(const ImgFile& file, const IdFilter& filter) {
 
 MapIds idsOfMap(const ImgFile& file, const ImgMap& map) {
   MapIds ids;
-  if (map.mpsRecord >= 0 && static_cast<size_t>(map.mpsRecord) < file.mpsRecords.size() &&
-      idsOfRecord(file, file.mpsRecords[static_cast<size_t>(map.mpsRecord)], ids))
+  if (const MpsRecordRef* record = file.mapRecord(map); record != nullptr && idsOfRecord(file, *record, ids))
     return ids;
   if (const TreInfo* tre = file.tre(map))
     if (const auto first = tre->product.firstIds()) return MapIds{first->familyId, first->productId};

@@ -54,17 +54,15 @@ bool editContainer(ImgFile& file, const ModifySettings& settings, const RunConte
     TreBytes bytes;
   };
   std::vector<Change> changes;
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    const ImgMap& map = file.maps[index];
-    if (map.treSubfile < 0 || static_cast<size_t>(map.treSubfile) >= file.subfiles.size()) continue;
-    Subfile& subfile = file.subfiles[static_cast<size_t>(map.treSubfile)];
-    if (!subfile.tre || !holdsBytes(*subfile.tre)) continue;
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    Subfile* treSubfile = file.subfileWith(map, HeaderPart::tre);
+    if (treSubfile == nullptr || !holdsBytes(*treSubfile->tre())) continue;
+    Subfile& subfile = *treSubfile;
     if (!mapPassesFilter(file, map, settings.filter)) continue;
-    TreBytes bytes = changedBytes(*subfile.tre, settings);
+    TreBytes bytes = changedBytes(*subfile.tre(), settings);
     if (settings.verbose) printLine(context.messages, map.nameText(), bytes, settings);
-    if (!edit.subfileBytes(subfile, subfile.tre->headerOffset + firstByte, bytes.data(), byteCount)) return false;
-    changes.push_back({subfile.tre.get(), bytes});
+    if (!edit.subfileBytes(subfile, subfile.tre()->headerOffset + firstByte, bytes.data(), byteCount)) return false;
+    changes.push_back({subfile.tre(), bytes});
   }
   if (!edit.write(ChecksumRule::keep)) return false;
   for (const Change& change : changes) std::copy(change.bytes.begin(), change.bytes.end(), change.tre->header.begin() + firstByte);
@@ -72,10 +70,10 @@ bool editContainer(ImgFile& file, const ModifySettings& settings, const RunConte
 }
 
 bool editStandalone(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
-  if ((file.soloKind != kindTre && file.soloKind != kindGmp) || !file.solo || !file.solo->tre ||
-      !holdsBytes(*file.solo->tre))
+  if ((file.soloKind != kindTre && file.soloKind != kindGmp) || !file.solo || !file.solo->tre() ||
+      !holdsBytes(*file.solo->tre()))
     return true;
-  TreInfo& tre = *file.solo->tre;
+  TreInfo& tre = *file.solo->tre();
   TreBytes bytes = changedBytes(tre, settings);
   if (settings.verbose) printLine(context.messages, file.path, bytes, settings);
   InPlaceEdit edit(file, context.messages);

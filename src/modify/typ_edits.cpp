@@ -39,26 +39,24 @@ bool readTypFile(const ImgFile& typFile, std::vector<uint8_t>& data, Messages& m
 
 // The model of a TYP subfile after new bytes went into it.
 void keepTypHeader(ImgFile& file, Subfile& subfile, const std::vector<uint8_t>& data) {
-  if (!subfile.aux) return;
-  AuxInfo& aux = *subfile.aux;
+  if (!subfile.aux()) return;
+  AuxInfo& aux = *subfile.aux();
   aux.header.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), auxHeaderLimit)));
   if (aux.header.size() > typIdsField + 3) {
     aux.codePage = readU16(aux.header.data() + typCodePageField);
     aux.familyId = readU16(aux.header.data() + typIdsField);
     aux.productId = readU16(aux.header.data() + typIdsField + 2);
   }
-  if (subfile.map >= 0 && static_cast<size_t>(subfile.map) < file.maps.size()) {
-    ImgMap& map = file.maps[static_cast<size_t>(subfile.map)];
-    if (map.firstSubfile < file.subfiles.size() && &file.subfiles[map.firstSubfile] == &subfile) map.name = subfile.name;
-  }
+  if (ImgMap* map = file.mapOf(subfile); map != nullptr && file.subfilesOf(*map).data() == &subfile)
+    map->name = subfile.name;
 }
 
 TypWrite writeTypIntoContainer(ImgFile& container, const ImgFile& typFile, const std::vector<uint8_t>& data,
                                const RunContext& context) {
   Messages& messages = context.messages;
   auto target = std::find_if(container.subfiles.begin(), container.subfiles.end(), [&](const Subfile& subfile) {
-    return subfile.kind == kindTyp && subfile.aux && subfile.aux->familyId == typFile.soloFamilyId &&
-           subfile.aux->productId == typFile.soloProductId;
+    return subfile.kind == kindTyp && subfile.aux() && subfile.aux()->familyId == typFile.soloFamilyId &&
+           subfile.aux()->productId == typFile.soloProductId;
   });
   if (target == container.subfiles.end()) return TypWrite::noSubfile;
   Subfile& subfile = *target;
@@ -140,10 +138,10 @@ bool correctStandalone(ImgFile& file, const ModifySettings& settings, const RunC
   file.soloFamilyId = values.familyId;
   file.soloProductId = values.productId;
   file.soloCodePage = values.codePage;
-  if (file.solo && file.solo->aux) {
-    file.solo->aux->familyId = values.familyId;
-    file.solo->aux->productId = values.productId;
-    file.solo->aux->codePage = values.codePage;
+  if (file.solo && file.solo->aux()) {
+    file.solo->aux()->familyId = values.familyId;
+    file.solo->aux()->productId = values.productId;
+    file.solo->aux()->codePage = values.codePage;
   }
   printCorrection(context.messages, file, values);
   return true;
@@ -152,14 +150,9 @@ bool correctStandalone(ImgFile& file, const ModifySettings& settings, const RunC
 bool correctContainer(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
   auto typMaps = [&] {
     std::vector<Subfile*> subfiles;
-    for (uint32_t index : file.mapOrder) {
-      if (index >= file.maps.size()) continue;
-      const ImgMap& map = file.maps[index];
-      if (map.mapClass != classTyp || map.auxSubfile < 0 || static_cast<size_t>(map.auxSubfile) >= file.subfiles.size())
-        continue;
-      Subfile& subfile = file.subfiles[static_cast<size_t>(map.auxSubfile)];
-      if (subfile.aux) subfiles.push_back(&subfile);
-    }
+    for (const auto& [index, map] : file.mapsInOrder())
+      if (Subfile* subfile = file.subfileWith(map, HeaderPart::aux); map.mapClass == classTyp && subfile != nullptr)
+        subfiles.push_back(subfile);
     return subfiles;
   }();
   if (!settings.filter.wantsAny()) {
@@ -175,7 +168,7 @@ bool correctContainer(ImgFile& file, const ModifySettings& settings, const RunCo
   if (!edit.open()) return false;
   std::vector<std::pair<AuxInfo*, TypValues>> corrected;
   for (Subfile* subfile : typMaps) {
-    AuxInfo& aux = *subfile->aux;
+    AuxInfo& aux = *subfile->aux();
     if (!settings.filter.matches(aux.familyId, aux.productId)) continue;
     const TypValues values = correctedValues(settings, {aux.familyId, aux.productId, aux.codePage});
     if (!writeTypFields(settings, values, [&](uint32_t offset, const uint8_t* bytes, uint32_t length) {

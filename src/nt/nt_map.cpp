@@ -49,7 +49,8 @@ bool partOfKind(uint32_t kind, NtPart& part) {
   }
 }
 
-bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Messages& messages) {
+bool loadPart(const ImgFile& file, const ByteSource& source, const Subfile& subfile, LoadedPart& part,
+              Messages& messages) {
   try {
     // The buffer is kept from map to map: only the spare bytes behind the
     // subfile need to be zero, the rest is read over.
@@ -59,7 +60,7 @@ bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Mes
     messages.outOfMemory();
     return false;
   }
-  if (!readSubfileBytes(file, subfile, 0, part.bytes.data(), subfile.size)) {
+  if (!readSubfileBytes(file, source, subfile, 0, part.bytes.data(), subfile.size)) {
     printFileFailure(messages, FileFailure::read, file.path);
     return false;
   }
@@ -70,13 +71,13 @@ bool loadPart(const ImgFile& file, const Subfile& subfile, LoadedPart& part, Mes
 
 // Every selected subfile of a part kind, in subfile order; a second subfile
 // of one kind refuses the map.
-bool loadParts(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
-               Messages& messages) {
+bool loadParts(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+               Parts& parts, Messages& messages) {
   for (const Subfile& subfile : subfiles) {
     NtPart kind;
     if ((selectedKinds & maskBit(subfile.kind)) == 0 || !partOfKind(subfile.kind, kind)) continue;
     if (parts[kind].subfile != nullptr) return false;
-    if (!loadPart(file, subfile, parts[kind], messages)) return false;
+    if (!loadPart(file, source, subfile, parts[kind], messages)) return false;
   }
   return true;
 }
@@ -164,7 +165,7 @@ bool appendPartData(NtPart kind, LoadedPart& part, uint32_t dataStart, std::vect
 // The whole GMP as pieces: its header with the header parts (head), then the
 // data of each part; pieces may hold a part of it when this fails. The
 // buffers of parts and head are reused.
-bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
+bool assembleGmp(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
                  std::vector<uint8_t>& head, std::vector<std::span<const uint8_t>>& pieces,
                  std::array<char, 8>& name, Messages& messages) {
   for (LoadedPart& part : parts) {
@@ -174,11 +175,11 @@ bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_
   }
   head.clear();
   pieces.clear();
-  if (!loadParts(file, subfiles, selectedKinds, parts, messages)) return false;
+  if (!loadParts(file, source, subfiles, selectedKinds, parts, messages)) return false;
 
   // The TRE part is the one every GMP has, and it must have been read.
   const Subfile* tre = parts[partTre].subfile;
-  if (tre == nullptr || !tre->tre) return false;
+  if (tre == nullptr || !tre->tre()) return false;
   name = tre->name;
 
   // A subfile size has 32 bits.
@@ -199,7 +200,7 @@ bool assembleGmp(const ImgFile& file, std::span<const Subfile> subfiles, uint32_
     for (uint32_t kind = partTre; kind < ntPartCount; ++kind) {
       LoadedPart& part = parts[kind];
       if (part.subfile == nullptr) continue;
-      if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre->tre)) return false;
+      if (!measureHeaderPart(static_cast<NtPart>(kind), part, *tre->tre())) return false;
       part.headerStart = static_cast<uint32_t>(head.size());
       setGmpPartOffset(head.data(), static_cast<NtPart>(kind), part.headerStart);
       head.insert(head.end(), part.bytes.begin(), part.bytes.begin() + part.headerPart);
@@ -232,10 +233,10 @@ struct NtConverter::Work {
 NtConverter::NtConverter() : work_(std::make_unique<Work>()) {}
 NtConverter::~NtConverter() = default;
 
-bool NtConverter::convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
-                          Messages& messages) {
+bool NtConverter::convert(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
+                          uint32_t selectedKinds, Messages& messages) {
   size_ = 0;
-  if (!assembleGmp(file, subfiles, selectedKinds, work_->parts, work_->head, pieces_, name_, messages)) {
+  if (!assembleGmp(file, source, subfiles, selectedKinds, work_->parts, work_->head, pieces_, name_, messages)) {
     pieces_.clear();
     return false;
   }
@@ -243,10 +244,10 @@ bool NtConverter::convert(const ImgFile& file, std::span<const Subfile> subfiles
   return true;
 }
 
-std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
-                                     Messages& messages) {
+std::optional<GmpSubfile> buildNtMap(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
+                                     uint32_t selectedKinds, Messages& messages) {
   NtConverter converter;
-  if (!converter.convert(file, subfiles, selectedKinds, messages)) return std::nullopt;
+  if (!converter.convert(file, source, subfiles, selectedKinds, messages)) return std::nullopt;
   GmpSubfile gmp;
   gmp.name = converter.name();
   try {

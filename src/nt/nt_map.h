@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/byte_source.h"
 #include "io/messages.h"
 
 namespace vuk {
@@ -26,9 +27,10 @@ struct GmpSubfile {
 // order): loads the selected parts (kinds in selectedKinds, a bit mask
 // 1u << kind), relocates their headers and lays them out behind a 63-byte
 // GMP header. None (after the messages the conversion prints) when the map
-// cannot be converted. file.source must be open.
-std::optional<GmpSubfile> buildNtMap(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds,
-                                     Messages& messages);
+// cannot be converted. The parts are read from source, the input opened by
+// the command.
+std::optional<GmpSubfile> buildNtMap(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
+                                     uint32_t selectedKinds, Messages& messages);
 
 // The same conversion for map after map, the GMP handed out as pieces that
 // follow one another: its header with the header parts, then the data of
@@ -44,7 +46,8 @@ class NtConverter {
 
   // The GMP of the map, valid until the next call; false (after the
   // messages of the conversion) when the map cannot be converted.
-  bool convert(const ImgFile& file, std::span<const Subfile> subfiles, uint32_t selectedKinds, Messages& messages);
+  bool convert(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+               Messages& messages);
   std::span<const std::span<const uint8_t>> pieces() const { return pieces_; }
   uint64_t size() const { return size_; }
   const std::array<char, 8>& name() const { return name_; }

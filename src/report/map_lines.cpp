@@ -80,8 +80,7 @@ void printMapRow(Messages& out, const ImgFile& file, const ImgMap& map, const Re
 void printMapList(Messages& out, const ImgFile& file, const ReportSettings& settings) {
   if (file.maps.empty()) return;
   out.message("\nMap              length s-f  CP    prio  PID   FID  name\n");
-  for (uint32_t index : file.mapOrder)
-    if (index < file.maps.size()) printMapRow(out, file, file.maps[index], settings);
+  for (const auto& [index, map] : file.mapsInOrder()) printMapRow(out, file, map, settings);
 }
 
 }  // namespace vuk::report

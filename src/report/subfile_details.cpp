@@ -151,10 +151,10 @@ void printAuxDetails(Messages& out, const AuxInfo& aux) {
 }  // namespace
 
 void printSubfileDetails(Messages& out, const Subfile& subfile) {
-  if (subfile.tre) printTreDetails(out, *subfile.tre);
-  if (subfile.lbl) printLblDetails(out, *subfile.lbl);
-  if (subfile.dem) printDemDetails(out, *subfile.dem);
-  if (subfile.aux) printAuxDetails(out, *subfile.aux);
+  if (subfile.tre()) printTreDetails(out, *subfile.tre());
+  if (subfile.lbl()) printLblDetails(out, *subfile.lbl());
+  if (subfile.dem()) printDemDetails(out, *subfile.dem());
+  if (subfile.aux()) printAuxDetails(out, *subfile.aux());
 }
 
 }  // namespace vuk::report

@@ -10,11 +10,12 @@ void printSubfileList(Messages& out, const ImgFile& file) {
   if (file.directory.firstParts.empty() || file.subfiles.empty()) return;
   out.message("\nSub-file         fat     length\n");
   for (const FirstPart& part : file.directory.firstParts) {
-    if (part.subfile < 0 || static_cast<size_t>(part.subfile) >= file.subfiles.size()) {
+    const Subfile* made = file.subfileOf(part);
+    if (made == nullptr) {
       out.message(" ???          %6Xh\n", part.dirOffset);
       continue;
     }
-    const Subfile& subfile = file.subfiles[static_cast<size_t>(part.subfile)];
+    const Subfile& subfile = *made;
     std::string nameAndType(subfile.name.data(), subfile.name.size());
     nameAndType.push_back(' ');
     nameAndType.append(subfile.type.data(), subfile.type.size());

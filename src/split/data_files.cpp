@@ -10,7 +10,8 @@
 
 namespace vuk {
 
-bool writeDataFile(const ImgFile& file, const ImgMap& map, const SplitContext& context, MapSplitRecord& record) {
+bool writeDataFile(const ImgFile& file, const ByteSource& source, const ImgMap& map, const SplitContext& context,
+                   MapSplitRecord& record) {
   Messages& messages = context.messages();
   const std::string name = dataFileName(map);
   record.package.outputStem = name;
@@ -25,7 +26,7 @@ bool writeDataFile(const ImgFile& file, const ImgMap& map, const SplitContext& c
   PlainCopy copy(output, messages);
   for (const Subfile& subfile : file.subfilesOf(map)) {
     const bool copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-      return readFromSubfile(file, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
+      return readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
     });
     if (!copied) return false;
   }
@@ -34,7 +35,7 @@ bool writeDataFile(const ImgFile& file, const ImgMap& map, const SplitContext& c
   return true;
 }
 
-bool copyStandaloneInput(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+bool copyStandaloneInput(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                          InputSplitRecord& record) {
   Messages& messages = context.messages();
   const std::string base = baseName(file.path);
@@ -52,12 +53,12 @@ bool copyStandaloneInput(ImgFile& file, const MapSplitRules& rules, const SplitC
     messages.message("Write data %s, len. %9llu\n", base.c_str(), static_cast<unsigned long long>(file.fileSize));
   else
     messages.message("Write data %s\n", base.c_str());
-  if (!file.openSource(messages)) return false;
+  FileSource source;
+  if (!source.open(file.path, messages)) return false;
   PlainCopy copy(output, messages);
   const bool copied = copy.append(file.fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    return file.source->readAt(buffer, offset, count);
+    return source.readAt(buffer, offset, count);
   });
-  file.closeSource();
   return copied && output.commit();
 }
 
@@ -69,23 +70,22 @@ bool finishMapOutput(bool succeeded, const ImgMap& map, const MapSplitRecord& re
   return !record.written || context.list.add(record.fileName);
 }
 
-bool splitInputTypOnly(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+bool splitInputTypOnly(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                        InputSplitRecord& record) {
   if (file.isStandalone())
     return file.soloKind == kindTyp ? copyStandaloneInput(file, rules, context, record) : true;
   Messages& messages = context.messages();
   messages.message("Split map %s.\n", file.path.c_str());
   record.maps.assign(file.maps.size(), MapSplitRecord{});
-  if (!file.openSource(messages)) return false;
+  FileSource source;
+  if (!source.open(file.path, messages)) return false;
   bool ok = true;
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size() || file.maps[index].mapClass != classTyp) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    if (map.mapClass != classTyp) continue;
     MapSplitRecord& mapRecord = record.maps[index];
-    ok = finishMapOutput(writeDataFile(file, map, context, mapRecord), map, mapRecord, context);
+    ok = finishMapOutput(writeDataFile(file, source, map, context, mapRecord), map, mapRecord, context);
     if (!ok) break;
   }
-  file.closeSource();
   return ok;
 }
 

@@ -48,22 +48,20 @@ class BoxList {
 
 }  // namespace
 
-bool splitInputEmptyMaps(ImgFile& file, const SplitContext& context, InputSplitRecord& record) {
+bool splitInputEmptyMaps(const ImgFile& file, const SplitContext& context, InputSplitRecord& record) {
   if (file.isStandalone()) {
     const bool describesMap = file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp) &&
-                              file.solo != nullptr && file.solo->tre != nullptr;
+                              file.solo != nullptr && file.solo->tre() != nullptr;
     if (!describesMap) return true;
     const Subfile& solo = *file.solo;
-    if (!writeMapSource(*solo.tre, 0, solo.name, context)) return false;
+    if (!writeMapSource(*solo.tre(), 0, solo.name, context)) return false;
     record.baseName = baseName(file.path).substr(0, longestKeptBaseName);
     BoxList list(file, context);
-    return list.add(*solo.tre, solo.name) && list.close();
+    return list.add(*solo.tre(), solo.name) && list.close();
   }
   record.baseName = baseName(file.path).substr(0, longestKeptBaseName);
   BoxList list(file, context);
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
     const TreInfo* tre = file.tre(map);
     if (tre == nullptr) continue;
     if (!writeMapSource(*tre, file.codePage(map), map.name, context) || !list.add(*tre, map.name)) return false;

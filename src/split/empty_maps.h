@@ -11,6 +11,6 @@ namespace vuk {
 
 // The per-input step. An output that cannot be made is passed over; a
 // template or list that cannot be written fails the step.
-bool splitInputEmptyMaps(ImgFile& file, const SplitContext& context, InputSplitRecord& record);
+bool splitInputEmptyMaps(const ImgFile& file, const SplitContext& context, InputSplitRecord& record);
 
 }  // namespace vuk

@@ -63,11 +63,11 @@ PlanSettings familyPlanSettings(const SplitSettings& settings) {
 
 // Writes the family file of one entry. A file that exists or cannot be made
 // is passed over.
-bool writeFamilyFile(ImgFile& file, const FamilyEntry& family, const std::vector<bool>& selection,
+bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::vector<bool>& selection,
                      const SplitContext& context) {
   Messages& messages = context.messages();
   ImageLayout layout;
-  std::span<ImgFile> input(&file, 1);
+  std::span<const ImgFile> input(&file, 1);
   if (!planImage(layout, input, familyPlanSettings(context.settings), messages, &selection)) return false;
 
   char name[32];
@@ -113,12 +113,11 @@ std::vector<FamilyEntry> familyList(const ImgFile& file) {
 
 std::vector<bool> familyMaps(const ImgFile& file, uint32_t familyId) {
   std::vector<bool> selected(file.maps.size(), false);
-  for (uint32_t index : file.mapOrder)
-    if (index < file.maps.size()) selected[index] = mapOfFamily(file, file.maps[index], familyId);
+  for (const auto& [index, map] : file.mapsInOrder()) selected[index] = mapOfFamily(file, map, familyId);
   return selected;
 }
 
-bool splitInputFamilies(ImgFile& file, const SplitContext& context) {
+bool splitInputFamilies(const ImgFile& file, const SplitContext& context) {
   if (file.isStandalone() || file.mpsRecords.empty()) return true;
   Messages& messages = context.messages();
   messages.message("Split file %s into mapsets.\n", file.path.c_str());
@@ -137,11 +136,10 @@ bool splitInputFamilies(ImgFile& file, const SplitContext& context) {
   }
 
   bool warned = false;
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size() || used[index]) continue;
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    if (used[index]) continue;
     if (!warned) messages.warning("== Warning: not all maps were used.\n");
     warned = true;
-    const ImgMap& map = file.maps[index];
     messages.message("== Unused map %s %s.\n", map.nameText().c_str(), className(map.mapClass));
   }
   return true;

@@ -28,6 +28,6 @@ std::vector<bool> familyMaps(const ImgFile& file, uint32_t familyId);
 
 // The per-input step of -G. A family file that exists already or cannot be
 // made costs that family only; a failed plan, read or write fails the step.
-bool splitInputFamilies(ImgFile& file, const SplitContext& context);
+bool splitInputFamilies(const ImgFile& file, const SplitContext& context);
 
 }  // namespace vuk

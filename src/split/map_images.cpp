@@ -21,12 +21,9 @@ constexpr size_t sharedDescriptionLength = 40;
 constexpr uint32_t mapTextOffset = 11;  // first text of an 'L' record
 constexpr uint32_t shortestDescribingPayload = 19;
 
-// The subfiles of an image go in groups, in this order; whatever kinds are
+// The subfiles of an image go kind by kind in this order; whatever kinds are
 // left follow together.
-constexpr uint32_t copyGroups[] = {
-    maskBit(kindMdr), maskBit(kindGmp), maskBit(kindLbl), maskBit(kindRgn), maskBit(kindTre),
-    maskBit(kindNet), maskBit(kindNod), maskBit(kindSrt), maskBit(kindDem),
-};
+constexpr auto copyOrder = kindsInPlaceOrder<placedKindCount(&KindRow::copyPlace)>(&KindRow::copyPlace);
 
 // The map description of an 'L' record: the text behind its first text,
 // when the record is long enough to hold one.
@@ -57,16 +54,12 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
   plans.layouts.resize(file.maps.size());
   std::vector<uint32_t> blockSizes(file.maps.size(), 0);
   uint32_t largestMapBlock = 0;
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
     blockSizes[index] = chooseMapBlockSize(file, map, rules.addedDemSize(file, map), shortHeader);
     if (map.isClassicOrNt()) largestMapBlock = std::max(largestMapBlock, blockSizes[index]);
   }
   const uint32_t headerBase = mapHeaderBase(shortHeader, largestMapBlock);
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
     plans.layouts[index] = chooseMapLayout(file, map, blockSizes[index], rules.addedDemSize(file, map), headerBase);
   }
   return plans;
@@ -83,11 +76,10 @@ struct ImageInProgress {
 
 // Writes one map as the image name of the subfiles of kindMask, up to its
 // header: started holds the image then. A file that exists or cannot be
-// made is passed over. The input is read through source, when given,
-// instead of its own open source.
-bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& name,
-                   const MapLayout& plan, uint32_t kindMask, const MapSplitRules& rules, const SplitContext& context,
-                   MapSplitRecord& record, std::unique_ptr<ImageInProgress>& started, const ByteSource* source) {
+// made is passed over. The input is read through source.
+bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& name, const MapLayout& plan,
+                   uint32_t kindMask, const MapSplitRules& rules, const SplitContext& context, MapSplitRecord& record,
+                   std::unique_ptr<ImageInProgress>& started, const ByteSource& source) {
   Messages& messages = context.messages();
   const std::optional<std::array<char, 8>> rename = rules.subfileName(map, name.number);
   record.fileName = name.name;
@@ -119,15 +111,15 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& 
 
   CopySettings copy;
   copy.rename = rename;
-  copy.source = source;
   uint32_t writtenKinds = 0;
-  for (uint32_t group : copyGroups) {
-    if ((kindMask & group) != 0 && !copyMapSubfiles(file, map, *writer, kindMask & group, copy, messages))
+  for (uint32_t kind : copyOrder) {
+    const uint32_t group = maskBit(kind);
+    if ((kindMask & group) != 0 && !copyMapSubfiles(file, source, map, *writer, kindMask & group, copy, messages))
       return false;
     writtenKinds |= group;
   }
   if (const uint32_t rest = kindMask & ~writtenKinds;
-      rest != 0 && !copyMapSubfiles(file, map, *writer, rest, copy, messages))
+      rest != 0 && !copyMapSubfiles(file, source, map, *writer, rest, copy, messages))
     return false;
 
   if (const uint32_t demSize = rules.addedDemSize(file, map); demSize != 0) {
@@ -174,9 +166,10 @@ constexpr size_t maxOpenSteps = 8;
 
 // Maps written as images.
 size_t imageMaps(const ImgFile& file, const MapSplitRules& rules) {
-  return static_cast<size_t>(std::count_if(file.mapOrder.begin(), file.mapOrder.end(), [&](uint32_t index) {
-    return index < file.maps.size() && rules.treatmentOf(file.maps[index]).output == MapOutput::image;
-  }));
+  size_t count = 0;
+  for (const auto& [index, map] : file.mapsInOrder())
+    if (rules.treatmentOf(map).output == MapOutput::image) ++count;
+  return count;
 }
 
 }  // namespace
@@ -193,7 +186,7 @@ std::string imageDescription(const ImgFile& file, const ImgMap& map, const std::
   return text;
 }
 
-bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                     InputSplitRecord& record) {
   if (file.isStandalone()) return copyStandaloneInput(file, rules, context, record);
   Messages& messages = context.messages();
@@ -203,13 +196,10 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
 
   const MapPlans plans = planMaps(file, rules, context.settings.shortHeader);
   uint32_t nextFreeNumber = rules.firstFreeNumber(file);
-  if (!file.openSource(messages)) return false;
-  // Images read through a handle that reports to the sink of their step.
+  // Images read through a handle that reports to the sink of their step,
+  // data files through the same handle reporting to the input's sink.
   FileSource ownSource;
-  if (!ownSource.open(file.path, messages)) {
-    file.closeSource();
-    return false;
-  }
+  if (!ownSource.open(file.path, messages)) return false;
 
   // With several images the run's second thread writes whole images, each
   // thread its own, the other thread reading the input through a handle of
@@ -229,7 +219,6 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
     steps.reserve(file.mapOrder.size());
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
-    file.closeSource();
     return false;
   }
   size_t first = 0;
@@ -266,9 +255,7 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
   };
 
   bool ok = true;
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size()) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
     MapSplitRecord& mapRecord = record.maps[index];
     std::unique_ptr<MapStep> step;
     try {
@@ -293,12 +280,12 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
       if (share && other->pending() < 2) {
         MapStep* const taken = step.get();
         try {
-          taken->copy = [&, taken, index, name, kindMask = treatment.kindMask](bool onSecondThread) {
+          taken->copy = [&, taken, index = index, name, kindMask = treatment.kindMask](bool onSecondThread) {
             FileSource& source = onSecondThread ? otherSource : ownSource;
             source.reportTo(taken->notes);
             try {
-              taken->succeeded = writeMapImage(file, file.maps[index], name, plans.layouts[index], kindMask,
-                                               rules, taken->context, record.maps[index], taken->image, &source);
+              taken->succeeded = writeMapImage(file, file.maps[index], name, plans.layouts[index], kindMask, rules,
+                                               taken->context, record.maps[index], taken->image, source);
             } catch (const std::bad_alloc&) {
               taken->notes.outOfMemory();
               taken->succeeded = false;
@@ -311,13 +298,14 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
         }
       } else {
         ownSource.reportTo(step->notes);
-        step->succeeded = writeMapImage(file, map, name, plans.layouts[index], treatment.kindMask, rules,
-                                        step->context, mapRecord, step->image, &ownSource);
+        step->succeeded = writeMapImage(file, map, name, plans.layouts[index], treatment.kindMask, rules, step->context,
+                                        mapRecord, step->image, ownSource);
       }
     } else if (treatment.output == MapOutput::dataFile) {
       // Written in turn, with nothing before it left to end.
       if (!(ok = settleAll())) break;
-      step->succeeded = writeDataFile(file, map, context, mapRecord);
+      ownSource.reportTo(messages);
+      step->succeeded = writeDataFile(file, ownSource, map, context, mapRecord);
     }
     const bool failed = step->ticket == 0 && !step->succeeded;  // known here
     steps.push_back(std::move(step));  // within the room reserved
@@ -341,7 +329,6 @@ bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContex
       steps[first].reset();
     }
   }
-  file.closeSource();
   return ok;
 }
 

@@ -18,7 +18,7 @@ namespace vuk {
 // file %s.\n" with the map's name. With the run's second thread, images are
 // written by both threads at once; lines, files and records come out as if
 // the maps were written one after the other.
-bool splitInputMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                     InputSplitRecord& record);
 
 // The description a one-map image carries: the map description of its MPS

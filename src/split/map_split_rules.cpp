@@ -44,7 +44,7 @@ bool MapSplitRules::appendAddedDem(const ImgFile&, const ImgMap&, ImageWriter&, 
   return true;
 }
 
-bool MapSplitRules::finishRun(std::span<ImgFile>, std::span<const InputSplitRecord>, const RunContext&) {
+bool MapSplitRules::finishRun(std::span<const ImgFile>, std::span<const InputSplitRecord>, const RunContext&) {
   return true;
 }
 

@@ -78,7 +78,7 @@ class MapSplitRules {
 
   // Hook: once after every input was split, with what the split recorded
   // (the MapSource package).
-  virtual bool finishRun(std::span<ImgFile> inputs, std::span<const InputSplitRecord> records,
+  virtual bool finishRun(std::span<const ImgFile> inputs, std::span<const InputSplitRecord> records,
                          const RunContext& context);
 };
 

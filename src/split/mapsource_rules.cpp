@@ -71,7 +71,7 @@ WholeFileAnswer MapSourceRules::wholeFile(const ImgFile& file, InputSplitRecord&
   const ImgMap& map = file.maps.front();
   if (map.isClassicOrNt()) {
     // A map that is to gain an empty DEM must be written anew.
-    if (settings_.addEmptyDem && !map.hasDem) return WholeFileAnswer::split;
+    if (settings_.addEmptyDem && !file.hasDem(map)) return WholeFileAnswer::split;
     const uint32_t number = numberedImageName(file.path);
     if (number == 0) return WholeFileAnswer::split;
     record.maps.front().fileName = baseName(file.path);
@@ -132,7 +132,7 @@ bool MapSourceRules::outsideArea(const ImgFile& file, const ImgMap& map, Message
 }
 
 uint32_t MapSourceRules::addedDemSize(const ImgFile& file, const ImgMap& map) const {
-  if (!settings_.addEmptyDem || !map.isClassicOrNt() || map.hasDem) return 0;
+  if (!settings_.addEmptyDem || !map.isClassicOrNt() || file.hasDem(map)) return 0;
   const TreInfo* tre = file.tre(map);
   if (tre == nullptr) return 0;
   const uint32_t levels = demLevelCount(*tre);
@@ -147,7 +147,7 @@ bool MapSourceRules::appendAddedDem(const ImgFile& file, const ImgMap& map, Imag
   return writer.append(dem.data(), dem.size()) && writer.endSubfile(directoryName(name, {'D', 'E', 'M'}));
 }
 
-bool MapSourceRules::finishRun(std::span<ImgFile> inputs, std::span<const InputSplitRecord> records,
+bool MapSourceRules::finishRun(std::span<const ImgFile> inputs, std::span<const InputSplitRecord> records,
                                const RunContext& context) {
   std::vector<PackagedInput> packaged;
   packaged.reserve(inputs.size());

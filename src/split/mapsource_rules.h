@@ -39,7 +39,7 @@ class MapSourceRules : public MapSplitRules {
   uint32_t addedDemSize(const ImgFile& file, const ImgMap& map) const override;
   bool appendAddedDem(const ImgFile& file, const ImgMap& map, ImageWriter& writer, const std::array<char, 8>& name,
                       Messages& messages) const override;
-  bool finishRun(std::span<ImgFile> inputs, std::span<const InputSplitRecord> records,
+  bool finishRun(std::span<const ImgFile> inputs, std::span<const InputSplitRecord> records,
                  const RunContext& context) override;
 
  private:

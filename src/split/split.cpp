@@ -34,24 +34,24 @@ bool outputFolderReady(const std::string& path, Messages& messages) {
 
 }  // namespace
 
-bool splitStepMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
+bool splitStepMaps(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
   if (context.settings.typOnly) return splitInputTypOnly(file, rules, context, record);
   return splitInputMaps(file, rules, context, record);
 }
 
-bool splitStepFamilies(ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord&) {
+bool splitStepFamilies(const ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord&) {
   return splitInputFamilies(file, context);
 }
 
-bool splitStepSubfiles(ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord&) {
+bool splitStepSubfiles(const ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord&) {
   return splitInputSubfiles(file, context);
 }
 
-bool splitStepEmptyMaps(ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord& record) {
+bool splitStepEmptyMaps(const ImgFile& file, const MapSplitRules&, const SplitContext& context, InputSplitRecord& record) {
   return splitInputEmptyMaps(file, context, record);
 }
 
-bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, SplitStep step, const RunContext& context) {
+bool splitFiles(std::span<const ImgFile> inputs, const SplitSettings& settings, SplitStep step, const RunContext& context) {
   Messages& messages = context.messages;
   // The MapSource split differs from the plain one by its rules and ends
   // with the package.

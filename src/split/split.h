@@ -15,25 +15,25 @@
 namespace vuk {
 
 // What a split command does with one input.
-using SplitStep = bool (*)(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+using SplitStep = bool (*)(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                            InputSplitRecord& record);
 
 // The steps of the split commands.
 // -s and -S: one-map images and data files (only the TYP data with -s -x);
 // the rules are those of -S when the settings are for MapSource.
-bool splitStepMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record);
+bool splitStepMaps(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record);
 // -G: one image per Family ID.
-bool splitStepFamilies(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+bool splitStepFamilies(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                        InputSplitRecord& record);
 // -g: every subfile as a file.
-bool splitStepSubfiles(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+bool splitStepSubfiles(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                        InputSplitRecord& record);
 // -k: map-source templates and bounding-box lists.
-bool splitStepEmptyMaps(ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
+bool splitStepEmptyMaps(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                         InputSplitRecord& record);
 
 // Runs the step for every input in run order. Fails when a step fails (the
 // files written before stay) or the output directory is not there.
-bool splitFiles(std::span<ImgFile> inputs, const SplitSettings& settings, SplitStep step, const RunContext& context);
+bool splitFiles(std::span<const ImgFile> inputs, const SplitSettings& settings, SplitStep step, const RunContext& context);
 
 }  // namespace vuk

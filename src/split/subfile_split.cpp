@@ -10,7 +10,7 @@ namespace vuk {
 namespace {
 
 // Writes one subfile; a file that exists or cannot be made is passed over.
-bool writeSubfile(const ImgFile& file, const Subfile& subfile, const SplitContext& context) {
+bool writeSubfile(const ImgFile& file, const ByteSource& source, const Subfile& subfile, const SplitContext& context) {
   Messages& messages = context.messages();
   const std::string name = subfileFileName(subfile);
   if (context.settings.verbose)
@@ -21,22 +21,22 @@ bool writeSubfile(const ImgFile& file, const Subfile& subfile, const SplitContex
   if (!output.createIn(context.settings.outputPath, name, false)) return true;
   PlainCopy copy(output, messages);
   const bool copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    return readFromSubfile(file, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
+    return readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
   });
   return copied && output.commit() && context.list.add(name);
 }
 
 }  // namespace
 
-bool splitInputSubfiles(ImgFile& file, const SplitContext& context) {
+bool splitInputSubfiles(const ImgFile& file, const SplitContext& context) {
   if (file.isStandalone()) return true;
-  if (!file.openSource(context.messages())) return false;
+  FileSource source;
+  if (!source.open(file.path, context.messages())) return false;
   bool ok = true;
   for (const Subfile& subfile : file.subfiles) {
     if (subfile.kind == kindNone) continue;
-    if (!(ok = writeSubfile(file, subfile, context))) break;
+    if (!(ok = writeSubfile(file, source, subfile, context))) break;
   }
-  file.closeSource();
   return ok;
 }
 

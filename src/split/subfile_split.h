@@ -9,6 +9,6 @@ namespace vuk {
 
 // The per-input step. A file that exists already or cannot be made costs
 // that subfile only; a failed read or write fails the step.
-bool splitInputSubfiles(ImgFile& file, const SplitContext& context);
+bool splitInputSubfiles(const ImgFile& file, const SplitContext& context);
 
 }  // namespace vuk

@@ -30,26 +30,23 @@ constexpr size_t mostInputsKeptOpen = 256;
 
 }  // namespace
 
-CategoryPasses::~CategoryPasses() {
-  for (ImgFile* file : opened_) file->closeSource();
-}
-
-bool CategoryPasses::openInput(ImgFile& file, bool& closeAfter) {
-  closeAfter = false;
-  if (file.source) return true;
-  if (!file.openSource(messages_)) return false;
+const ByteSource* CategoryPasses::openInput(const ImgFile& file, std::unique_ptr<FileSource>& once) {
+  for (const OpenInput& input : opened_)
+    if (input.file == &file) return input.source.get();
+  auto source = std::make_unique<FileSource>();
+  if (!source->open(file.path, messages_)) return nullptr;
   try {
     if (opened_.size() < mostInputsKeptOpen) {
-      opened_.push_back(&file);
-      return true;
+      opened_.push_back({&file, std::move(source)});
+      return opened_.back().source.get();
     }
   } catch (const std::bad_alloc&) {
   }
-  closeAfter = true;
-  return true;
+  once = std::move(source);
+  return once.get();
 }
 
-bool CategoryPasses::writeCategories(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection) {
+bool CategoryPasses::writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, MapSelection selection) {
   for (const Category& category : categories) {
     messages_.message("Writing: %s\n", category.name);
     writtenClasses_ |= maskBit(category.mapClass);
@@ -58,7 +55,7 @@ bool CategoryPasses::writeCategories(std::span<ImgFile> inputs, uint32_t present
   return writeRemainingClasses(inputs, presentClasses, selection);
 }
 
-bool CategoryPasses::writeRemainingClasses(std::span<ImgFile> inputs, uint32_t presentClasses,
+bool CategoryPasses::writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
                                            MapSelection selection) {
   const uint32_t rest = presentClasses & ~writtenClasses_;
   if (rest == 0) return true;
@@ -67,19 +64,19 @@ bool CategoryPasses::writeRemainingClasses(std::span<ImgFile> inputs, uint32_t p
   return writeClassesOfAll(inputs, rest, selection);
 }
 
-bool CategoryPasses::writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection,
+bool CategoryPasses::writeInputClasses(const ImgFile& file, uint32_t classMask, MapSelection selection,
                                        uint32_t position) {
   if (file.isStandalone()) return writeStandalone(file, classMask, position);
   return writeContainerMaps(file, classMask, selection);
 }
 
-bool CategoryPasses::writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection) {
+bool CategoryPasses::writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, MapSelection selection) {
   for (size_t i = 0; i < inputs.size(); ++i)
     if (!writeInputClasses(inputs[i], classMask, selection, static_cast<uint32_t>(i + 1))) return false;
   return true;
 }
 
-bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t position) {
+bool CategoryPasses::writeStandalone(const ImgFile& file, uint32_t classMask, uint32_t position) {
   const uint32_t classBit = maskBit(file.soloClass);
   if ((classBit & classMask) == 0) return true;
   if ((classBit & writtenStandaloneClasses) == 0) {
@@ -89,37 +86,36 @@ bool CategoryPasses::writeStandalone(ImgFile& file, uint32_t classMask, uint32_t
     messages_.warning("== Warning: stand-alone %s file not written, file %s.\n", kind.c_str(), file.path.c_str());
     return true;
   }
-  bool closeAfter = false;
-  if (!openInput(file, closeAfter)) return false;
+  std::unique_ptr<FileSource> once;
+  const ByteSource* source = openInput(file, once);
+  if (source == nullptr) return false;
   const DirectoryName name = standaloneDirectoryName(file, position);
   if (settings_.verbose)
     messages_.message("data %s,  file %sh,  fat %5xh\n", std::string(name.data(), name.size()).c_str(),
                       formatHex9(writer_.position()).c_str(), writer_.directoryPosition());
-  bool ok = copyStandaloneFile(file, writer_, name, messages_);
+  bool ok = copyStandaloneFile(file, *source, writer_, name, messages_);
   if (ok && file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp))
     ok = appendStandaloneMapRecord(records_, file, settings_.records);
-  if (closeAfter) file.closeSource();
   return ok;
 }
 
-bool CategoryPasses::writeContainerMaps(ImgFile& file, uint32_t classMask, MapSelection selection) {
-  bool closeAfter = false;
-  if (!openInput(file, closeAfter)) return false;
+bool CategoryPasses::writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection) {
+  std::unique_ptr<FileSource> once;
+  const ByteSource* source = openInput(file, once);
+  if (source == nullptr) return false;
   if (settings_.verbose) messages_.message("file %s\n", file.path.c_str());
   bool ok = true;
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    if (!mapTakesPart(selection, index)) continue;
     if ((maskBit(map.mapClass) & classMask) == 0) continue;
     if (settings_.verbose)
       messages_.message("map  %8s,  file %sh,  fat %5xh,  sub-files %2u\n", map.nameText().c_str(),
                         formatHex9(writer_.position()).c_str(), writer_.directoryPosition(), map.subfileCount);
     const uint32_t kindMask = map.mapClass == classMpc ? allKinds & ~settings_.excludedKinds : allKinds;
-    ok = copyMapSubfiles(file, map, writer_, kindMask, settings_.copy, messages_) &&
+    ok = copyMapSubfiles(file, *source, map, writer_, kindMask, settings_.copy, messages_) &&
          appendMapRecord(records_, file, map, settings_.records);
     if (!ok) break;
   }
-  if (closeAfter) file.closeSource();
   return ok;
 }
 

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/byte_source.h"
 #include "io/messages.h"
 #include "writer/image_layout.h"
 #include "writer/image_writer.h"
@@ -32,32 +34,38 @@ class CategoryPasses {
   // Writes into writer and collects the map records in records.
   CategoryPasses(ImageWriter& writer, MpsRecords& records, const PassSettings& settings, Messages& messages)
       : writer_(writer), records_(records), settings_(settings), messages_(messages) {}
-  // Closes the inputs the passes opened.
-  ~CategoryPasses();
   CategoryPasses(const CategoryPasses&) = delete;
   CategoryPasses& operator=(const CategoryPasses&) = delete;
 
   // The seven categories, then "other".
-  bool writeCategories(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
+  bool writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
 
   // Every class present and not written yet in one pass, "other"; nothing
   // (not even its line) when no such class is left.
-  bool writeRemainingClasses(std::span<ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
+  bool writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
+                             MapSelection selection = nullptr);
 
   // What one input holds of the classes in classMask: its maps in directory
   // order, or the stand-alone file itself, each followed by its map record.
   // position: the input's place in the run, from 1 (names a stand-alone
   // file that has no name of its own).
-  bool writeInputClasses(ImgFile& file, uint32_t classMask, MapSelection selection = nullptr, uint32_t position = 1);
+  bool writeInputClasses(const ImgFile& file, uint32_t classMask, MapSelection selection = nullptr,
+                         uint32_t position = 1);
 
  private:
-  bool writeClassesOfAll(std::span<ImgFile> inputs, uint32_t classMask, MapSelection selection);
-  bool writeStandalone(ImgFile& file, uint32_t classMask, uint32_t position);
-  bool writeContainerMaps(ImgFile& file, uint32_t classMask, MapSelection selection);
-  // Opens an input for a pass. Each stays open from its first pass to the
-  // last, up to a number of inputs that leaves the process handles to
-  // spare; closeAfter tells when the pass is to close it again.
-  bool openInput(ImgFile& file, bool& closeAfter);
+  bool writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, MapSelection selection);
+  bool writeStandalone(const ImgFile& file, uint32_t classMask, uint32_t position);
+  bool writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection);
+  // The bytes of an input for a pass; none when it cannot be opened. Each
+  // input stays open from its first pass to the last, up to a number of
+  // inputs that leaves the process handles to spare; past that the pass
+  // opens it into once, which closes it when the pass ends.
+  const ByteSource* openInput(const ImgFile& file, std::unique_ptr<FileSource>& once);
+
+  struct OpenInput {
+    const ImgFile* file;
+    std::unique_ptr<FileSource> source;
+  };
 
   ImageWriter& writer_;
   MpsRecords& records_;
@@ -66,7 +74,7 @@ class CategoryPasses {
   // Classes " - " and MPS count as written from the start: no pass writes
   // them.
   uint32_t writtenClasses_ = maskBit(classNone) | maskBit(classMps);
-  std::vector<ImgFile*> opened_;  // kept open for the later passes
+  std::vector<OpenInput> opened_;  // kept open for the later passes
 };
 
 }  // namespace vuk

@@ -47,9 +47,8 @@ void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection se
     if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
     if (map->mapClass != classMpc && subfile.kind != kindMps) unit(subfile.size);
   }
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    if (!mapTakesPart(selection, index)) continue;
     if (map.mapClass == classMpc) forEachClassicUnit(layout, file, map, unit);
   }
 }
@@ -111,7 +110,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
     // A stand-alone TRE or GMP with a map number gets a map record whose
     // description is the 8-character name.
     if (file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp) &&
-        file.solo != nullptr && file.solo->tre != nullptr && file.solo->tre->mapId != 0)
+        file.solo != nullptr && file.solo->tre() != nullptr && file.solo->tre()->mapId != 0)
       layout.mpsEstimate += static_cast<uint32_t>(generatedMapRecordSize(8, layout.mapsetNameLength));
     return;
   }
@@ -131,9 +130,8 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
     if (map->mapClass == classNt && map->mpsRecord < 0) ++generated;
   }
 
-  for (uint32_t index : file.mapOrder) {
-    if (index >= file.maps.size() || !mapTakesPart(selection, index)) continue;
-    const ImgMap& map = file.maps[index];
+  for (const auto& [index, map] : file.mapsInOrder()) {
+    if (!mapTakesPart(selection, index)) continue;
     layout.presentClasses |= maskBit(map.mapClass);
     if (map.mapClass == classNt && map.mpsRecord < 0) layout.mpsEstimate += mpsGuessPerNtMap;
     if (map.mapClass != classMpc) continue;

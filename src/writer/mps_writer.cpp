@@ -67,11 +67,11 @@ bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map
 }
 
 bool appendStandaloneMapRecord(MpsRecords& records, const ImgFile& file, const MapRecordSettings& settings) {
-  if (file.solo == nullptr || file.solo->tre == nullptr || file.solo->tre->mapId == 0) return true;
+  if (file.solo == nullptr || file.solo->tre() == nullptr || file.solo->tre()->mapId == 0) return true;
   ProductIds ids{file.soloFamilyId, file.soloProductId};
   if (!ids.any()) ids = settings.ids;
   const auto& name = file.solo->name;
-  return records.addMap({ids, file.solo->tre->mapId, settings.mapsetName,
+  return records.addMap({ids, file.solo->tre()->mapId, settings.mapsetName,
                          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size())});
 }
 

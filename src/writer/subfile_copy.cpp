@@ -49,11 +49,10 @@ DirectoryName renamed(DirectoryName name, const CopySettings& settings) {
   return name;
 }
 
-bool copySubfile(const ImgFile& file, const Subfile& subfile, ImageWriter& writer, const CopySettings& settings,
-                 Messages& messages) {
+bool copySubfile(const ImgFile& file, const ByteSource& source, const Subfile& subfile, ImageWriter& writer,
+                 const CopySettings& settings, Messages& messages) {
   const bool checkSignature = (signedKinds & maskBit(subfile.kind)) != 0;
   const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    const ByteSource& source = settings.source != nullptr ? *settings.source : *file.source;
     if (!readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count)) return false;
     if (offset == 0 && checkSignature && !startsWithSignature(buffer, count)) {
       messages.message("Read, wrong data in file %s.\n", file.path.c_str());
@@ -94,11 +93,11 @@ bool writeConverted(const ImgFile& file, const ConvertedSubfile& converted, Imag
 
 }  // namespace
 
-bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer, uint32_t kindMask,
-                     const CopySettings& settings, Messages& messages) {
+bool copyMapSubfiles(const ImgFile& file, const ByteSource& source, const ImgMap& map, ImageWriter& writer,
+                     uint32_t kindMask, const CopySettings& settings, Messages& messages) {
   const std::span<const Subfile> subfiles = file.subfilesOf(map);
   if (settings.convertClassicMaps && map.mapClass == classMpc) {
-    std::optional<ConvertedSubfile> converted = settings.convertClassicMaps(file, subfiles, kindMask);
+    std::optional<ConvertedSubfile> converted = settings.convertClassicMaps(file, source, subfiles, kindMask);
     if (converted && writeConverted(file, *converted, writer, settings, messages)) {
       for (const Subfile& subfile : subfiles)
         if ((kindMask & maskBit(subfile.kind) & ~settings.convertedKinds) != 0)
@@ -111,9 +110,9 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
   }
   if (map.mapClass == classNt) {
     // The routing and elevation data of an NT map lie inside its GMP.
-    if (settings.demLeftOut && map.hasDem)
+    if (settings.demLeftOut && file.hasDem(map))
       messages.warning("==Warning: DEM data not removed from NT map %s.\n", map.nameText().c_str());
-    if (settings.nodLeftOut && map.hasNod)
+    if (settings.nodLeftOut && file.hasNod(map))
       messages.warning("==Warning: NOD data not removed from NT map %s.\n", map.nameText().c_str());
   }
   for (const Subfile& subfile : subfiles) {
@@ -122,14 +121,15 @@ bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer
       messages.warning("== Warning: subfile with a blank name left out, file %s.\n", file.path.c_str());
       continue;
     }
-    if (!copySubfile(file, subfile, writer, settings, messages)) return false;
+    if (!copySubfile(file, source, subfile, writer, settings, messages)) return false;
   }
   return true;
 }
 
-bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name, Messages& messages) {
+bool copyStandaloneFile(const ImgFile& file, const ByteSource& source, ImageWriter& writer, const DirectoryName& name,
+                        Messages& messages) {
   const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    return file.source->readAt(buffer, offset, count);
+    return source.readAt(buffer, offset, count);
   };
   bool ok = true;
   if (!nameIsFree(file.path, name, file.fileSize, writer, read, messages, ok)) return ok;

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/byte_source.h"
 #include "io/messages.h"
 #include "writer/image_writer.h"
 
 namespace vuk {
 
-// Subfile kinds whose data must start with "GARMIN" at byte 2: TYP, TRF,
-// MMR, MDR, SRT, DEM, LBL, NET, NOD, RGN, TRE, GMP and JCV.
-constexpr uint32_t signedKinds = 0xbfc5c;
+// Subfile kinds whose data must start with "GARMIN" at byte 2.
+constexpr uint32_t signedKinds = kindsWith(&KindRow::signedData);
 
 // One subfile made from a whole map: its bytes are the pieces one after
 // another, size in all. They belong to the conversion and stay valid until
@@ -34,9 +34,8 @@ struct ConvertedSubfile {
 
 // Turns the subfiles of a map whose kind bit is in kindMask into one
 // subfile; none when it cannot (after printing what it prints).
-using MapConversion =
-    std::function<std::optional<ConvertedSubfile>(const ImgFile& file, std::span<const Subfile> subfiles,
-                                                  uint32_t kindMask)>;
+using MapConversion = std::function<std::optional<ConvertedSubfile>(
+    const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t kindMask)>;
 
 struct CopySettings {
   // Classic maps go through this conversion when it is set; it takes the
@@ -50,22 +49,20 @@ struct CopySettings {
   bool nodLeftOut = false;
   // Copied subfiles take this 8-character name instead of their own (-S).
   std::optional<std::array<char, 8>> rename;
-  // Where the input's bytes are read instead of its own open source: a
-  // second handle, for a copy made by another thread.
-  const ByteSource* source = nullptr;
 };
 
-// Copies the subfiles of the map whose kind bit is in kindMask. The input's
-// stream must be open. A subfile whose name and type are already in the
+// Copies the subfiles of the map whose kind bit is in kindMask, reading
+// them from source, the input opened by the command. A subfile whose name and type are already in the
 // output is not written again: silently when its bytes equal the first
 // ones, otherwise with a warning naming it and the input (the same holds
 // for stand-alone files and converted maps). A failed conversion prints "Conversion to NT format
 // wasn't done, map %s.\n\n".
-bool copyMapSubfiles(const ImgFile& file, const ImgMap& map, ImageWriter& writer, uint32_t kindMask,
-                     const CopySettings& settings, Messages& messages);
+bool copyMapSubfiles(const ImgFile& file, const ByteSource& source, const ImgMap& map, ImageWriter& writer,
+                     uint32_t kindMask, const CopySettings& settings, Messages& messages);
 
 // Copies a whole stand-alone input file under the given directory name.
-bool copyStandaloneFile(const ImgFile& file, ImageWriter& writer, const DirectoryName& name, Messages& messages);
+bool copyStandaloneFile(const ImgFile& file, const ByteSource& source, ImageWriter& writer, const DirectoryName& name,
+                        Messages& messages);
 
 // The directory name a stand-alone file is stored under. A file whose name
 // part comes out blank (a base name such as "..." or ".typ") is stored as
