@@ -20,21 +20,34 @@ struct RunResult {
   std::string errors;  // standard error
 };
 
+// True in the Windows build of the tests. Tests of what only POSIX systems
+// offer (resource limits, signals, fork, device files, symbolic links,
+// permission bits, the immutable attribute) skip there with
+// VUK_SKIP_ON_WINDOWS and the reason.
+extern const bool onWindows;
+#define VUK_SKIP_ON_WINDOWS(reason) \
+  if (vuktest::onWindows) GTEST_SKIP() << (reason)
+
+// The tool the tests run: the one built beside them, or the one
+// VUK_TEST_BINARY names (another build, such as one with the thread
+// sanitizer, or vuk.exe for a test program run under Wine).
+std::string vukBinary();
+
 // Runs the built vuk with exactly these arguments (no shell), in workDir
 // when it is not empty.
 RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir = "");
 
 // The same with no file allowed to grow beyond maxFileBytes: a write past
-// it fails as on a full disk.
+// it fails as on a full disk. POSIX only.
 RunResult runVukWithFileLimit(const std::vector<std::string>& args, const std::string& workDir,
                               uint64_t maxFileBytes);
 
 // Starts the built vuk in workDir without waiting for it; its output goes
-// nowhere. The caller waits for the process.
+// nowhere. The caller waits for the process. POSIX only.
 pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir);
 
 // Replaces the calling process (a child) by the built vuk with these
-// arguments; ends it with 127 when that fails.
+// arguments; ends it with 127 when that fails. POSIX only.
 [[noreturn]] void execVuk(const std::vector<std::string>& args);
 
 // Path of a file in tests/data.
