@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -95,57 +97,137 @@ class CaptureFile {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-}  // namespace
-
-RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir) {
+// Starts the built vuk with its standard handles; false when it cannot be
+// started.
+bool startProcess(const std::vector<std::string>& args, const std::string& workDir, HANDLE output, HANDLE errors,
+                  PROCESS_INFORMATION& process) {
   const std::wstring binary = wide(vukBinary());
   std::wstring line;
   appendArgument(line, binary);
   for (const std::string& arg : args) appendArgument(line, wide(arg));
-
-  CaptureFile output;
-  CaptureFile errors;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                             nullptr);
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
-  startup.hStdOutput = output.handle();
-  startup.hStdError = errors.handle();
-  PROCESS_INFORMATION process{};
+  startup.hStdOutput = output != nullptr ? output : input;
+  startup.hStdError = errors != nullptr ? errors : input;
   const std::wstring folder = wide(workDir);
   const BOOL started = CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  return started != FALSE;
+}
+
+int waitFor(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return static_cast<int>(code);
+}
+
+// The runs startVuk started, by process id, until they are waited for.
+std::map<pid_t, HANDLE>& startedRuns() {
+  static std::map<pid_t, HANDLE> runs;
+  return runs;
+}
+
+}  // namespace
+
+RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir) {
+  CaptureFile output;
+  CaptureFile errors;
+  PROCESS_INFORMATION process{};
   RunResult result;
-  if (!started) {
+  if (!startProcess(args, workDir, output.handle(), errors.handle(), process)) {
     result.exitCode = 127;
     return result;
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  result.exitCode = static_cast<int>(code);
+  result.exitCode = waitFor(process.hProcess);
   result.output = output.text();
   result.errors = errors.text();
   return result;
+}
+
+RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::string& folder,
+                             const std::vector<std::string>&) {
+  // Read-only files bind every user of Windows.
+  RunResult result = runVuk(args, folder);
+  result.output += result.errors;
+  result.errors.clear();
+  return result;
+}
+
+pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir) {
+  PROCESS_INFORMATION process{};
+  if (!startProcess(args, workDir, nullptr, nullptr, process)) throw std::runtime_error("CreateProcessW");
+  CloseHandle(process.hThread);
+  const auto pid = static_cast<pid_t>(process.dwProcessId);
+  startedRuns()[pid] = process.hProcess;
+  return pid;
+}
+
+int waitVuk(pid_t pid) {
+  const auto run = startedRuns().find(pid);
+  if (run == startedRuns().end()) return -1;
+  const HANDLE process = run->second;
+  startedRuns().erase(run);
+  return waitFor(process);
+}
+
+bool vukRunning(pid_t pid) {
+  const auto run = startedRuns().find(pid);
+  return run != startedRuns().end() && WaitForSingleObject(run->second, 0) == WAIT_TIMEOUT;
+}
+
+void execVuk(const std::vector<std::string>&) { std::abort(); }
+
+bool inChildWithFileLimit(uint64_t, const std::function<bool()>&) {
+  throw std::logic_error("Windows has no file-size limit for a process");
 }
 
 RunResult runVukWithFileLimit(const std::vector<std::string>&, const std::string&, uint64_t) {
   throw std::logic_error("Windows has no file-size limit for a process");
 }
 
-pid_t startVuk(const std::vector<std::string>&, const std::string&) {
-  throw std::logic_error("startVuk is POSIX only");
+void setEnvironment(const char* name, const char* value) {
+  // An empty value removes the variable.
+  _putenv_s(name, value != nullptr ? value : "");
 }
 
-void execVuk(const std::vector<std::string>&) {
-  std::abort();
+int shellExitCode(const std::string&) { throw std::logic_error("the tests use no shell on Windows"); }
+
+bool makeFifo(const std::string&) { return false; }
+
+// The tool's lock is not the test's to take here: the tests that need it
+// skip.
+HeldFileLock::HeldFileLock(const std::string&) {}
+
+HeldFileLock::~HeldFileLock() = default;
+
+void HeldFileLock::release() {}
+
+SmallFileSystem::SmallFileSystem(const std::string& path) : path_(path) {}
+
+SmallFileSystem::~SmallFileSystem() = default;
+
+void SmallFileSystem::fill(const std::string&) const {}
+
+StalledRun::StalledRun(const std::vector<std::string>&, const std::string&) {
+  throw std::logic_error("signals are POSIX only");
 }
+
+StalledRun::~StalledRun() = default;
+
+bool StalledRun::readUntil(const std::string&) { return false; }
+
+bool StalledRun::stalled() { return false; }
+
+int StalledRun::endWith(int) { return -1; }
 
 TempDir::TempDir() {
   std::random_device random;

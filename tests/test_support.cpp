@@ -19,7 +19,12 @@ std::string vukBinary() {
   return other != nullptr && *other != '\0' ? std::string(other) : std::string(VUK_BINARY);
 }
 
-std::string dataPath(const std::string& name) { return std::string(VUK_TEST_DATA) + "/" + name; }
+std::string dataPath(const std::string& name) {
+  // A test program run elsewhere than it was built, such as under Wine, is
+  // told where the data is.
+  const char* elsewhere = std::getenv("VUK_TEST_DATA");
+  return (elsewhere != nullptr && *elsewhere != '\0' ? std::string(elsewhere) : std::string(VUK_TEST_DATA)) + "/" + name;
+}
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -49,6 +54,13 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void writeText(const std::string& path, const std::string& text) {
   writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void writeAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes) {
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 vuk::Messages& stdoutSink() {
