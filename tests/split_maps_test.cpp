@@ -550,6 +550,7 @@ TEST_F(SplitMaps, AFailedMapDropsTheMapsBegunAfterIt) {
 // Writes that fail (a full disk): the file is dropped, the step fails with
 // exit 4, nothing is reported done.
 TEST_F(SplitMaps, WriteFailuresEndTheSplit) {
+  VUK_SKIP_ON_WINDOWS("no file-size limit for a process on Windows");
   vuktest::writeFile(dir.file("bigtyp.img"),
                      vuktest::ImageBuilder(512).add("BIGTYP", "TYP", signedBytes("TYP", 20000)).build().bytes);
   struct Case {
