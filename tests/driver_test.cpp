@@ -1,9 +1,6 @@
 // The run as a whole: what is printed and which exit code ends it when
 // inputs are missing, cannot be loaded, or no command was given.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -93,7 +90,7 @@ namespace {
 TEST(Driver, InputThatIsNoRegularFileIsRefused) {
   vuktest::TempDir dir;
   const std::string fifo = dir.file("pipe.img");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  if (!vuktest::makeFifo(fifo)) GTEST_SKIP() << "no named pipes here";
   for (const std::string& path : {fifo, dir.path()}) {
     const auto run = runVuk({"-i", path});
     EXPECT_EQ(run.exitCode, 2);
@@ -103,12 +100,11 @@ TEST(Driver, InputThatIsNoRegularFileIsRefused) {
 
 // A report that could not be written is a failure, said on standard error.
 TEST(Driver, OutputThatCannotBeWrittenFails) {
+  VUK_SKIP_ON_WINDOWS("no device that takes no byte on Windows");
   vuktest::TempDir dir;
   const std::string command = std::string(VUK_BINARY) + " -i " + dataPath("gmapsupp2.img") + " >/dev/full 2>" +
                               dir.file("err.txt");
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(vuktest::shellExitCode(command), 4);
   const auto err = vuktest::readFile(dir.file("err.txt"));
   EXPECT_EQ(std::string(err.begin(), err.end()), "Write error, standard output.\n");
 }
@@ -122,14 +118,9 @@ class EnvironmentSetting {
  public:
   EnvironmentSetting(const char* name, const char* value) : name_(name) {
     if (const char* before = std::getenv(name)) before_ = before;
-    setenv(name, value, 1);
+    vuktest::setEnvironment(name, value);
   }
-  ~EnvironmentSetting() {
-    if (before_)
-      setenv(name_, before_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
+  ~EnvironmentSetting() { vuktest::setEnvironment(name_, before_ ? before_->c_str() : nullptr); }
   EnvironmentSetting(const EnvironmentSetting&) = delete;
   EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
 

@@ -2,11 +2,6 @@
 // formats and the coordinate edge helpers.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
@@ -29,7 +24,7 @@ TEST(OutputFile, JoinsTheOutputDirectory) {
 // Names in a folder, sorted.
 std::vector<std::string> entriesOf(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -62,7 +57,9 @@ TEST(OutputFile, TargetIsReplacedOnlyOnCommit) {
   vuktest::TempDir dir;
   const std::string path = dir.file("out.img");
   vuktest::writeText(path, "old file");
-  std::filesystem::permissions(path, std::filesystem::perms(0640));
+  // Windows has no permission bits to keep.
+  const bool permissionBits = !vuktest::onWindows;
+  if (permissionBits) std::filesystem::permissions(path, std::filesystem::perms(0640));
   vuk::Messages messages;
   {
     // Written but dropped: the old file stays, no temporary file is left.
@@ -88,11 +85,14 @@ TEST(OutputFile, TargetIsReplacedOnlyOnCommit) {
   EXPECT_EQ(textOf(path), "new");
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.img"});
   // The new file keeps the permissions of the one it replaced.
-  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+  if (permissionBits) {
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+  }
   EXPECT_EQ(messages.text(), "");
 }
 
 TEST(OutputFile, SymbolicLinkTargetReplacesTheFileItPointsTo) {
+  VUK_SKIP_ON_WINDOWS("symbolic links need a privilege on Windows");
   vuktest::TempDir dir;
   std::filesystem::create_directory(dir.file("maps"));
   vuktest::writeText(dir.file("maps/real.img"), "old");
@@ -120,6 +120,7 @@ TEST(OutputFile, SymbolicLinkTargetReplacesTheFileItPointsTo) {
 }
 
 TEST(OutputFile, DeviceTargetIsWrittenDirectly) {
+  VUK_SKIP_ON_WINDOWS("no /dev on Windows");
   vuk::Messages messages;
   {
     vuk::OutputFile file(messages, nullptr);
@@ -285,6 +286,7 @@ TEST(BytePatches, RefusedBeforeAnythingIsWritten) {
 }
 
 TEST(BytePatches, FileThatCannotGrowIsCutBackUnchanged) {
+  VUK_SKIP_ON_WINDOWS("no file-size limit for a process on Windows");
   vuktest::TempDir dir;
   const std::string path = dir.file("a.img");
   const auto before = patchTarget(64, 0);
@@ -292,22 +294,13 @@ TEST(BytePatches, FileThatCannotGrowIsCutBackUnchanged) {
   const std::vector<vuk::BytePatch> patches = {{5, {1, 2}}, {60, {9, 9, 9, 9, 9, 9, 9, 9}}};
   vuktest::writeFile(path, before);
   // In a child that may not make any file longer than 64 bytes.
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = 64;
+  EXPECT_TRUE(vuktest::inChildWithFileLimit(64, [&] {
     vuk::Messages messages;
     vuk::FileHandle file;
-    const bool refused = setrlimit(RLIMIT_FSIZE, &limit) == 0 && file.openForUpdate(path, messages) &&
-                         !vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68, messages) &&
-                         messages.text() == "Write error, file " + path + ".\n";
-    _exit(refused ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return file.openForUpdate(path, messages) &&
+           !vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68, messages) &&
+           messages.text() == "Write error, file " + path + ".\n";
+  }));
   EXPECT_EQ(vuktest::readFile(path), before);
 
   // Without the limit the file grows, and its bytes still add up as before.

@@ -115,6 +115,7 @@ class JoinSafety : public testing::Test {
 };
 
 TEST_F(JoinSafety, StandaloneFileWithoutANameIsNamedByItsPosition) {
+  VUK_SKIP_ON_WINDOWS("Windows file names cannot end with a dot");
   // "..." has neither name nor type, ".typ" a type only (a TYP of family 0
   // takes its name from the path): each is named after its place on the
   // command line.

@@ -2,10 +2,6 @@
 // result checked from its bytes (header, directory, block lists, checksum,
 // subfile data, MPS records) and loaded again by the reader; the options,
 // the warnings and the failures with their exact messages.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -574,9 +570,12 @@ TEST_F(Join, NtConversionRefusesHeadersItCannotRelocate) {
 
 TEST_F(Join, OutputNamingAnInputIsRefused) {
   const Bytes original = vuktest::readFile(dir.file("map1252.img"));
-  fs::create_symlink("map1252.img", dir.file("link.img"));
+  // Windows makes symbolic links only with a privilege; hard links always.
+  std::error_code noLink;
+  fs::create_symlink("map1252.img", dir.file("link.img"), noLink);
   fs::create_hard_link(dir.file("map1252.img"), dir.file("hard.img"));
   for (const std::string output : {"map1252.img", "./map1252.img", "link.img", "hard.img", "index/../map1252.img"}) {
+    if (output == "link.img" && noLink) continue;
     auto r = join({"-j", "-o", output, "fixstyle.typ", "map1252.img"});
     EXPECT_EQ(r.output, vuktest::banner() + "Output file is one of the input files, file " + output + ".\n");
     EXPECT_EQ(r.exitCode, 4);
@@ -650,7 +649,7 @@ TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
 // Names in the folder of the test, sorted.
 std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -671,6 +670,7 @@ TEST_F(Join, FailedJoinKeepsAnExistingOutput) {
 }
 
 TEST_F(Join, OutputThroughALinkOrToADevice) {
+  VUK_SKIP_ON_WINDOWS("symbolic links need a privilege and devices are POSIX only on Windows");
   // A link named as output stays a link; the file it points to gets the
   // join. A device is written directly.
   fs::create_directory(dir.file("maps"));
@@ -717,13 +717,8 @@ TEST_F(Join, ContainerBeyondFourGigabytes) {
   const std::string path = dir.file("beyond.img");
   const uint64_t size = 4105ull * blockSize;
   if (!vuktest::sparseFile(path, size)) GTEST_SKIP() << "no sparse files here";
-  int fd = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
-  for (size_t i = 0; i < parts.size(); ++i)
-    ASSERT_EQ(::pwrite(fd, parts[i].data.data(), parts[i].data.size(), static_cast<off_t>((4100 + i) * blockSize)),
-              static_cast<ssize_t>(parts[i].data.size()));
-  ::close(fd);
+  vuktest::writeAt(path, 0, header);
+  for (size_t i = 0; i < parts.size(); ++i) vuktest::writeAt(path, (4100 + i) * blockSize, parts[i].data);
 
   auto r = join({"-j", "-o", "out.img", "beyond.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -4,14 +4,6 @@
 // whole, and two runs never edit one file at the same time.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -259,6 +251,7 @@ std::vector<GrowthCase> growthCases(Workspace& space) {
 }
 
 TEST(ModifySafety, GrowthPastAFileSizeLimitLeavesTheFileWhole) {
+  VUK_SKIP_ON_WINDOWS("no file-size limit for a process on Windows");
   Workspace space;
   for (const GrowthCase& c : growthCases(space)) {
     SCOPED_TRACE(c.name);
@@ -277,37 +270,9 @@ TEST(ModifySafety, GrowthPastAFileSizeLimitLeavesTheFileWhole) {
   }
 }
 
-// A small tmpfs, mounted while the object lives; not mounted where this
-// process may not mount one.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const std::string& where) : path_(where) {
-    std::filesystem::create_directory(path_);
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  // Fills the file system up with a file of that name.
-  void fill(const std::string& name) const {
-    const int fd = ::open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::vector<char> page(4096, 'f');
-    while (::write(fd, page.data(), page.size()) > 0) {
-    }
-    while (::write(fd, page.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 TEST(ModifySafety, GrowthOnAFullFileSystemLeavesTheFileWhole) {
   Workspace space;
-  const SmallFileSystem small(space.path("small"));
+  const vuktest::SmallFileSystem small(space.path("small"));
   // Mounting needs root (or the right to mount); CI runs as root.
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   for (const GrowthCase& c : growthCases(space)) {
@@ -332,21 +297,18 @@ TEST(ModifySafety, SecondRunWaitsForTheFileToBeFree) {
   Workspace space;
   space.copy("gmapsupp2.img", "g.img");
   const Bytes before = space.read("g.img");
-  // Not inherited by vuk, which would then hold the lock as well.
-  const int held = ::open(space.path("g.img").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  vuktest::HeldFileLock held(space.path("g.img"));
+  if (!held.held()) GTEST_SKIP() << "no lock of the kind the tool takes can be held here";
 
   const pid_t pid = vuktest::startVuk({"-w", "-p", "5", "g.img"}, space.folder());
   ASSERT_GT(pid, 0);
   // While the lock is held, the run neither ends nor writes.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
+  EXPECT_TRUE(vuktest::vukRunning(pid));
   EXPECT_EQ(space.read("g.img"), before);
 
-  ::close(held);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  held.release();
+  EXPECT_EQ(vuktest::waitVuk(pid), 0);
   const Bytes after = space.read("g.img");
   EXPECT_EQ(Container(after).subfile("43210001TRE")[0x40], 5);
   EXPECT_EQ(Container(after).subfile("43210002TRE")[0x40], 5);
@@ -374,11 +336,8 @@ TEST(ModifySafety, RunsThatGrowTheSameFileOneAfterTheOther) {
 
   const pid_t first = vuktest::startVuk({"-w", "-x", "familya.typ", "g.img"}, space.folder());
   const pid_t second = vuktest::startVuk({"-w", "-x", "familyb.typ", "g.img"}, space.folder());
-  int status = 0;
-  ASSERT_EQ(waitpid(first, &status, 0), first);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_EQ(waitpid(second, &status, 0), second);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(vuktest::waitVuk(first), 0);
+  EXPECT_EQ(vuktest::waitVuk(second), 0);
 
   const Container after(space.read("g.img"));
   EXPECT_EQ(after.subfile("familya TYP"), typA);

@@ -1,10 +1,5 @@
 #include "modify_support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -89,42 +84,12 @@ void Workspace::put(const std::string& name, const Bytes& bytes) { writeFile(dir
 Bytes Workspace::read(const std::string& name) const { return readFile(dir_.file(name)); }
 
 void Workspace::readOnly(const std::string& name) {
-  chmod(dir_.file(name).c_str(), 0444);
+  std::filesystem::permissions(dir_.file(name), std::filesystem::perms(0444));
   readOnly_.push_back(name);
 }
 
 RunResult Workspace::runUnprivileged(const std::vector<std::string>& args) const {
-  if (geteuid() != 0) return run(args);
-  // The user nobody may enter the folder and read every file; it owns, and
-  // so may write, all but the read-only ones.
-  chmod(dir_.path().c_str(), 0755);
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(readOnly_.begin(), readOnly_.end(), name) != readOnly_.end()) continue;
-    if (chown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown");
-  }
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    if (setgid(65534) != 0 || setuid(65534) != 0 || chdir(dir_.path().c_str()) != 0) _exit(127);
-    execVuk(args);
-  }
-  close(pipeFds[1]);
-  RunResult result;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return runVukUnprivileged(args, dir_.path(), readOnly_);
 }
 
 std::string output(const std::string& lines) { return banner() + lines; }

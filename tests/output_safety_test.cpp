@@ -1,14 +1,9 @@
 // What every command owes the files around it, run end to end: no output
 // replaces an input, an output that cannot be made fails the run, and a run
 // ended by a signal leaves no temporary file behind.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -139,6 +134,7 @@ TEST_F(OutputSafety, ExistingOutputInALockedFolderIsNotTruncated) {
 // A link planted in the output folder under the name of a file the run
 // replaces is replaced itself; what it points to outside stays.
 TEST_F(OutputSafety, LinkInTheOutputFolderIsNotFollowed) {
+  VUK_SKIP_ON_WINDOWS("symbolic links need a privilege on Windows");
   fs::create_directory(dir.file("elsewhere"));
   vuktest::writeText(dir.file("elsewhere/precious.txt"), "keep me");
   for (const char* name : {"split.lst", "mapset.tdb", "install.bat", "43210001.mp"})
@@ -151,77 +147,8 @@ TEST_F(OutputSafety, LinkInTheOutputFolderIsNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(dir.file(std::string("out/") + name))) << name;
 }
 
-// A run under way, its standard output a pipe of one page that the test
-// stops reading: once the pipe is full the run waits in the middle of its
-// work with its temporary files open.
-class StalledRun {
- public:
-  StalledRun(const std::vector<std::string>& args, const std::string& workDir) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    fcntl(fds[0], F_SETPIPE_SZ, 4096);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      if (chdir(workDir.c_str()) != 0) _exit(127);
-      vuktest::execVuk(args);
-    }
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~StalledRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-  }
-  // Reads what the run prints until text has come. Each read takes all the
-  // pipe holds, so the run has the whole pipe to fill afterwards.
-  bool readUntil(const std::string& text) {
-    char buffer[65536];
-    while (log_.find(text) == std::string::npos) {
-      const ssize_t got = read(out_, buffer, sizeof buffer);
-      if (got <= 0) return false;
-      log_.append(buffer, static_cast<size_t>(got));
-    }
-    return true;
-  }
-  // Whether the run waits for the pipe: the pipe is nearly full (a line
-  // that does not fit waits whole) and stays so.
-  bool stalled() {
-    const int capacity = fcntl(out_, F_GETPIPE_SZ);
-    int before = -1;
-    for (int i = 0; i < 1000; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      int queued = 0;
-      if (ioctl(out_, FIONREAD, &queued) != 0) return false;
-      if (queued == before && queued > capacity - 512) return true;
-      before = queued;
-    }
-    return false;
-  }
-  // The signal that ended the run, or -1; the log then holds all it printed.
-  int endWith(int signal) {
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    char buffer[65536];
-    for (ssize_t got; (got = read(out_, buffer, sizeof buffer)) > 0;) log_.append(buffer, static_cast<size_t>(got));
-    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  }
-  const std::string& log() const { return log_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string log_;
-};
-
 TEST_F(OutputSafety, SignalRemovesEveryTemporaryFile) {
+  VUK_SKIP_ON_WINDOWS("signals are POSIX only");
   // Enough inputs that the lines after the output is made fill the pipe.
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
@@ -246,7 +173,7 @@ TEST_F(OutputSafety, SignalRemovesEveryTemporaryFile) {
   for (const Case& c : cases) {
     fs::remove_all(dir.file("out"));
     fs::create_directory(dir.file("out"));
-    StalledRun running(c.args, dir.path());
+    vuktest::StalledRun running(c.args, dir.path());
     ASSERT_TRUE(running.readUntil(c.begun)) << running.log();
     ASSERT_TRUE(running.stalled());
     const std::vector<std::string> during = filesIn(dir.file("out"));

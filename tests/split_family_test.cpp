@@ -257,6 +257,7 @@ TEST_F(SplitFamilies, HeaderFollowsTheSizeWrittenWhenTheFamilyMpsOutgrowsThePlan
 }
 
 TEST_F(SplitFamilies, FailedWriteEndsTheSplit) {
+  VUK_SKIP_ON_WINDOWS("no file-size limit for a process on Windows");
   auto r = vuktest::runVukWithFileLimit({"-G", "-o", "out", "gmapsupp2.img"}, dir.path(), 20000);
   EXPECT_EQ(r.output, vuktest::banner() + "Split file gmapsupp2.img into mapsets.\n" + passes + "Writing: other\n" +
                           mpsAndHeader + "Write error, file out/FAM_4321.img.\n");

@@ -2,8 +2,6 @@
 // each piece read back from its bytes and by our reader, the pieces joined
 // again; names, descriptions, plans, options, repeated runs and the
 // failures with their exact messages and exit codes.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -197,12 +195,9 @@ TEST_F(SplitMaps, SecondRunPassesEveryFileOverAndChangesNothing) {
   EXPECT_EQ(names, (std::vector<std::string>{"43210001.img", "4321_srt.img", "FIXSTYLE.TYP", "MAKEGMAP.MPS",
                                              "fixstyle.typ"}));
   EXPECT_EQ(vuktest::readFile(out("fixstyle.typ")), vuktest::readFile(dir.file("fixstyle.typ")));
-  std::map<std::string, std::pair<Bytes, struct timespec>> before;
-  for (const std::string& name : names) {
-    struct stat info;
-    ASSERT_EQ(::stat(out(name).c_str(), &info), 0);
-    before[name] = {vuktest::readFile(out(name)), info.st_mtim};
-  }
+  std::map<std::string, std::pair<Bytes, std::filesystem::file_time_type>> before;
+  for (const std::string& name : names)
+    before[name] = {vuktest::readFile(out(name)), std::filesystem::last_write_time(out(name))};
 
   auto second = run({"-s", "-o", "out/", "gmapsupp-typ.img", "fixstyle.typ"});
   EXPECT_EQ(second.output, vuktest::banner() +
@@ -219,11 +214,8 @@ TEST_F(SplitMaps, SecondRunPassesEveryFileOverAndChangesNothing) {
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(filesIn(dir.file("out")), names);
   for (const std::string& name : names) {
-    struct stat info;
-    ASSERT_EQ(::stat(out(name).c_str(), &info), 0);
     EXPECT_EQ(vuktest::readFile(out(name)), before[name].first) << name;
-    EXPECT_EQ(info.st_mtim.tv_sec, before[name].second.tv_sec) << name;
-    EXPECT_EQ(info.st_mtim.tv_nsec, before[name].second.tv_nsec) << name;
+    EXPECT_TRUE(std::filesystem::last_write_time(out(name)) == before[name].second) << name;
   }
 }
 
@@ -558,6 +550,7 @@ TEST_F(SplitMaps, AFailedMapDropsTheMapsBegunAfterIt) {
 // Writes that fail (a full disk): the file is dropped, the step fails with
 // exit 4, nothing is reported done.
 TEST_F(SplitMaps, WriteFailuresEndTheSplit) {
+  VUK_SKIP_ON_WINDOWS("no file-size limit for a process on Windows");
   vuktest::writeFile(dir.file("bigtyp.img"),
                      vuktest::ImageBuilder(512).add("BIGTYP", "TYP", signedBytes("TYP", 20000)).build().bytes);
   struct Case {

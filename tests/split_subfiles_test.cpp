@@ -101,6 +101,7 @@ TEST_F(SplitSubfiles, SecondRunPassesEverySubfileOver) {
 }
 
 TEST_F(SplitSubfiles, FailedWriteOrReadEndsTheCommand) {
+  VUK_SKIP_ON_WINDOWS("no file-size limit for a process on Windows");
   auto r = vuktest::runVukWithFileLimit({"-g", "-t", "-o", "out", "map1252.img", "map1252b.img"}, dir.path(), 2000);
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Write subfile 43210001.RGN\nWrite subfile 43210001.TRE\nWrite subfile 43210001.LBL\n"

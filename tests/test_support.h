@@ -20,22 +20,123 @@ struct RunResult {
   std::string errors;  // standard error
 };
 
+// True in the Windows build of the tests. Tests of what only POSIX systems
+// offer (resource limits, signals, fork, device files, symbolic links,
+// permission bits, the immutable attribute) skip there with
+// VUK_SKIP_ON_WINDOWS and the reason.
+extern const bool onWindows;
+#define VUK_SKIP_ON_WINDOWS(reason) \
+  if (vuktest::onWindows) GTEST_SKIP() << (reason)
+
+// The tool the tests run: the one built beside them, or the one
+// VUK_TEST_BINARY names (another build, such as one with the thread
+// sanitizer, or vuk.exe for a test program run under Wine).
+std::string vukBinary();
+
 // Runs the built vuk with exactly these arguments (no shell), in workDir
 // when it is not empty.
 RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir = "");
 
 // The same with no file allowed to grow beyond maxFileBytes: a write past
-// it fails as on a full disk.
+// it fails as on a full disk. POSIX only.
 RunResult runVukWithFileLimit(const std::vector<std::string>& args, const std::string& workDir,
                               uint64_t maxFileBytes);
 
 // Starts the built vuk in workDir without waiting for it; its output goes
-// nowhere. The caller waits for the process.
+// nowhere. The caller waits for it with waitVuk.
 pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir);
 
 // Replaces the calling process (a child) by the built vuk with these
-// arguments; ends it with 127 when that fails.
+// arguments; ends it with 127 when that fails. POSIX only.
 [[noreturn]] void execVuk(const std::vector<std::string>& args);
+
+// Waits for a run startVuk started: its exit code, 128 + the signal for a
+// run that a signal ended.
+int waitVuk(pid_t pid);
+
+// Whether a run startVuk started is still under way; does not wait.
+bool vukRunning(pid_t pid);
+
+// Runs body in a child process in which no file may grow beyond
+// maxFileBytes (a write past it fails as on a full disk); true when the
+// child ended and body returned true. POSIX only.
+bool inChildWithFileLimit(uint64_t maxFileBytes, const std::function<bool()>& body);
+
+// Runs a command line through the shell: its exit code, 128 + the signal
+// for one that a signal ended. POSIX only.
+int shellExitCode(const std::string& command);
+
+// Makes a named pipe; false where there are none.
+bool makeFifo(const std::string& path);
+
+// An exclusive lock of the whole file held while the object lives (or
+// until release), of the kind the tool takes before it edits a file, and
+// not inherited by the runs the test starts. held() is false where no such
+// lock can be taken (the test is then skipped).
+class HeldFileLock {
+ public:
+  explicit HeldFileLock(const std::string& path);
+  ~HeldFileLock();
+  HeldFileLock(const HeldFileLock&) = delete;
+  HeldFileLock& operator=(const HeldFileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+// A small file system of 64 KiB mounted at path while the object lives; not
+// mounted where this process may not mount one (mounting needs root).
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& path);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+  // Fills the file system up with a file of that name.
+  void fill(const std::string& name) const;
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// A run under way, its standard output a pipe of one page that the test
+// stops reading: once the pipe is full the run waits in the middle of its
+// work with its temporary files open. POSIX only.
+class StalledRun {
+ public:
+  StalledRun(const std::vector<std::string>& args, const std::string& workDir);
+  ~StalledRun();
+  StalledRun(const StalledRun&) = delete;
+  StalledRun& operator=(const StalledRun&) = delete;
+  // Reads what the run prints until text has come. Each read takes all the
+  // pipe holds, so the run has the whole pipe to fill afterwards.
+  bool readUntil(const std::string& text);
+  // Whether the run waits for the pipe: the pipe is nearly full (a line
+  // that does not fit waits whole) and stays so.
+  bool stalled();
+  // The signal that ended the run, or -1; the log then holds all it printed.
+  int endWith(int signal);
+  const std::string& log() const { return log_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string log_;
+};
+
+// Runs the built vuk in folder as the user nobody when the tests run as
+// root (whom permissions do not bind), handing that user every file but
+// those named in keepOwner; standard output and error together.
+RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::string& folder,
+                             const std::vector<std::string>& keepOwner);
+
+// Sets an environment variable for this process and the runs it starts;
+// removes it when value is null.
+void setEnvironment(const char* name, const char* value);
 
 // Path of a file in tests/data.
 std::string dataPath(const std::string& name);
@@ -75,6 +176,8 @@ class LockedFolder {
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
+// Writes bytes at offset into an existing file.
+void writeAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
 
 // Makes a sparse file of the given size; false when the file system
 // refuses or stores it whole.

@@ -1,0 +1,340 @@
+// The test support that differs by system, here for Linux and other POSIX
+// systems: running the tool, child processes, temporary folders, locks,
+// locked folders, small file systems, sparse files and devices.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "test_support.h"
+
+namespace vuktest {
+
+const bool onWindows = false;
+
+namespace {
+
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+    text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
+RunResult runLimited(const std::vector<std::string>& args, const std::string& workDir, uint64_t maxFileBytes) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  // Standard error goes to a file of its own, read when the run has ended.
+  std::FILE* errors = std::tmpfile();
+  if (errors == nullptr) throw std::runtime_error("tmpfile");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    dup2(fileno(errors), 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) dup2(devNull, 0);
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+    if (maxFileBytes != 0) {
+      // A write past the limit fails with EFBIG instead of ending the process.
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(maxFileBytes);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    execVuk(args);
+  }
+  close(pipeFds[1]);
+  RunResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = exitCodeOf(status);
+  result.errors = readAll(fileno(errors));
+  std::fclose(errors);
+  return result;
+}
+
+}  // namespace
+
+void execVuk(const std::vector<std::string>& args) {
+  std::string binary = vukBinary();
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv{binary.data()};
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The tool starts as a shell starts a command in the foreground: a test
+  // program started in the background by a script inherits an ignored
+  // SIGINT, which the tool would keep ignoring.
+  signal(SIGINT, SIG_DFL);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    execVuk(args);
+  }
+  return pid;
+}
+
+RunResult runVuk(const std::vector<std::string>& args, const std::string& workDir) {
+  return runLimited(args, workDir, 0);
+}
+
+RunResult runVukWithFileLimit(const std::vector<std::string>& args, const std::string& workDir,
+                              uint64_t maxFileBytes) {
+  return runLimited(args, workDir, maxFileBytes);
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vuktest-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+LockedFolder::LockedFolder(std::string path) : path_(std::move(path)) {
+  if (geteuid() == 0) {
+    int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) close(fd);
+  } else {
+    chmod(path_.c_str(), 0555);
+  }
+  // Whether it holds: a file made in it must fail.
+  const std::string probe = path_ + "/.probe";
+  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  binds_ = fd < 0;
+  if (fd >= 0) {
+    close(fd);
+    unlink(probe.c_str());
+  }
+}
+
+LockedFolder::~LockedFolder() {
+  if (immutable_) {
+    int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) close(fd);
+  } else {
+    chmod(path_.c_str(), 0755);
+  }
+}
+
+bool sparseFile(const std::string& path, uint64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  struct stat info;
+  ok = ok && ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_blocks) * 512 < size / 2;
+  ::close(fd);
+  return ok;
+}
+
+bool makeFullDevice(const std::string& path) {
+  struct stat full;
+  return stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode) &&
+         mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0;
+}
+
+int waitVuk(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return exitCodeOf(status);
+}
+
+bool vukRunning(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+bool inChildWithFileLimit(uint64_t maxFileBytes, const std::function<bool()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    // A write past the limit fails with EFBIG instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(maxFileBytes);
+    _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 && body() ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void setEnvironment(const char* name, const char* value) {
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+int shellExitCode(const std::string& command) { return exitCodeOf(std::system(command.c_str())); }
+
+bool makeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+HeldFileLock::HeldFileLock(const std::string& path) {
+  // Not inherited by vuk, which would then hold the lock as well.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) release();
+}
+
+HeldFileLock::~HeldFileLock() { release(); }
+
+void HeldFileLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& path) : path_(path) {
+  std::filesystem::create_directory(path_);
+  mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+void SmallFileSystem::fill(const std::string& name) const {
+  const int fd = ::open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::vector<char> page(4096, 'f');
+  while (::write(fd, page.data(), page.size()) > 0) {
+  }
+  while (::write(fd, page.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+StalledRun::StalledRun(const std::vector<std::string>& args, const std::string& workDir) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  fcntl(fds[0], F_SETPIPE_SZ, 4096);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    execVuk(args);
+  }
+  close(fds[1]);
+  out_ = fds[0];
+}
+
+StalledRun::~StalledRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(out_);
+}
+
+bool StalledRun::readUntil(const std::string& text) {
+  char buffer[65536];
+  while (log_.find(text) == std::string::npos) {
+    const ssize_t got = read(out_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    log_.append(buffer, static_cast<size_t>(got));
+  }
+  return true;
+}
+
+bool StalledRun::stalled() {
+  const int capacity = fcntl(out_, F_GETPIPE_SZ);
+  int before = -1;
+  for (int i = 0; i < 1000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int queued = 0;
+    if (ioctl(out_, FIONREAD, &queued) != 0) return false;
+    if (queued == before && queued > capacity - 512) return true;
+    before = queued;
+  }
+  return false;
+}
+
+int StalledRun::endWith(int signal) {
+  kill(pid_, signal);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  char buffer[65536];
+  for (ssize_t got; (got = read(out_, buffer, sizeof buffer)) > 0;) log_.append(buffer, static_cast<size_t>(got));
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::string& folder,
+                             const std::vector<std::string>& keepOwner) {
+  if (geteuid() != 0) return runVuk(args, folder);
+  // The user nobody may enter the folder and read every file; it owns, and
+  // so may write, all but the ones kept.
+  chmod(folder.c_str(), 0755);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(keepOwner.begin(), keepOwner.end(), name) != keepOwner.end()) continue;
+    if (chown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown");
+  }
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (setgid(65534) != 0 || setuid(65534) != 0 || chdir(folder.c_str()) != 0) _exit(127);
+    execVuk(args);
+  }
+  close(pipeFds[1]);
+  RunResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = exitCodeOf(status);
+  return result;
+}
+
+}  // namespace vuktest
