@@ -400,7 +400,9 @@ TEST(CommandLine, UnreadableListFiles) {
   };
   const std::vector<Case> cases = {
       {dir.file("none.txt"), "File list open error, file: " + dir.file("none.txt") + ".\n"},
-      {dir.path(), "File list read error, file: " + dir.path() + ".\n"},
+      // Windows opens no folder as a file.
+      {dir.path(), std::string(vuktest::onWindows ? "File list open error" : "File list read error") +
+                       ", file: " + dir.path() + ".\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -89,6 +89,7 @@ TEST(ModifyDriver, EachPlaceOfTheIdsSelectsTheContainer) {
 }
 
 TEST(ModifyDriver, EditThatCannotOpenItsFileFailsTheRunAfterTheOtherFiles) {
+  VUK_SKIP_ON_WINDOWS("Wine lets root write to a read-only file");
   Workspace space;
   space.copy("gmapsupp2.img", "r.img");
   space.copy("map1252.img", "w.img");

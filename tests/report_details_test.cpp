@@ -234,7 +234,7 @@ TEST(ReportDetails, LblDemAndAuxiliaryKinds) {
   putU32(dem, 0x21, 100);
 
   vuktest::TempDir dir;
-  vuktest::writeFile(dir.file("aux.img"), ImageBuilder()
+  vuktest::writeFile(dir.file("kinds.img"), ImageBuilder()
                                               .add("TRAFFIC", "TRF", trf)
                                               .add("MMR", "MMR", mmr)
                                               .add("MD2A", "MD2", md2a)
@@ -249,7 +249,7 @@ TEST(ReportDetails, LblDemAndAuxiliaryKinds) {
                                               .add("DEMA", "DEM", dem)
                                               .build()
                                               .bytes);
-  auto run = runVuk({"-i", "-v", "aux.img"}, dir.path());
+  auto run = runVuk({"-i", "-v", "kinds.img"}, dir.path());
   EXPECT_EQ(run.exitCode, 0);
   // One entry each, from 600h on in steps of 200h.
   EXPECT_EQ(subfileSection(run.output),

@@ -181,6 +181,7 @@ TEST_F(SplitMaps, RoundTripThroughJoinKeepsEverySubfile) {
 }
 
 TEST_F(SplitMaps, SecondRunPassesEveryFileOverAndChangesNothing) {
+  VUK_SKIP_ON_WINDOWS("names that differ only in case name one file on Windows");
   auto first = run({"-s", "-o", "out", "gmapsupp-typ.img", "fixstyle.typ"});
   EXPECT_EQ(first.output, vuktest::banner() +
                               "Split map gmapsupp-typ.img.\n"
@@ -275,6 +276,7 @@ TEST_F(SplitMaps, ShortHeaderPlansEveryImageOfAnInput) {
 }
 
 TEST_F(SplitMaps, TypOnlyWritesTypDataAndCopiesTypFiles) {
+  VUK_SKIP_ON_WINDOWS("names that differ only in case name one file on Windows");
   vuktest::writeFile(dir.file("other.sid"), Bytes(40, 0));
   auto r = run({"-s", "-x", "-t", "-o", "out", "gmapsupp-typ.img", "map1252.img", "fixstyle.typ"});
   EXPECT_EQ(r.output, vuktest::banner() +
@@ -400,6 +402,7 @@ TEST_F(SplitMaps, DescriptionsFromRecordOrHeader) {
 // A name from the file's contents never leaves the output folder and never
 // carries control bytes into a file name; ordinary names stay as they are.
 TEST_F(SplitMaps, HostileNamesStayInsideTheOutputFolder) {
+  VUK_SKIP_ON_WINDOWS("Windows drops the dots at the end of a file name");
   fs::create_directory(dir.file("out/deep"));
   vuktest::ImageBuilder builder(512);
   builder.add("../evil", "TYP", vuktest::typBytes(1252))

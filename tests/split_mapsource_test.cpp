@@ -155,6 +155,7 @@ class SplitMapSource : public vuktest::SplitTest {
 };
 
 TEST_F(SplitMapSource, RealFixturesGiveImagesAndAPackageThatNamesTheirSubfiles) {
+  VUK_SKIP_ON_WINDOWS("names that differ only in case name one file on Windows");
   struct Case {
     std::vector<std::string> args;
     std::string output;

@@ -62,6 +62,7 @@ TEST_F(SplitSubfiles, EverySubfileByteIdenticalInSubfileOrder) {
 }
 
 TEST_F(SplitSubfiles, NamesFromTheDirectoryMadeSafe) {
+  VUK_SKIP_ON_WINDOWS("Windows drops the dots at the end of a file name");
   vuktest::ImageBuilder builder(512);
   builder.add("ABCDE", "TRE", signedBytes("TRE", 40))
       .add("NOTYPE", "   ", Bytes(10, 1))

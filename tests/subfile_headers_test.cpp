@@ -605,7 +605,7 @@ TEST(AuxHeader, SignaturesAndSizes) {
   vuktest::TempDir dir;
   for (const AuxCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string path = dir.file("aux.bin");
+    std::string path = dir.file("auxiliary.bin");
     vuktest::writeFile(path, c.bytes);
     vuk::ImgFile file(path);
     vuk::FileSource source;
