@@ -316,6 +316,8 @@ TEST_F(SplitMaps, NamesByClassNumberAndName) {
       .add("NAME", "XYZ", Bytes(31, 2))
       .add("NAME", "   ", Bytes(32, 3));
   vuktest::writeFile(dir.file("kinds.img"), builder.build().bytes);
+  // Windows would drop the dot and blank at the end: there they become '_'.
+  const std::string blankType = vuktest::onWindows ? "NAME-2__" : "NAME-2. ";
   auto r = run({"-s", "-t", "-o", "out", "kinds.img"});
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Split map kinds.img.\n"
@@ -331,12 +333,12 @@ TEST_F(SplitMaps, NamesByClassNumberAndName) {
                           "Write data SIDMAP   ->       SIDMAP.dat\n"
                           "Write data NAME     ->         NAME.ABC\n"
                           "Write data NAME     ->       NAME-1.XYZ\n"
-                          "Write data NAME     ->         NAME-2. \n");
+                          "Write data NAME     ->         " + blankType + "\n");
   EXPECT_EQ(r.exitCode, 0);
   const std::string list = textOf(out("split.lst"));
   EXPECT_EQ(list,
             "ABC.img\n00002748.img\n00000042.img\n00000077.img\n4321_srt.img\n1234_mdr.img\nIDXNAME_mdr.img\n"
-            "JCVMAP.img\nTYPMAP.TYP\nSIDMAP.dat\nNAME.ABC\nNAME-1.XYZ\nNAME-2. \n");
+            "JCVMAP.img\nTYPMAP.TYP\nSIDMAP.dat\nNAME.ABC\nNAME-1.XYZ\n" + blankType + "\n");
   const Image original = input("kinds.img");
   EXPECT_EQ(outImage("ABC.img").subfiles(),
             (std::vector<Subfile>{original.subfile("ABC     RGN"), original.subfile("ABC     TRE")}));
@@ -402,7 +404,8 @@ TEST_F(SplitMaps, DescriptionsFromRecordOrHeader) {
 // A name from the file's contents never leaves the output folder and never
 // carries control bytes into a file name; ordinary names stay as they are.
 TEST_F(SplitMaps, HostileNamesStayInsideTheOutputFolder) {
-  VUK_SKIP_ON_WINDOWS("Windows drops the dots at the end of a file name");
+  // Windows would drop the dots at the end of a name: there they become '_'.
+  const std::string abc = vuktest::onWindows ? "a_b_c.___" : "a_b_c._..";
   fs::create_directory(dir.file("out/deep"));
   vuktest::ImageBuilder builder(512);
   builder.add("../evil", "TYP", vuktest::typBytes(1252))
@@ -418,14 +421,14 @@ TEST_F(SplitMaps, HostileNamesStayInsideTheOutputFolder) {
                           "Split map hostile.img.\n"
                           "Write data ../evil  ->      .._evil.TYP\n"
                           "Write map  ..       ->           ...img\n"
-                          "Write data a\\b:c    ->        a_b_c._..\n"
+                          "Write data a\\b:c    ->        " + abc + "\n"
                           "Write map  .[2J     ->         _[2J.img\n"
                           "Write data /        ->            _.dat\n"
                           "Write data x.y      ->          x_y.__Z\n");
   EXPECT_EQ(filesIn(dir.file("out/deep")), (std::vector<std::string>{"...img", ".._evil.TYP", "_.dat", "_[2J.img",
-                                                                     "a_b_c._..", "split.lst", "x_y.__Z"}));
+                                                                     abc, "split.lst", "x_y.__Z"}));
   EXPECT_EQ(filesIn(dir.file("out")), std::vector<std::string>{"deep"});
-  EXPECT_EQ(textOf(out("deep/split.lst")), ".._evil.TYP\n...img\na_b_c._..\n_[2J.img\n_.dat\nx_y.__Z\n");
+  EXPECT_EQ(textOf(out("deep/split.lst")), ".._evil.TYP\n...img\n" + abc + "\n_[2J.img\n_.dat\nx_y.__Z\n");
 }
 
 // A missing output folder is made with the folders above it.

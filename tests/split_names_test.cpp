@@ -17,21 +17,33 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SplitNames, NamesFromContentsMadeSafe) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"43210001.img", "43210001.img"},
-      {"NAME-1.XYZ", "NAME-1.XYZ"},
-      {"../../etc/passwd", ".._.._etc_passwd"},
-      {"a\\b:c", "a_b_c"},
-      {std::string("x\0y\x1f\x7f", 5), "x_y__"},
-      {"\x1b[2J", "_[2J"},
-      {".", "_"},
-      {"..", "__"},
-      {"...", "..."},
-      {". ", ". "},
-      {"caf\xe9\x80", "caf\xe9\x80"},  // letters of a code page stay
-      {"", ""},
+  struct Case {
+    std::string given;
+    std::string safe;
+    std::string onWindows;  // where Windows stores it otherwise
   };
-  for (const auto& [given, safe] : cases) EXPECT_EQ(vuk::safeFileName(given), safe) << given;
+  const Case cases[] = {
+      {"43210001.img", "43210001.img", ""},
+      {"NAME-1.XYZ", "NAME-1.XYZ", ""},
+      {"../../etc/passwd", ".._.._etc_passwd", ""},
+      {"a\\b:c", "a_b_c", ""},
+      {std::string("x\0y\x1f\x7f", 5), "x_y__", ""},
+      {"\x1b[2J", "_[2J", ""},
+      {".", "_", ""},
+      {"..", "__", ""},
+      {"...", "...", "___"},
+      {". ", ". ", "__"},
+      {"caf\xe9\x80", "caf\xe9\x80", ""},  // letters of a code page stay
+      {"", "", ""},
+      {"a<b>c|d?e*f\"", "a<b>c|d?e*f\"", "a_b_c_d_e_f_"},
+      {"AUX.img", "AUX.img", "_AUX.img"},
+      {"com1", "com1", "_com1"},
+      {"CONSOLE.img", "CONSOLE.img", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string& expected = vuktest::onWindows && !c.onWindows.empty() ? c.onWindows : c.safe;
+    EXPECT_EQ(vuk::safeFileName(c.given), expected) << c.given;
+  }
 }
 
 TEST(SplitNames, TrimmedNamesKeepTheirFirstCharacter) {

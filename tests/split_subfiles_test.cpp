@@ -3,6 +3,7 @@
 // directory made safe; repeated runs and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "image_builder.h"
@@ -62,9 +63,14 @@ TEST_F(SplitSubfiles, EverySubfileByteIdenticalInSubfileOrder) {
 }
 
 TEST_F(SplitSubfiles, NamesFromTheDirectoryMadeSafe) {
-  VUK_SKIP_ON_WINDOWS("Windows drops the dots at the end of a file name");
+  // Windows would drop the dots at the end of a name and open a device for
+  // AUX: there the dots become '_' and the device name gets '_' in front.
+  const std::string dots = vuktest::onWindows ? "...___" : "..._..";
+  const std::string noType = vuktest::onWindows ? "NOTYPE_" : "NOTYPE.";
+  const std::string device = vuktest::onWindows ? "_AUX.X" : "AUX.X";
   vuktest::ImageBuilder builder(512);
   builder.add("ABCDE", "TRE", signedBytes("TRE", 40))
+      .add("AUX", "X  ", Bytes(9, 6))
       .add("NOTYPE", "   ", Bytes(10, 1))
       .add("CUT", "A B", Bytes(11, 2))
       .add(".", "   ", Bytes(12, 3))
@@ -76,15 +82,18 @@ TEST_F(SplitSubfiles, NamesFromTheDirectoryMadeSafe) {
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Write subfile _]0;x._xy\n"
                           "Write subfile __\n"
-                          "Write subfile ..._..\n"
+                          "Write subfile " + dots + "\n"
                           "Write subfile ABCDE.TRE\n"
+                          "Write subfile " + device + "\n"
                           "Write subfile CUT.A\n"
-                          "Write subfile NOTYPE.\n");
+                          "Write subfile " + noType + "\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(filesIn(dir.file("out")),
-            (std::vector<std::string>{"..._..", "ABCDE.TRE", "CUT.A", "NOTYPE.", "_]0;x._xy", "__"}));
+  std::vector<std::string> names{dots, "ABCDE.TRE", device, "CUT.A", noType, "_]0;x._xy", "__"};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(filesIn(dir.file("out")), names);
+  EXPECT_EQ(vuktest::readFile(out(device)), Bytes(9, 6));
   EXPECT_EQ(vuktest::readFile(out("__")), Bytes(12, 3));
-  EXPECT_EQ(vuktest::readFile(out("..._..")), Bytes(13, 4));
+  EXPECT_EQ(vuktest::readFile(out(dots)), Bytes(13, 4));
 }
 
 TEST_F(SplitSubfiles, SecondRunPassesEverySubfileOver) {

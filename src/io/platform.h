@@ -87,6 +87,12 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // A name read from a list file: UTF-8 as it is, else taken from the
 // console's code page where the system has one.
 std::string nameFromConsole(const std::string& name);
+// A file name made from file contents as this system stores it. Windows
+// drops dots and blanks at the end of a name, refuses <>"|?* in one and
+// keeps names such as CON or AUX (with any ending) for devices: there those
+// characters become '_' and a device name gets '_' in front ("AUX.img"
+// becomes "_AUX.img"). Elsewhere the name stays as it is.
+std::string storableFileName(std::string name);
 // Standard output and error carry the bytes as written, line feeds alone.
 void useBinaryStandardStreams();
 // Has the process call cleanUp when it is interrupted from the keyboard,

@@ -158,6 +158,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 
 std::string nameFromConsole(const std::string& name) { return name; }
 
+std::string storableFileName(std::string name) { return name; }
+
 void useBinaryStandardStreams() {}
 
 void callOnEndingSignals(void (*cleanUp)()) {

@@ -13,7 +13,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "io/platform.h"
 
@@ -264,6 +266,19 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   for (int i = 1; i < count; ++i) result.push_back(utf8(arguments[i], wcslen(arguments[i])));
   LocalFree(arguments);
   return result;
+}
+
+std::string storableFileName(std::string name) {
+  for (char& c : name)
+    if (std::strchr("<>\"|?*", c) != nullptr && c != '\0') c = '_';
+  for (size_t end = name.size(); end > 0 && (name[end - 1] == '.' || name[end - 1] == ' '); --end) name[end - 1] = '_';
+  // The device names, whatever follows them after a dot.
+  std::string base = name.substr(0, name.find('.'));
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool numbered = base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+                        base[3] >= '1' && base[3] <= '9';
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || numbered) name.insert(0, 1, '_');
+  return name;
 }
 
 std::string nameFromConsole(const std::string& name) {

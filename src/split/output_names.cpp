@@ -4,6 +4,7 @@
 
 #include "img/map_numbers.h"
 #include "io/format.h"
+#include "io/platform.h"
 
 namespace vuk {
 
@@ -40,7 +41,7 @@ std::string safeFileName(std::string name) {
     if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':') c = '_';
   }
   if (name == "." || name == "..") name.assign(name.size(), '_');
-  return name;
+  return storableFileName(std::move(name));
 }
 
 std::string trimmedName(std::span<const char> name) {

@@ -15,7 +15,8 @@ namespace vuk {
 
 // A name from file contents made fit to be one file name: '/', '\\', ':',
 // bytes below 0x20 and 0x7F become '_', and the names "." and ".." become
-// "_" and "__". Ordinary names are left as they are.
+// "_" and "__"; on Windows also what the system would change or refuse
+// (storableFileName). Ordinary names are left as they are.
 std::string safeFileName(std::string name);
 
 // The characters of a fixed-width name without the trailing characters at or
