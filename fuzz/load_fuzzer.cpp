@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.verbose = true;
   settings.acceptOtherData = size % 2 == 1;
   vuk::ImgFile file(path);
-  auto bytes = std::make_unique<vuk::MemorySource>(std::vector<uint8_t>(data, data + size), path, sink);
+  auto bytes = std::make_unique<vuk::MemorySource>(std::vector<uint8_t>(data, data + size), path);
   if (!vuk::loadImgFile(file, std::move(bytes), settings, sink)) return 0;
   vuk::printReport(sink, file, vuk::ReportSettings{true});
   vuk::printReport(sink, file, vuk::ReportSettings{false});

@@ -19,9 +19,8 @@ struct Opened {
   vuk::ImgFile file;
   vuk::FileSource source;
   explicit Opened(const std::string& path) : file(path) {
-    bool opened = source.open(path, vuktest::stdoutSink());
-    EXPECT_TRUE(opened);
-    EXPECT_TRUE(source.size(file.fileSize));
+    EXPECT_EQ(vuktest::messageOf(source.open(path)), "");
+    EXPECT_EQ(vuktest::messageOf(source.size(file.fileSize)), "");
     EXPECT_TRUE(vuk::readHeader(file, source, vuk::LoadSettings{}, vuktest::stdoutSink()));
   }
   uint32_t slotOf(uint32_t entryOffset) const { return (entryOffset - file.directory.fatStart) / 512; }
@@ -54,13 +53,14 @@ TEST_P(BlockIo, ReadsScatteredBlocksInSubfileOrder) {
   Opened opened(dir.file("a.img"));
   const uint32_t size = 4 * 512 - 100;
   std::vector<uint8_t> data(size);
-  ASSERT_TRUE(vuk::readFromSubfile(opened.file, opened.source, opened.slotOf(image.subfileEntryOffsets[0]), 0,
-                                   data.data(), size));
+  ASSERT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source,
+                                                    opened.slotOf(image.subfileEntryOffsets[0]), 0, data.data(), size)),
+            "");
   EXPECT_EQ(data, vuktest::patternBytes(size));
 
   // A piece across a block boundary.
   std::vector<uint8_t> piece(300);
-  ASSERT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 400, piece.data(), 300));
+  ASSERT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 0, 400, piece.data(), 300)), "");
   auto expected = vuktest::patternBytes(size);
   EXPECT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin() + 400));
 }
@@ -73,23 +73,16 @@ TEST_P(BlockIo, ReadsEndingAtTheSizeSucceedAndOneBytePastFails) {
   vuktest::writeFile(path, image.bytes);
   Opened opened(path);
   uint8_t buffer[1001];
-  EXPECT_EQ(vuktest::captureOutput(
-                [&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 990, buffer, 10)); }),
-            "");
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 0, 990, buffer, 10)), "");
   EXPECT_EQ(buffer[9], vuktest::patternBytes(1000)[999]);
-  EXPECT_EQ(vuktest::captureOutput(
-                [&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 1000, buffer, 0)); }),
-            "");
-  EXPECT_EQ(vuktest::captureOutput(
-                [&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 0, 990, buffer, 11)); }),
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 0, 1000, buffer, 0)), "");
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 0, 990, buffer, 11)),
             "Read structure error, file " + path + ".\n");
-  EXPECT_EQ(vuktest::captureOutput(
-                [&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 0, 0, buffer, 1001)); }),
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 0, 0, buffer, 1001)),
             "Read structure error, file " + path + ".\n");
   // A slot beyond the directory.
-  EXPECT_EQ(
-      vuktest::captureOutput([&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 7, 0, buffer, 1)); }),
-      "Read structure error, file " + path + ".\n");
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 7, 0, buffer, 1)),
+            "Read structure error, file " + path + ".\n");
 }
 
 TEST_P(BlockIo, WritesThroughBlockListsWithScrambledPadding) {
@@ -104,8 +97,7 @@ TEST_P(BlockIo, WritesThroughBlockListsWithScrambledPadding) {
     Opened opened(path);
     std::vector<uint8_t> data(600, 0xab);
     std::vector<vuk::BytePatch> patches;
-    vuk::Messages sink;
-    ASSERT_TRUE(vuk::subfilePatches(opened.file, 0, 100, data.data(), 600, true, patches, sink));
+    ASSERT_EQ(vuktest::messageOf(vuk::subfilePatches(opened.file, 0, 100, data.data(), 600, true, patches)), "");
     for (const vuk::BytePatch& patch : patches)
       for (size_t i = 0; i < patch.bytes.size(); ++i) written[patch.position + i] = patch.bytes[i] ^ key;
   }
@@ -133,11 +125,8 @@ TEST(BlockIoShortList, ReadPastTheListedBlocksFailsCleanly) {
   vuktest::writeFile(path, image.bytes);
   Opened opened(path);
   uint8_t buffer[100];
-  EXPECT_EQ(vuktest::captureOutput(
-                [&] { EXPECT_TRUE(vuk::readFromSubfile(opened.file, opened.source, 0, 900, buffer, 100)); }),
-            "");
-  EXPECT_EQ(vuktest::captureOutput(
-                [&] { EXPECT_FALSE(vuk::readFromSubfile(opened.file, opened.source, 0, 1000, buffer, 100)); }),
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 0, 900, buffer, 100)), "");
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(opened.file, opened.source, 0, 1000, buffer, 100)),
             "Read structure error, file " + path + ".\n");
 }
 

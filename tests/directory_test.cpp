@@ -54,8 +54,8 @@ std::vector<uint32_t> sizes(const vuk::ImgFile& file) {
 std::vector<uint8_t> readSubfile(vuk::ImgFile& file, uint32_t firstSlot, uint32_t offset, uint32_t length) {
   std::vector<uint8_t> bytes(length);
   vuk::FileSource source;
-  EXPECT_TRUE(source.open(file.path, vuktest::stdoutSink()));
-  EXPECT_TRUE(vuk::readFromSubfile(file, source, firstSlot, offset, bytes.data(), length));
+  EXPECT_EQ(vuktest::messageOf(source.open(file.path)), "");
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(file, source, firstSlot, offset, bytes.data(), length)), "");
   return bytes;
 }
 
@@ -331,13 +331,9 @@ TEST(DirectoryReader, ShortBlockListEndsReadsAtTheLastListedBlock) {
 
   std::vector<uint8_t> buffer(100);
   vuk::FileSource source;
-  ASSERT_TRUE(source.open(file.path, vuktest::stdoutSink()));
-  testing::internal::CaptureStdout();
-  const bool read = vuk::readFromSubfile(file, source, 0, 4090, buffer.data(), 100);
-  std::fflush(stdout);
-  const std::string output = testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(read);
-  EXPECT_EQ(output, "Read structure error, file " + file.path + ".\n");
+  ASSERT_EQ(vuktest::messageOf(source.open(file.path)), "");
+  EXPECT_EQ(vuktest::messageOf(vuk::readFromSubfile(file, source, 0, 4090, buffer.data(), 100)),
+            "Read structure error, file " + file.path + ".\n");
 }
 
 // The warning form, end to end: the file loads and the run goes on.

@@ -25,7 +25,8 @@ struct HeaderOnly {
     vuk::LoadSettings settings;
     settings.verbose = verbose;
     vuk::FileSource source;
-    loaded = source.open(path, sink) && source.size(file.fileSize) && vuk::readHeader(file, source, settings, sink);
+    loaded = !vuk::reportFailure(sink, source.open(path)) && !vuk::reportFailure(sink, source.size(file.fileSize)) &&
+             vuk::readHeader(file, source, settings, sink);
     output = sink.text();
   }
 };

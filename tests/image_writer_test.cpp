@@ -42,31 +42,33 @@ struct WriterOnFile {
   std::string path = dir.file("out.img");
   vuk::Messages messages;
   vuk::RunContext context{messages, testDate};
-  vuk::OutputFile output{messages, nullptr};
+  vuk::OutputFile output{nullptr};
   std::unique_ptr<vuk::ImageWriter> writer;
 
   explicit WriterOnFile(uint32_t headerBlocks = 7, const vuk::HeaderSettings& header = {}, uint32_t blockSize = 512) {
-    EXPECT_TRUE(output.create(path, false));
+    EXPECT_EQ(vuktest::messageOf(output.create(path, false)), "");
     vuk::MapLayout plan;
     plan.blockSize = blockSize;
     plan.headerBase = 1024;
     plan.headerBytes = headerBlocks * blockSize;
-    writer = vuk::ImageWriter::begin(plan, header, output, context);
+    EXPECT_EQ(vuktest::messageOf(vuk::ImageWriter::begin(plan, header, output, context, writer)), "");
     EXPECT_TRUE(writer != nullptr);
   }
+  // The operations of a command: a failure is printed to messages.
   bool subfile(const std::string& name, const std::vector<uint8_t>& data) {
-    return writer->append(data.data(), data.size()) && writer->endSubfile(name11(name));
+    return !vuk::reportFailure(messages, writer->append(data.data(), data.size())) &&
+           !vuk::reportFailure(messages, writer->endSubfile(name11(name)));
   }
   // size zero bytes, handed over piece by piece.
   bool zeros(const std::string& name, uint64_t size) {
-    return writer->appendFrom(size, [](uint8_t* buffer, uint64_t, uint32_t count) {
+    return !vuk::reportFailure(messages, writer->appendFrom(size, [](uint8_t* buffer, uint64_t, uint32_t count) {
       std::fill_n(buffer, count, 0);
-      return true;
-    }) && writer->endSubfile(name11(name));
+      return vuk::FileError();
+    })) && !vuk::reportFailure(messages, writer->endSubfile(name11(name)));
   }
   std::vector<uint8_t> finish() {
-    EXPECT_TRUE(writer->finish());
-    EXPECT_TRUE(output.commit());
+    EXPECT_EQ(vuktest::messageOf(writer->finish()), "");
+    EXPECT_EQ(vuktest::messageOf(output.commit()), "");
     EXPECT_EQ(messages.text(), "");
     return vuktest::readFile(path);
   }
@@ -231,12 +233,15 @@ TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
   ASSERT_TRUE(w.subfile("LARGE   RGN", {1, 2, 3}));
   ASSERT_TRUE(w.subfile("LARGE   DAT", large));
   std::vector<uint64_t> offsets;
-  ASSERT_TRUE(w.writer->appendFrom(large.size(), [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    offsets.push_back(offset);
-    std::copy_n(large.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer);
-    return true;
-  }));
-  ASSERT_TRUE(w.writer->endSubfile(name11("READ    DAT")));
+  ASSERT_EQ(vuktest::messageOf(w.writer->appendFrom(large.size(),
+                                                    [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+                                                      offsets.push_back(offset);
+                                                      std::copy_n(large.begin() + static_cast<std::ptrdiff_t>(offset),
+                                                                  count, buffer);
+                                                      return vuk::FileError();
+                                                    })),
+            "");
+  ASSERT_EQ(vuktest::messageOf(w.writer->endSubfile(name11("READ    DAT"))), "");
   // The first piece fills the staging buffer up, the second brings the rest.
   ASSERT_EQ(offsets.size(), 2u);
   EXPECT_EQ(offsets[0], 0u);
@@ -258,31 +263,33 @@ TEST(ImageWriter, LargePiecesAndChecksumOfArbitraryBytes) {
 }
 
 // Writes the same subfiles, several staging buffers' worth, through context
-// into path: true when the file was finished and committed.
+// into path: true when the file was finished and committed. A failure is
+// printed to the context's sink, as a command prints it.
 bool writeSample(const std::string& path, const vuk::RunContext& context) {
-  vuk::OutputFile output(context.messages, nullptr);
-  if (!output.create(path, true)) return false;
+  auto failed = [&](const vuk::FileError& error) { return vuk::reportFailure(context.messages, error); };
+  vuk::OutputFile output(nullptr);
+  if (failed(output.create(path, true))) return false;
   vuk::MapLayout plan;
   plan.blockSize = 512;
   plan.headerBase = 1024;
   plan.headerBytes = 64 * 512;
-  auto writer = vuk::ImageWriter::begin(plan, {}, output, context);
-  if (!writer) return false;
+  std::unique_ptr<vuk::ImageWriter> writer;
+  if (failed(vuk::ImageWriter::begin(plan, {}, output, context, writer))) return false;
   const auto big = vuktest::patternBytes(5 * vuk::ImageWriter::copyChunk + 777, 0x3d);
   const auto small = vuktest::patternBytes(1000, 9);
   auto readBig = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
     std::copy_n(big.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer);
-    return true;
+    return vuk::FileError();
   };
-  bool ok = writer->append(small.data(), small.size()) && writer->endSubfile(name11("SMALL   TRE")) &&
-            writer->appendFrom(big.size(), readBig) && writer->endSubfile(name11("BIG     RGN")) &&
-            writer->append(big.data(), big.size()) && writer->endSubfile(name11("BIG     LBL"));
-  if (ok) {
-    // Compares with bytes that may still be on their way out.
-    const auto* first = writer->written(name11("BIG     RGN"));
-    ok = first != nullptr && writer->sameAsWritten(*first, big.size(), readBig) == std::optional<bool>(true);
-  }
-  return ok && writer->finish() && output.commit();
+  if (failed(writer->append(small.data(), small.size())) || failed(writer->endSubfile(name11("SMALL   TRE"))) ||
+      failed(writer->appendFrom(big.size(), readBig)) || failed(writer->endSubfile(name11("BIG     RGN"))) ||
+      failed(writer->append(big.data(), big.size())) || failed(writer->endSubfile(name11("BIG     LBL"))))
+    return false;
+  // Compares with bytes that may still be on their way out.
+  const auto* first = writer->written(name11("BIG     RGN"));
+  bool same = false;
+  if (first == nullptr || failed(writer->sameAsWritten(*first, big.size(), readBig, same)) || !same) return false;
+  return !failed(writer->finish()) && !failed(output.commit());
 }
 
 TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
@@ -432,14 +439,16 @@ TEST(ImageWriter, RefusesAPlanThatCannotHoldItsHeader) {
   vuktest::TempDir dir;
   vuk::Messages messages;
   vuk::RunContext context{messages, testDate};
-  vuk::OutputFile output(messages, nullptr);
-  ASSERT_TRUE(output.create(dir.file("out.img"), false));
+  vuk::OutputFile output(nullptr);
+  ASSERT_EQ(vuktest::messageOf(output.create(dir.file("out.img"), false)), "");
   vuk::MapLayout plan;
   plan.blockSize = 512;
   plan.headerBase = 1024;
   plan.headerBytes = 1024;  // no room for the header's own entry
-  EXPECT_EQ(vuk::ImageWriter::begin(plan, {}, output, context), nullptr);
-  EXPECT_EQ(messages.text(), "Write structure error, file " + dir.file("out.img") + ".\n");
+  std::unique_ptr<vuk::ImageWriter> writer;
+  EXPECT_EQ(vuktest::messageOf(vuk::ImageWriter::begin(plan, {}, output, context, writer)),
+            "Write structure error, file " + dir.file("out.img") + ".\n");
+  EXPECT_EQ(writer, nullptr);
 }
 
 TEST(ImageWriter, GeometryBySizeClass) {

@@ -34,23 +34,24 @@ std::string textOf(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-bool writeText(vuk::OutputFile& file, const std::string& text) { return file.writeAt(text.data(), 0, text.size()); }
+// What writing text at the start of file prints: "" when it is written.
+std::string writeText(vuk::OutputFile& file, const std::string& text) {
+  return vuktest::messageOf(file.writeAt(text.data(), 0, text.size()));
+}
 
 TEST(OutputFile, ExistingFileIsRefusedOnlyWithoutOverwrite) {
   vuktest::TempDir dir;
   std::string path = dir.file("a.img");
   vuktest::writeText(path, "keep");
-  vuk::Messages messages;
-  vuk::OutputFile file(messages, nullptr);
-  EXPECT_FALSE(file.createIn(dir.path() + "/", "a.img", false));
-  EXPECT_EQ(messages.takeText(), "Output file already exist, file " + path + ".\n");
+  vuk::OutputFile file(nullptr);
+  EXPECT_EQ(vuktest::messageOf(file.createIn(dir.path() + "/", "a.img", false)),
+            "Output file already exist, file " + path + ".\n");
   EXPECT_EQ(textOf(path), "keep");
-  ASSERT_TRUE(file.createIn(dir.path(), "a.img", true));
+  ASSERT_EQ(vuktest::messageOf(file.createIn(dir.path(), "a.img", true)), "");
   uint8_t data[3] = {1, 2, 3};
-  EXPECT_TRUE(file.writeAt(data, 5, 3));
-  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(vuktest::messageOf(file.writeAt(data, 5, 3)), "");
+  EXPECT_EQ(vuktest::messageOf(file.commit()), "");
   EXPECT_EQ(vuktest::readFile(path), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 2, 3}));
-  EXPECT_EQ(messages.text(), "");
 }
 
 TEST(OutputFile, TargetIsReplacedOnlyOnCommit) {
@@ -60,35 +61,33 @@ TEST(OutputFile, TargetIsReplacedOnlyOnCommit) {
   // Windows has no permission bits to keep.
   const bool permissionBits = !vuktest::onWindows;
   if (permissionBits) std::filesystem::permissions(path, std::filesystem::perms(0640));
-  vuk::Messages messages;
   {
     // Written but dropped: the old file stays, no temporary file is left.
-    vuk::OutputFile file(messages, nullptr);
-    ASSERT_TRUE(file.create(path, true));
-    EXPECT_TRUE(writeText(file, "new"));
+    vuk::OutputFile file(nullptr);
+    ASSERT_EQ(vuktest::messageOf(file.create(path, true)), "");
+    EXPECT_EQ(writeText(file, "new"), "");
     EXPECT_EQ(entriesOf(dir.path()).size(), 2u);  // the target and the file being written
   }
   EXPECT_EQ(textOf(path), "old file");
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.img"});
   {
-    vuk::OutputFile file(messages, nullptr);
-    ASSERT_TRUE(file.create(path, true));
-    EXPECT_TRUE(writeText(file, "new"));
+    vuk::OutputFile file(nullptr);
+    ASSERT_EQ(vuktest::messageOf(file.create(path, true)), "");
+    EXPECT_EQ(writeText(file, "new"), "");
     file.discard();
     EXPECT_EQ(textOf(path), "old file");
   }
-  vuk::OutputFile file(messages, nullptr);
-  ASSERT_TRUE(file.create(path, true));
-  EXPECT_TRUE(writeText(file, "new"));
+  vuk::OutputFile file(nullptr);
+  ASSERT_EQ(vuktest::messageOf(file.create(path, true)), "");
+  EXPECT_EQ(writeText(file, "new"), "");
   EXPECT_EQ(textOf(path), "old file");
-  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(vuktest::messageOf(file.commit()), "");
   EXPECT_EQ(textOf(path), "new");
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.img"});
   // The new file keeps the permissions of the one it replaced.
   if (permissionBits) {
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
   }
-  EXPECT_EQ(messages.text(), "");
 }
 
 TEST(OutputFile, SymbolicLinkTargetReplacesTheFileItPointsTo) {
@@ -101,54 +100,47 @@ TEST(OutputFile, SymbolicLinkTargetReplacesTheFileItPointsTo) {
   std::filesystem::create_symlink("maps/real.img", dir.file("link.img"));
   std::filesystem::create_symlink(dir.file("link.img"), dir.file("second.img"));
   std::filesystem::create_symlink("new.img", dir.file("maps/dangling.img"));
-  vuk::Messages messages;
   struct Case {
     std::string link;
     std::string file;  // where the data lands
   } cases[] = {
       {"link.img", "maps/real.img"}, {"second.img", "maps/real.img"}, {"maps/dangling.img", "maps/new.img"}};
   for (const auto& c : cases) {
-    vuk::OutputFile file(messages, nullptr);
-    ASSERT_TRUE(file.create(dir.file(c.link), true)) << c.link;
-    EXPECT_TRUE(writeText(file, "data of " + c.link));
-    EXPECT_TRUE(file.commit());
+    vuk::OutputFile file(nullptr);
+    ASSERT_EQ(vuktest::messageOf(file.create(dir.file(c.link), true)), "") << c.link;
+    EXPECT_EQ(writeText(file, "data of " + c.link), "");
+    EXPECT_EQ(vuktest::messageOf(file.commit()), "");
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link))) << c.link;
     EXPECT_EQ(textOf(dir.file(c.file)), "data of " + c.link);
   }
   EXPECT_EQ(entriesOf(dir.file("maps")), (std::vector<std::string>{"dangling.img", "new.img", "real.img"}));
-  EXPECT_EQ(messages.text(), "");
 }
 
 TEST(OutputFile, DeviceTargetIsWrittenDirectly) {
   VUK_SKIP_ON_WINDOWS("no /dev on Windows");
-  vuk::Messages messages;
   {
-    vuk::OutputFile file(messages, nullptr);
-    ASSERT_TRUE(file.create("/dev/null", true));
-    EXPECT_TRUE(writeText(file, "nothing"));
-    EXPECT_TRUE(file.commit());
+    vuk::OutputFile file(nullptr);
+    ASSERT_EQ(vuktest::messageOf(file.create("/dev/null", true)), "");
+    EXPECT_EQ(writeText(file, "nothing"), "");
+    EXPECT_EQ(vuktest::messageOf(file.commit()), "");
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   if (std::filesystem::exists("/dev/full")) {
     // A write that fails names the device.
-    vuk::OutputFile file(messages, nullptr);
-    ASSERT_TRUE(file.create("/dev/full", true));
-    EXPECT_FALSE(writeText(file, "too much"));
-    EXPECT_EQ(messages.takeText(), "Write error, file /dev/full.\n");
+    vuk::OutputFile file(nullptr);
+    ASSERT_EQ(vuktest::messageOf(file.create("/dev/full", true)), "");
+    EXPECT_EQ(writeText(file, "too much"), "Write error, file /dev/full.\n");
   }
-  EXPECT_EQ(messages.text(), "");
 }
 
 TEST(OutputFile, MessagesNameTheTarget) {
   vuktest::TempDir dir;
-  vuk::Messages messages;
-  vuk::OutputFile file(messages, nullptr);
-  EXPECT_FALSE(file.create(dir.file("no/such/dir"), true));
-  EXPECT_EQ(messages.takeText(), "Create output file error, file " + dir.file("no/such/dir") + ".\n");
-  ASSERT_TRUE(file.create(dir.file("out.img"), true));
+  vuk::OutputFile file(nullptr);
+  EXPECT_EQ(vuktest::messageOf(file.create(dir.file("no/such/dir"), true)),
+            "Create output file error, file " + dir.file("no/such/dir") + ".\n");
+  ASSERT_EQ(vuktest::messageOf(file.create(dir.file("out.img"), true)), "");
   uint8_t byte = 0;
-  EXPECT_FALSE(file.writeAt(&byte, ~0ull - 4, 1));
-  EXPECT_EQ(messages.takeText(), "Seek error, file " + dir.file("out.img") + ".\n");
+  EXPECT_EQ(vuktest::messageOf(file.writeAt(&byte, ~0ull - 4, 1)), "Seek error, file " + dir.file("out.img") + ".\n");
 }
 
 // A file of size bytes (byte i = i * 37 + 11) whose checksum byte at 0x0f
@@ -217,14 +209,13 @@ TEST(BytePatches, WritesOnlyChangedBytesAndKeepsTheByteSum) {
     const std::string path = dir.file("a.img");
     const auto before = patchTarget(64, c.key);
     vuktest::writeFile(path, before);
-    vuk::Messages messages;
     vuk::FileHandle file;
-    ASSERT_TRUE(file.openForUpdate(path, messages));
+    ASSERT_EQ(vuktest::messageOf(file.openForUpdate(path)), "");
     vuk::PatchOutcome outcome;
-    ASSERT_TRUE(vuk::applyBytePatches(file, c.key, c.patches, vuk::ChecksumRule::keep, messages, &outcome)) << c.what;
+    ASSERT_EQ(vuktest::messageOf(vuk::applyBytePatches(file, c.key, c.patches, vuk::ChecksumRule::keep, &outcome)), "")
+        << c.what;
     file.close();
     const auto after = vuktest::readFile(path);
-    EXPECT_EQ(messages.text(), "") << c.what;
     EXPECT_EQ(std::accumulate(after.begin(), after.end(), 0u) % 256, 0u) << c.what;
     // Every patched byte is in place, the checksum byte aside; nothing else moved.
     auto expected = plain(before, c.key);
@@ -247,11 +238,10 @@ TEST(BytePatches, WithoutChecksumRuleTheChecksumByteIsLeftAlone) {
   const std::string path = dir.file("a.typ");
   const auto before = patchTarget(10, 0);
   vuktest::writeFile(path, before);
-  vuk::Messages messages;
   vuk::FileHandle file;
-  ASSERT_TRUE(file.openForUpdate(path, messages));
+  ASSERT_EQ(vuktest::messageOf(file.openForUpdate(path)), "");
   const std::vector<vuk::BytePatch> patches = {{0, {0xff}}, {9, {0x00}}};
-  ASSERT_TRUE(vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::none, messages));
+  ASSERT_EQ(vuktest::messageOf(vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::none)), "");
   file.close();
   auto expected = before;
   expected[0] = 0xff;
@@ -275,12 +265,12 @@ TEST(BytePatches, RefusedBeforeAnythingIsWritten) {
     const std::string path = dir.file("a.img");
     const auto before = patchTarget(c.fileSize, 0);
     vuktest::writeFile(path, before);
-    vuk::Messages messages;
     vuk::FileHandle file;
-    ASSERT_TRUE(file.openForUpdate(path, messages));
-    EXPECT_FALSE(vuk::applyBytePatches(file, 0, c.patches, vuk::ChecksumRule::keep, messages)) << c.what;
+    ASSERT_EQ(vuktest::messageOf(file.openForUpdate(path)), "");
+    EXPECT_EQ(vuktest::messageOf(vuk::applyBytePatches(file, 0, c.patches, vuk::ChecksumRule::keep)),
+              "Write structure error, file " + path + ".\n")
+        << c.what;
     file.close();
-    EXPECT_EQ(messages.text(), "Write structure error, file " + path + ".\n") << c.what;
     EXPECT_EQ(vuktest::readFile(path), before) << c.what;
   }
 }
@@ -295,19 +285,17 @@ TEST(BytePatches, FileThatCannotGrowIsCutBackUnchanged) {
   vuktest::writeFile(path, before);
   // In a child that may not make any file longer than 64 bytes.
   EXPECT_TRUE(vuktest::inChildWithFileLimit(64, [&] {
-    vuk::Messages messages;
     vuk::FileHandle file;
-    return file.openForUpdate(path, messages) &&
-           !vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68, messages) &&
-           messages.text() == "Write error, file " + path + ".\n";
+    return !file.openForUpdate(path).failed() &&
+           vuktest::messageOf(vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68)) ==
+               "Write error, file " + path + ".\n";
   }));
   EXPECT_EQ(vuktest::readFile(path), before);
 
   // Without the limit the file grows, and its bytes still add up as before.
-  vuk::Messages messages;
   vuk::FileHandle file;
-  ASSERT_TRUE(file.openForUpdate(path, messages));
-  ASSERT_TRUE(vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68, messages));
+  ASSERT_EQ(vuktest::messageOf(file.openForUpdate(path)), "");
+  ASSERT_EQ(vuktest::messageOf(vuk::applyBytePatches(file, 0, patches, vuk::ChecksumRule::keep, 68)), "");
   file.close();
   const auto after = vuktest::readFile(path);
   ASSERT_EQ(after.size(), 68u);

@@ -123,18 +123,17 @@ class PatchGrowth : public testing::Test {
     Bytes bytes(64, 0);
     bytes[0x0f] = 0x10;
     vuktest::writeFile(path_, bytes);
-    ASSERT_TRUE(file_.openForUpdate(path_, sink_));
+    ASSERT_EQ(vuktest::messageOf(file_.openForUpdate(path_)), "");
   }
   vuktest::TempDir dir_;
   std::string path_;
-  vuk::Messages sink_;
   vuk::FileHandle file_;
 };
 
 TEST_F(PatchGrowth, FileGrowsWhenThePatchesCoverTheNewBytes) {
   const std::vector<vuk::BytePatch> patches{{60, {1, 2, 3, 4, 5, 6}}, {66, {7, 8}}};
   vuk::PatchOutcome outcome;
-  ASSERT_TRUE(vuk::applyBytePatches(file_, 0x5a, patches, vuk::ChecksumRule::keep, 68, sink_, &outcome));
+  ASSERT_EQ(vuktest::messageOf(vuk::applyBytePatches(file_, 0x5a, patches, vuk::ChecksumRule::keep, 68, &outcome)), "");
   file_.close();
   const Bytes after = vuktest::readFile(path_);
   ASSERT_EQ(after.size(), 68u);
@@ -143,7 +142,6 @@ TEST_F(PatchGrowth, FileGrowsWhenThePatchesCoverTheNewBytes) {
   EXPECT_EQ(outcome.bytesWritten, 9u);  // eight patched bytes and the checksum byte
   // The 64 zero bytes and 0x10 added up to 0x10; the file still does.
   EXPECT_EQ(vuktest::byteSum(after), 0x10);
-  EXPECT_EQ(sink_.text(), "");
 }
 
 TEST_F(PatchGrowth, HoleOrPatchBeyondTheNewSizeIsRefused) {
@@ -153,9 +151,8 @@ TEST_F(PatchGrowth, HoleOrPatchBeyondTheNewSizeIsRefused) {
       {{60, {1, 2, 3, 4, 5}}},        // leaves 65 to 67 uncovered
   };
   for (const auto& patches : refused) {
-    vuk::Messages sink;
-    EXPECT_FALSE(vuk::applyBytePatches(file_, 0, patches, vuk::ChecksumRule::keep, 68, sink));
-    EXPECT_EQ(sink.text(), "Write structure error, file " + path_ + ".\n");
+    EXPECT_EQ(vuktest::messageOf(vuk::applyBytePatches(file_, 0, patches, vuk::ChecksumRule::keep, 68)),
+              "Write structure error, file " + path_ + ".\n");
   }
   file_.close();
   EXPECT_EQ(vuktest::readFile(path_).size(), 64u);

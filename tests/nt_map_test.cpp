@@ -74,7 +74,7 @@ struct OpenImage {
     vuktest::writeFile(file.path, bytes);
     vuk::Messages sink;
     loaded = vuk::loadImgFile(file, vuk::LoadSettings{}, sink);
-    if (loaded) loaded = source.open(file.path, vuktest::stdoutSink());
+    if (loaded) loaded = !source.open(file.path).failed();
   }
   const ImgMap* classicMap() const {
     for (const ImgMap& map : file.maps)
@@ -88,7 +88,7 @@ struct OpenImage {
       const vuk::Subfile& s = file.subfiles.at(map->firstSubfile + i);
       if (s.kind != kind) continue;
       Bytes bytes(s.size);
-      if (!vuk::readSubfileBytes(file, source, s, 0, bytes.data(), s.size)) return std::nullopt;
+      if (vuk::readSubfileBytes(file, source, s, 0, bytes.data(), s.size).failed()) return std::nullopt;
       return bytes;
     }
     return std::nullopt;
@@ -674,7 +674,7 @@ TEST(NtMap, ReadErrorNamesTheInput) {
   // The file loses its NOD blocks after it was loaded.
   image.source = vuk::FileSource();
   vuktest::writeFile(image.file.path, Bytes(bytes.begin(), bytes.begin() + subfileStart(bytes, "NOD")));
-  ASSERT_TRUE(image.source.open(image.file.path, vuktest::stdoutSink()));
+  ASSERT_EQ(vuktest::messageOf(image.source.open(image.file.path)), "");
   Converted result = convert(image);
   EXPECT_FALSE(result.ok);
   const std::string line = "Read error, file " + image.file.path + ".\n";

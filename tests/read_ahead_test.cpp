@@ -3,17 +3,19 @@
 // the window, straddles its end, passes the end of the source or asks for a
 // scrambled copy; and reads close together share one transfer. Loading a
 // file whose bytes end early fails as it did with one read at a time.
+#include "io/read_ahead.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "image_builder.h"
 #include "img/load.h"
 #include "io/byte_source.h"
-#include "io/read_ahead.h"
 #include "test_support.h"
 
 namespace {
@@ -33,7 +35,7 @@ std::vector<uint8_t> sourceBytes(size_t size) {
 class CountingSource : public vuk::ByteSource {
  public:
   explicit CountingSource(std::unique_ptr<vuk::ByteSource> source) : source_(std::move(source)) {}
-  bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const override {
+  vuk::FileError readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const override {
     ++transfers;
     return source_->readAt(buffer, position, length, key);
   }
@@ -41,8 +43,7 @@ class CountingSource : public vuk::ByteSource {
     ++transfers;
     return source_->readSome(buffer, position, length);
   }
-  bool size(uint64_t& size) const override { return source_->size(size); }
-  vuk::Messages& messages() const override { return source_->messages(); }
+  vuk::FileError size(uint64_t& size) const override { return source_->size(size); }
   mutable int transfers = 0;
 
  private:
@@ -59,11 +60,11 @@ struct Read {
 // window side by side.
 class ReadAhead : public testing::TestWithParam<bool> {
  protected:
-  std::unique_ptr<vuk::ByteSource> open(const std::vector<uint8_t>& bytes, vuk::Messages& sink) {
-    if (!GetParam()) return std::make_unique<vuk::MemorySource>(bytes, path_, sink);
+  std::unique_ptr<vuk::ByteSource> open(const std::vector<uint8_t>& bytes) {
+    if (!GetParam()) return std::make_unique<vuk::MemorySource>(bytes, path_);
     vuktest::writeFile(path_, bytes);
     auto file = std::make_unique<vuk::FileSource>();
-    EXPECT_TRUE(file->open(path_, sink));
+    EXPECT_EQ(vuktest::messageOf(file->open(path_)), "");
     return file;
   }
   vuktest::TempDir dir_;
@@ -73,13 +74,11 @@ class ReadAhead : public testing::TestWithParam<bool> {
 TEST_P(ReadAhead, EveryReadGivesWhatTheSourceGives) {
   const uint64_t size = 2 * window + 5000;
   const std::vector<uint8_t> bytes = sourceBytes(size);
-  vuk::Messages plainSink;
-  vuk::Messages windowSink;
-  auto plain = open(bytes, plainSink);
+  auto plain = open(bytes);
   // Expected reads every 4 KiB: fills stretch to the whole window.
   std::vector<ByteRange> expected;
   for (uint64_t at = 0; at < size + 8192; at += 4096) expected.push_back({at, 600});
-  ReadAheadSource ahead(open(bytes, windowSink), expected);
+  ReadAheadSource ahead(open(bytes), expected);
 
   const Read reads[] = {
       {100, 50, 0},                       // fills the window
@@ -103,19 +102,18 @@ TEST_P(ReadAhead, EveryReadGivesWhatTheSourceGives) {
     SCOPED_TRACE(testing::Message() << "read " << read.position << " +" << read.length);
     std::vector<uint8_t> fromPlain(read.length, 0xee);
     std::vector<uint8_t> fromWindow(read.length, 0xee);
-    const bool plainOk = plain->readAt(fromPlain.data(), read.position, read.length, read.key);
-    EXPECT_EQ(ahead.readAt(fromWindow.data(), read.position, read.length, read.key), plainOk);
-    if (plainOk) {
+    const std::string plainMessage =
+        vuktest::messageOf(plain->readAt(fromPlain.data(), read.position, read.length, read.key));
+    EXPECT_EQ(vuktest::messageOf(ahead.readAt(fromWindow.data(), read.position, read.length, read.key)), plainMessage);
+    if (plainMessage.empty()) {
       EXPECT_EQ(fromWindow, fromPlain);
     }
-    EXPECT_EQ(windowSink.takeText(), plainSink.takeText());
   }
 }
 
 TEST_P(ReadAhead, ReadsCloseTogetherShareOneTransfer) {
   const std::vector<uint8_t> bytes = sourceBytes(3 * window);
-  vuk::Messages sink;
-  auto counting = std::make_unique<CountingSource>(open(bytes, sink));
+  auto counting = std::make_unique<CountingSource>(open(bytes));
   CountingSource& source = *counting;
   // Three headers close together, one far off, one behind a gap too wide.
   const uint64_t far = 2 * window;
@@ -124,7 +122,7 @@ TEST_P(ReadAhead, ReadsCloseTogetherShareOneTransfer) {
                         {{5000, 512}, {0, 1000}, {6000, 700}, {far, 1000}, {wide, 100}});
   uint8_t buffer[700];
   auto read = [&](uint64_t position, size_t length) {
-    EXPECT_TRUE(ahead.readAt(buffer, position, length, 0));
+    EXPECT_EQ(vuktest::messageOf(ahead.readAt(buffer, position, length, 0)), "");
     EXPECT_TRUE(std::equal(buffer, buffer + length, bytes.begin() + static_cast<std::ptrdiff_t>(position)));
     return source.transfers;
   };
@@ -137,7 +135,6 @@ TEST_P(ReadAhead, ReadsCloseTogetherShareOneTransfer) {
   EXPECT_EQ(read(wide, 100), 3);
   // Past the last expected range and beyond the window: a read of its own.
   EXPECT_EQ(read(wide + 100, 50), 4);
-  EXPECT_EQ(sink.text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, ReadAhead, testing::Bool(),
@@ -147,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P(FileAndMemory, ReadAhead, testing::Bool(),
 // whole size, but the bytes end at cut.
 class ShrunkSource : public vuk::MemorySource {
  public:
-  ShrunkSource(std::vector<uint8_t> bytes, size_t cut, const std::string& name, vuk::Messages& sink)
-      : MemorySource(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)), name, sink),
+  ShrunkSource(std::vector<uint8_t> bytes, size_t cut, const std::string& name)
+      : MemorySource(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)), name),
         claimed_(bytes.size()) {}
-  bool size(uint64_t& size) const override {
+  vuk::FileError size(uint64_t& size) const override {
     size = claimed_;
-    return true;
+    return {};
   }
 
  private:
@@ -182,13 +179,47 @@ TEST_P(ShrunkFile, MissingBytesFailWithTheReadMessage) {
   const size_t cut = c.cutInHeaderArea ? image.headerLength - 1000 : image.headerLength + 100;
   vuk::Messages sink;
   vuk::ImgFile file("shrunk.img");
-  EXPECT_FALSE(vuk::loadImgFile(file, std::make_unique<ShrunkSource>(image.bytes, cut, "shrunk.img", sink),
+  EXPECT_FALSE(vuk::loadImgFile(file, std::make_unique<ShrunkSource>(image.bytes, cut, "shrunk.img"),
                                 vuk::LoadSettings{}, sink));
   EXPECT_EQ(sink.text(), "Read error, file shrunk.img.\n");
   EXPECT_EQ(file.loadStatus, c.stage);
   if (c.cutInHeaderArea) {
     EXPECT_EQ(file.headerArea, std::vector<uint8_t>(image.headerLength, 0));
   }
+}
+
+// Memory that runs out while a stage reads fails that stage as a failed read
+// does, with the one message for it.
+class MemoryOutAt : public vuk::MemorySource {
+ public:
+  MemoryOutAt(std::vector<uint8_t> bytes, size_t at) : MemorySource(std::move(bytes), "out.img"), at_(at) {}
+  vuk::FileError readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const override {
+    if (position + length > at_) throw std::bad_alloc();
+    return MemorySource::readAt(buffer, position, length, key);
+  }
+  size_t readSome(void* buffer, uint64_t position, size_t length) const override {
+    if (position + length > at_) throw std::bad_alloc();
+    return MemorySource::readSome(buffer, position, length);
+  }
+
+ private:
+  size_t at_;
+};
+
+TEST_P(ShrunkFile, MemoryThatRunsOutFailsTheStageThatReads) {
+  const ShrinkCase& c = GetParam();
+  vuktest::BuiltImage image = vuktest::ImageBuilder(512)
+                                  .addPattern("MAP1", "TRE", 700)
+                                  .addPattern("MAP1", "RGN", 900)
+                                  .spareEntries(200)
+                                  .build();
+  image.scramble(c.key);
+  const size_t at = c.cutInHeaderArea ? image.headerLength - 1000 : image.headerLength + 100;
+  vuk::Messages sink;
+  vuk::ImgFile file("out.img");
+  EXPECT_FALSE(vuk::loadImgFile(file, std::make_unique<MemoryOutAt>(image.bytes, at), vuk::LoadSettings{}, sink));
+  EXPECT_EQ(sink.text(), "Out of memeory.\n");
+  EXPECT_EQ(file.loadStatus, c.stage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShrunkFile,

@@ -49,9 +49,10 @@ class NumberingRules : public vuk::MapSplitRules {
     return map.mapClass == vuk::classMpc && !file.hasDem(map) ? addedSize : 0;
   }
   bool appendAddedDem(const vuk::ImgFile&, const vuk::ImgMap&, vuk::ImageWriter& writer,
-                      const std::array<char, 8>& name, vuk::Messages&) const override {
+                      const std::array<char, 8>& name, vuk::Messages& messages) const override {
     const Bytes dem = signedBytes("DEM", addedSize);
-    return writer.append(dem.data(), dem.size()) && writer.endSubfile(vuk::directoryName(name, {'D', 'E', 'M'}));
+    return !vuk::reportFailure(messages, writer.append(dem.data(), dem.size())) &&
+           !vuk::reportFailure(messages, writer.endSubfile(vuk::directoryName(name, {'D', 'E', 'M'})));
   }
 };
 

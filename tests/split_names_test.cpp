@@ -112,45 +112,42 @@ TEST(SplitNames, BoxListNames) {
   EXPECT_EQ(vuk::boxListFileName(std::string(77, 'a') + ".img"), "");
 }
 
-TEST(TextOutput, WritesLargeTextsAndReportsFailuresOnce) {
+TEST(TextOutput, WritesLargeTextsAndKeepsItsFirstFailure) {
   vuktest::TempDir dir;
-  vuk::Messages sink;
   {
-    vuk::TextOutput text(sink, nullptr);
-    ASSERT_TRUE(text.create(dir.path(), "a.txt", false));
+    vuk::TextOutput text(nullptr);
+    ASSERT_EQ(vuktest::messageOf(text.create(dir.path(), "a.txt", false)), "");
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
-      ASSERT_TRUE(text.print("line %d %s\n", i, std::string(i % 700, 'x').c_str()));
+      ASSERT_EQ(vuktest::messageOf(text.print("line %d %s\n", i, std::string(i % 700, 'x').c_str())), "");
       expected += "line " + std::to_string(i) + " " + std::string(i % 700, 'x') + "\n";
     }
     // Nothing takes the name before the close.
     EXPECT_FALSE(fs::exists(dir.file("a.txt")));
-    ASSERT_TRUE(text.close());
+    ASSERT_EQ(vuktest::messageOf(text.close()), "");
     EXPECT_EQ(vuktest::textOf(dir.file("a.txt")), expected);
   }
-  EXPECT_EQ(sink.text(), "");
   EXPECT_EQ(vuktest::filesIn(dir.path()), std::vector<std::string>{"a.txt"});
 
-  // A full disk: the failure shows when the text is handed over, once.
+  // A full disk: the failure shows when the text is handed over, and stays.
   if (!vuktest::makeFullDevice(dir.file("full.txt"))) GTEST_SKIP() << "no device can be made here";
-  vuk::TextOutput full(sink, nullptr);
-  ASSERT_TRUE(full.create(dir.path(), "full.txt", true));
-  EXPECT_TRUE(full.write("short\n"));
-  EXPECT_FALSE(full.close());
-  EXPECT_EQ(sink.takeText(), "Write error, file " + dir.file("full.txt") + ".\n");
-  vuk::TextOutput large(sink, nullptr);
-  ASSERT_TRUE(large.create(dir.path(), "full.txt", true));
-  EXPECT_FALSE(large.write(std::string(100000, 'y')));
-  EXPECT_FALSE(large.write("more"));
-  EXPECT_FALSE(large.close());
-  EXPECT_EQ(sink.takeText(), "Write error, file " + dir.file("full.txt") + ".\n");
+  const std::string writeError = "Write error, file " + dir.file("full.txt") + ".\n";
+  vuk::TextOutput full(nullptr);
+  ASSERT_EQ(vuktest::messageOf(full.create(dir.path(), "full.txt", true)), "");
+  EXPECT_EQ(vuktest::messageOf(full.write("short\n")), "");
+  EXPECT_EQ(vuktest::messageOf(full.close()), writeError);
+  vuk::TextOutput large(nullptr);
+  ASSERT_EQ(vuktest::messageOf(large.create(dir.path(), "full.txt", true)), "");
+  EXPECT_EQ(vuktest::messageOf(large.write(std::string(100000, 'y'))), writeError);
+  EXPECT_EQ(vuktest::messageOf(large.write("more")), writeError);
+  EXPECT_EQ(vuktest::messageOf(large.close()), writeError);
 
   // An existing file is kept when overwriting is not allowed.
-  vuk::TextOutput kept(sink, nullptr);
-  EXPECT_FALSE(kept.create(dir.path(), "a.txt", false));
-  EXPECT_FALSE(kept.write("x"));
-  EXPECT_FALSE(kept.close());
-  EXPECT_EQ(sink.text(), "Output file already exist, file " + dir.file("a.txt") + ".\n");
+  vuk::TextOutput kept(nullptr);
+  EXPECT_EQ(vuktest::messageOf(kept.create(dir.path(), "a.txt", false)),
+            "Output file already exist, file " + dir.file("a.txt") + ".\n");
+  EXPECT_TRUE(kept.write("x").failed());
+  EXPECT_TRUE(kept.close().failed());
 }
 
 }  // namespace

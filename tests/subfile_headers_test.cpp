@@ -609,7 +609,7 @@ TEST(AuxHeader, SignaturesAndSizes) {
     vuktest::writeFile(path, c.bytes);
     vuk::ImgFile file(path);
     vuk::FileSource source;
-    ASSERT_TRUE(source.open(path, vuktest::stdoutSink()));
+    ASSERT_EQ(vuktest::messageOf(source.open(path)), "");
     file.fileSize = c.bytes.size();
     file.soloClass = vuk::classOther;
     file.soloKind = c.kind;

@@ -68,6 +68,12 @@ vuk::Messages& stdoutSink() {
   return sink;
 }
 
+std::string messageOf(const vuk::FileError& error) {
+  vuk::Messages sink;
+  vuk::reportFailure(sink, error);
+  return sink.text();
+}
+
 std::string captureOutput(const std::function<void()>& action) {
   testing::internal::CaptureStdout();
   action();

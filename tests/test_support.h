@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/file_error.h"
 #include "io/messages.h"
 
 namespace vuktest {
@@ -192,6 +193,9 @@ bool makeFullDevice(const std::string& path);
 // A sink that prints to standard output, for code whose messages a test
 // captures with captureOutput.
 vuk::Messages& stdoutSink();
+
+// The message error prints: "" for success.
+std::string messageOf(const vuk::FileError& error);
 
 // What action prints on standard output.
 std::string captureOutput(const std::function<void()>& action);

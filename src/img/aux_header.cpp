@@ -63,7 +63,7 @@ bool readMmrProduct(const ImgFile& file, const ByteSource& source, const Subfile
   const uint32_t valueAt = readU32(header + 0x80);
   if (static_cast<uint64_t>(valueAt) + 4 > size) return true;
   uint8_t stored[4];
-  if (!readSubfileBytes(file, source, subfile, valueAt, stored, 4)) return false;
+  if (reportFailure(messages, readSubfileBytes(file, source, subfile, valueAt, stored, 4))) return false;
   info.storedValue = readU32(stored);
   if (info.storedValue == 0) return true;
 
@@ -120,7 +120,8 @@ bool readAuxHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
 
   AuxInfo info;
   info.header.resize(std::min(size, auxHeaderLimit));
-  if (!readSubfileBytes(file, source, subfile, 0, info.header.data(), static_cast<uint32_t>(info.header.size())))
+  if (reportFailure(messages, readSubfileBytes(file, source, subfile, 0, info.header.data(),
+                                               static_cast<uint32_t>(info.header.size()))))
     return false;
   if (headerTooShort(*rule, info.header)) return true;
   if (rule->signature != nullptr &&

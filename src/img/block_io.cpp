@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "img/directory_entry.h"
-#include "io/message_texts.h"
-#include "io/messages.h"
 
 namespace vuk {
 
@@ -55,21 +53,22 @@ bool rangeInSubfile(const ImgFile& file, uint32_t firstSlot, uint32_t offset, ui
 
 }  // namespace
 
-bool readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
-                     void* buffer, uint32_t length) {
+FileError readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
+                          void* buffer, uint32_t length) {
   auto* bytes = static_cast<uint8_t*>(buffer);
-  bool ioFailed = false;
-  bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
-                walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
-                  ioFailed = !source.readAt(bytes + at, run.position, run.length, file.scrambleByte());
-                  return !ioFailed;
-                });
-  if (!mapped && !ioFailed) printFileFailure(source.messages(), FileFailure::readStructure, file.path);
-  return mapped;
+  FileError readFailure;
+  const bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
+                      walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
+                        readFailure = source.readAt(bytes + at, run.position, run.length, file.scrambleByte());
+                        return !readFailure.failed();
+                      });
+  if (readFailure.failed()) return readFailure;
+  if (!mapped) return FileError(FileFailure::readStructure, file.path);
+  return {};
 }
 
-bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
-                    bool padToBlockEnd, std::vector<BytePatch>& patches, Messages& messages) {
+FileError subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
+                         bool padToBlockEnd, std::vector<BytePatch>& patches) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   std::vector<BytePatch> made;
   bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
@@ -77,44 +76,35 @@ bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, co
                   made.push_back({run.position, std::vector<uint8_t>(bytes + at, bytes + at + run.length)});
                   return true;
                 });
-  if (!mapped) {
-    printFileFailure(messages, FileFailure::writeStructure, file.path);
-    return false;
-  }
+  if (!mapped) return FileError(FileFailure::writeStructure, file.path);
   if (padToBlockEnd && !made.empty()) {
     const uint64_t end = made.back().position + made.back().bytes.size();
     const uint32_t used = static_cast<uint32_t>(end % file.blockSize);
     if (used != 0) made.push_back({end, std::vector<uint8_t>(file.blockSize - used, 0)});
   }
   patches.insert(patches.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-  return true;
+  return {};
 }
 
-bool readSubfileBytes(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t offset,
-                      void* buffer, uint32_t length) {
+FileError readSubfileBytes(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t offset,
+                           void* buffer, uint32_t length) {
   if (file.isStandalone()) {
-    if (static_cast<uint64_t>(offset) + length > file.fileSize) {
-      printFileFailure(source.messages(), FileFailure::readStructure, file.path);
-      return false;
-    }
+    if (static_cast<uint64_t>(offset) + length > file.fileSize) return FileError(FileFailure::readStructure, file.path);
     return source.readAt(buffer, offset, length);
   }
   return readFromSubfile(file, source, subfile.firstSlot, offset, buffer, length);
 }
 
-bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<BytePatch>& patches,
-                           Messages& messages) {
+FileError directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size,
+                                std::vector<BytePatch>& patches) {
   const uint64_t blocks = (static_cast<uint64_t>(size) + file.blockSize - 1) / file.blockSize;
   const uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
-  if (firstSlot + entries > file.directory.slotCount()) {
-    printFileFailure(messages, FileFailure::writeStructure, file.path);
-    return false;
-  }
+  if (firstSlot + entries > file.directory.slotCount()) return FileError(FileFailure::writeStructure, file.path);
   for (uint64_t k = 0; k < entries; ++k) {
     const uint32_t at = file.directory.fatSlots[static_cast<size_t>(firstSlot + k)].dirOffset;
     patches.push_back({at, std::vector<uint8_t>(file.headerArea.begin() + at, file.headerArea.begin() + at + directoryEntrySize)});
   }
-  return true;
+  return {};
 }
 
 }  // namespace vuk

@@ -11,33 +11,34 @@
 #include "img/img_file.h"
 #include "io/byte_patches.h"
 #include "io/byte_source.h"
-#include "io/messages.h"
+#include "io/file_error.h"
 
 namespace vuk {
 
 // Reads length bytes at offset of the subfile whose first entry is slot
-// firstSlot, unscrambled, from source, the file opened by the command
-// (whose sink gets the messages). "Read structure error, file %s.\n" when
-// the slot is beyond the directory, the range passes the size in the first
-// entry, or the block lists do not reach that far.
-bool readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
-                     void* buffer, uint32_t length);
+// firstSlot, unscrambled, from source, the file opened by the command.
+// FileFailure::readStructure when the slot is beyond the directory, the
+// range passes the size in the first entry, or the block lists do not reach
+// that far; the source's error when it cannot read.
+FileError readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
+                          void* buffer, uint32_t length);
 
 // The changes that write length bytes at offset of the subfile, one for each
 // run of contiguous file bytes; when padToBlockEnd is set the rest of the
-// block that holds the last byte is filled with zeros. "Write structure
-// error, file %s.\n" under the conditions of the read.
-bool subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
-                    bool padToBlockEnd, std::vector<BytePatch>& patches, Messages& messages);
+// block that holds the last byte is filled with zeros.
+// FileFailure::writeStructure under the conditions of the read.
+FileError subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
+                         bool padToBlockEnd, std::vector<BytePatch>& patches);
 
 // Reads part of a subfile: through the block lists for a subfile of a
 // container, at plain positions for a stand-alone file (file.solo).
-bool readSubfileBytes(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t offset,
-                      void* buffer, uint32_t length);
+FileError readSubfileBytes(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t offset,
+                           void* buffer, uint32_t length);
 
 // The changes that write the directory entries of a subfile of the given
-// size back from headerArea to the file.
-bool directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size, std::vector<BytePatch>& patches,
-                           Messages& messages);
+// size back from headerArea to the file; FileFailure::writeStructure when
+// the directory holds too few entries.
+FileError directoryEntryPatches(const ImgFile& file, uint32_t firstSlot, uint32_t size,
+                                std::vector<BytePatch>& patches);
 
 }  // namespace vuk

@@ -19,7 +19,7 @@ constexpr uint32_t firstRecordLimit = 100;
 
 }  // namespace
 
-bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages&) {
+bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Messages& messages) {
   if (subfile.kind != kindDem && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
 
@@ -27,7 +27,7 @@ bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   if (subfile.kind == kindGmp) {
     if (subfileSize < gmpHeaderBytes) return true;
     gmp::PartFields parts;
-    if (!gmp::readPartFields(file, source, subfile, parts)) return false;
+    if (reportFailure(messages, gmp::readPartFields(file, source, subfile, parts))) return false;
     headerOffset = parts.offset(gmp::demField);
     if (headerOffset == 0) return true;  // the GMP has no DEM part
   }
@@ -37,7 +37,8 @@ bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
 
   DemInfo info;
   info.header.resize(held);
-  if (!readSubfileBytes(file, source, subfile, headerOffset, info.header.data(), held)) return false;
+  if (reportFailure(messages, readSubfileBytes(file, source, subfile, headerOffset, info.header.data(), held)))
+    return false;
   info.headerOffset = headerOffset;
 
   const uint8_t* header = info.header.data();
@@ -50,8 +51,8 @@ bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
     info.recordSize = recordSize;
     info.recordCount = recordCount;
     info.firstRecord.resize(std::min<uint32_t>(recordSize, firstRecordLimit));
-    if (!readSubfileBytes(file, source, subfile, recordsOffset, info.firstRecord.data(),
-                          static_cast<uint32_t>(info.firstRecord.size())))
+    if (reportFailure(messages, readSubfileBytes(file, source, subfile, recordsOffset, info.firstRecord.data(),
+                                                 static_cast<uint32_t>(info.firstRecord.size()))))
       return false;
   }
 

@@ -152,17 +152,14 @@ bool readDirectory(ImgFile& file, const ByteSource& source, Messages& messages) 
     if (dirent::isFirstEntry(entryAt(file, i))) ++firstEntryCount;
   if (firstEntryCount == 0) return true;
 
-  try {
+  {
     FirstEntryIndex index = resolveDuplicates(file, firstEntryCount);
     file.subfiles.resize(file.directory.firstParts.size());
     numberRuns(file);
     reattachOrphanRuns(file, index);
-    // A directory of one or two entries is used as it stands.
-    if (file.directory.slotCount() > 2) sortSlots(file);
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
   }
+  // A directory of one or two entries is used as it stands.
+  if (file.directory.slotCount() > 2) sortSlots(file);
 
   uint32_t made = 0;
   for (uint32_t slot = 0; slot < file.directory.slotCount() && made < file.subfiles.size(); ++slot) {

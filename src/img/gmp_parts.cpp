@@ -4,7 +4,7 @@
 
 namespace vuk::gmp {
 
-bool readPartFields(const ImgFile& file, const ByteSource& source, const Subfile& subfile, PartFields& fields) {
+FileError readPartFields(const ImgFile& file, const ByteSource& source, const Subfile& subfile, PartFields& fields) {
   fields.count = std::min(subfile.size, partFieldsEnd);
   return readSubfileBytes(file, source, subfile, 0, fields.bytes, fields.count);
 }

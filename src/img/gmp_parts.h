@@ -9,6 +9,7 @@
 #include "img/img_file.h"
 #include "io/byte_source.h"
 #include "io/bytes.h"
+#include "io/file_error.h"
 
 namespace vuk::gmp {
 
@@ -46,7 +47,7 @@ struct PartFields {
   uint32_t length(uint32_t field, uint32_t limit) const { return partLength(bytes, count, field, limit); }
 };
 
-// Reads the part offsets of a GMP subfile; false on a read failure.
-bool readPartFields(const ImgFile& file, const ByteSource& source, const Subfile& subfile, PartFields& fields);
+// Reads the part offsets of a GMP subfile.
+FileError readPartFields(const ImgFile& file, const ByteSource& source, const Subfile& subfile, PartFields& fields);
 
 }  // namespace vuk::gmp

@@ -67,8 +67,8 @@ uint32_t blocksFor(uint64_t bytes, uint32_t blockSize) {
 // It is appended piece by piece: a vector sized first would be zero-filled,
 // and touching megabytes of fresh memory twice costs more than the read.
 // When the file cannot deliver it all, it is read again in one piece, as the
-// source's message and the bytes it leaves behind are wanted.
-bool readHeaderArea(ImgFile& file, const ByteSource& source, uint32_t length, uint8_t key) {
+// source's error and the bytes it leaves behind are wanted.
+FileError readHeaderArea(ImgFile& file, const ByteSource& source, uint32_t length, uint8_t key) {
   constexpr uint32_t pieceSize = 65536;
   std::vector<uint8_t>& area = file.headerArea;
   area.clear();
@@ -84,7 +84,7 @@ bool readHeaderArea(ImgFile& file, const ByteSource& source, uint32_t length, ui
     }
   }
   scrambleBuffer(area.data(), area.size(), key);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ bool readHeaderArea(ImgFile& file, const ByteSource& source, uint32_t length, ui
 bool readHeader(ImgFile& file, const ByteSource& source, const LoadSettings& settings, Messages& messages) {
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(file.fileSize, identificationBytes));
   uint8_t bytes[identificationBytes];
-  if (!source.readAt(bytes, 0, count)) return false;
+  if (reportFailure(messages, source.readAt(bytes, 0, count))) return false;
 
   int key = count < smallestContainer ? -1 : findScrambleByte(bytes);
   if (key < 0 || !diskSignatureMatches(bytes, static_cast<uint8_t>(key))) {
@@ -124,12 +124,7 @@ bool readHeader(ImgFile& file, const ByteSource& source, const LoadSettings& set
     return false;
   }
 
-  try {
-    if (!readHeaderArea(file, source, headerLength, scramble)) return false;
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
+  if (reportFailure(messages, readHeaderArea(file, source, headerLength, scramble))) return false;
   const uint8_t* area = file.headerArea.data();
 
   file.directory.fatStart = file.directory.firstFatOffset + directoryEntrySize;
@@ -151,12 +146,7 @@ bool readHeader(ImgFile& file, const ByteSource& source, const LoadSettings& set
   }
   DirectoryLayout& directory = file.directory;
   const uint32_t slotCount = (file.fatEnd() - directory.fatStart) / directoryEntrySize;
-  try {
-    directory.fatSlots.resize(slotCount);
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
+  directory.fatSlots.resize(slotCount);
   for (uint32_t i = 0; i < slotCount; ++i) {
     FatSlot& slot = directory.fatSlots[i];
     slot.dirOffset = slot.chainHeadOffset = directory.fatStart + i * directoryEntrySize;

@@ -30,7 +30,7 @@ bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
     if (subfileSize < gmpBytesNeeded) return true;
     // The part offsets behind the ones needed tell where the part ends.
     gmp::PartFields parts;
-    if (!gmp::readPartFields(file, source, subfile, parts)) return false;
+    if (reportFailure(messages, gmp::readPartFields(file, source, subfile, parts))) return false;
     headerOffset = parts.offset(gmp::lblField);
     if (headerOffset == 0) return true;  // the GMP has no LBL part
     wanted = parts.length(gmp::lblField, lblHeaderLimit);
@@ -40,7 +40,7 @@ bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   if (held <= 183) return true;
 
   std::vector<uint8_t> header(held);
-  if (!readSubfileBytes(file, source, subfile, headerOffset, header.data(), held)) return false;
+  if (reportFailure(messages, readSubfileBytes(file, source, subfile, headerOffset, header.data(), held))) return false;
   if (!bytesEqual(header.data() + lbl::signature, "GARMIN LBL", 10)) {
     messages.message("Bad data in LBL subfile, file %s.\n", file.path.c_str());
     return false;
@@ -54,7 +54,8 @@ bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
     return true;
   if (info.sortLength != 0) {
     char text[sortTextLimit];
-    if (!readSubfileBytes(file, source, subfile, info.sortOffset, text, info.sortLength)) return false;
+    if (reportFailure(messages, readSubfileBytes(file, source, subfile, info.sortOffset, text, info.sortLength)))
+      return false;
     // The text ends at its first zero byte, or at its stated length.
     info.sortText.assign(text, std::find(text, text + info.sortLength, '\0'));
   }

@@ -2,6 +2,7 @@
 #include "img/load.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "img/directory_entry.h"
@@ -40,32 +41,50 @@ bool failAt(ImgFile& file, uint32_t stage) {
   return false;
 }
 
+// Runs one stage of the load. Memory runs out in a stage as any other
+// failure does: the stage fails, with the one message for it.
+template <typename Stage>
+bool passes(ImgFile& file, uint32_t stage, Messages& messages, Stage&& run) {
+  try {
+    if (run()) return true;
+  } catch (const std::bad_alloc&) {
+    messages.outOfMemory();
+  }
+  return failAt(file, stage);
+}
+
 }  // namespace
 
 bool loadImgFile(ImgFile& file, const LoadSettings& settings, Messages& messages) {
   auto source = std::make_unique<FileSource>();
-  if (!source->open(file.path, messages)) return failAt(file, stageOpen);
+  if (reportFailure(messages, source->open(file.path))) return failAt(file, stageOpen);
   return loadImgFile(file, std::move(source), settings, messages);
 }
 
 bool loadImgFile(ImgFile& file, std::unique_ptr<ByteSource> source, const LoadSettings& settings,
                  Messages& messages) {
-  if (!source->size(file.fileSize)) return failAt(file, stageSize);
-  if (!readHeader(file, *source, settings, messages)) return failAt(file, stageHeader);
+  if (reportFailure(messages, source->size(file.fileSize))) return failAt(file, stageSize);
+  if (!passes(file, stageHeader, messages, [&] { return readHeader(file, *source, settings, messages); })) return false;
   if (file.isStandalone()) {
     // The description of a stand-alone file may fall short without failing it.
-    if (file.soloKind != kindNone) describeStandalone(file, *source, messages);
+    if (file.soloKind != kindNone) {
+      try {
+        describeStandalone(file, *source, messages);
+      } catch (const std::bad_alloc&) {
+        messages.outOfMemory();
+      }
+    }
     return true;
   }
   // The subfile headers are many small reads, those of one map close
   // together: they come through a window read ahead.
   const ReadAheadSource window(std::move(source), expectedHeaderReads(file));
-  if (!readDirectory(file, window, messages)) return failAt(file, stageDirectory);
-  if (!buildMaps(file, messages)) return failAt(file, stageMaps);
-  if (!loadMpsData(file, window, messages)) return failAt(file, stageMpsData);
-  if (!readMpsRecords(file, settings, messages)) return failAt(file, stageMpsRecords);
-  chooseFileCodePage(file);
-  return true;
+  const bool loaded = passes(file, stageDirectory, messages, [&] { return readDirectory(file, window, messages); }) &&
+                      passes(file, stageMaps, messages, [&] { return buildMaps(file, messages); }) &&
+                      passes(file, stageMpsData, messages, [&] { return loadMpsData(file, window, messages); }) &&
+                      passes(file, stageMpsRecords, messages, [&] { return readMpsRecords(file, settings, messages); });
+  if (loaded) chooseFileCodePage(file);
+  return loaded;
 }
 
 }  // namespace vuk

@@ -17,8 +17,8 @@ struct LoadSettings {
 // Opens the file at file.path, checks and reads the whole file: header,
 // directory, subfile headers, maps and MPS records; closes it again. The
 // model keeps no open file: a command that reads subfile data opens the
-// file itself. On
-// failure the message is printed and loadStatus names the stage that failed.
+// file itself. On failure (memory that runs out included) the message is
+// printed and loadStatus names the stage that failed.
 bool loadImgFile(ImgFile& file, const LoadSettings& settings, Messages& messages);
 
 // The same from bytes that are already open (a file, or memory); they are

@@ -98,25 +98,20 @@ bool buildMaps(ImgFile& file, Messages& messages) {
   file.maps.clear();
   file.mapOrder.clear();
   if (file.subfiles.empty()) return true;
-  try {
-    for (size_t i = 0; i < file.subfiles.size(); ++i) {
-      Subfile& subfile = file.subfiles[i];
-      if (file.maps.empty() || !joinsMap(file.maps.back(), subfile)) {
-        const ImgMap* previous = file.maps.empty() ? nullptr : &file.maps.back();
-        ImgMap map = startMap(subfile, static_cast<uint32_t>(i), previous);
-        file.maps.push_back(std::move(map));
-      } else {
-        joinMap(file.maps.back(), subfile);
-      }
-      const bool firstTre = subfile.tre() != nullptr && file.subfileWith(file.maps.back(), HeaderPart::tre) == &subfile;
-      takeSubfileInfo(file.maps.back(), subfile, firstTre);
-      subfile.map = static_cast<int32_t>(file.maps.size() - 1);
+  for (size_t i = 0; i < file.subfiles.size(); ++i) {
+    Subfile& subfile = file.subfiles[i];
+    if (file.maps.empty() || !joinsMap(file.maps.back(), subfile)) {
+      const ImgMap* previous = file.maps.empty() ? nullptr : &file.maps.back();
+      ImgMap map = startMap(subfile, static_cast<uint32_t>(i), previous);
+      file.maps.push_back(std::move(map));
+    } else {
+      joinMap(file.maps.back(), subfile);
     }
-    if (!fillMapOrder(file, messages)) return false;
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
+    const bool firstTre = subfile.tre() != nullptr && file.subfileWith(file.maps.back(), HeaderPart::tre) == &subfile;
+    takeSubfileInfo(file.maps.back(), subfile, firstTre);
+    subfile.map = static_cast<int32_t>(file.maps.size() - 1);
   }
+  if (!fillMapOrder(file, messages)) return false;
   mapNumbersFromNames(file);
   return true;
 }

@@ -218,15 +218,11 @@ bool loadMpsData(ImgFile& file, const ByteSource& source, Messages& messages) {
   const Subfile& subfile = file.subfiles[mps->firstSubfile];
 
   file.mpsIsBlueChart = std::memcmp(mps->name.data(), "BLUCHART", 8) == 0;
-  try {
-    file.mpsData.assign(static_cast<size_t>(mps->totalSize) + mpsAllocExtra, 0);
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
+  file.mpsData.assign(static_cast<size_t>(mps->totalSize) + mpsAllocExtra, 0);
   file.mpsMapIndex = place;
   file.mpsLength = mps->totalSize;
-  if (!readFromSubfile(file, source, subfile.firstSlot, 0, file.mpsData.data(), file.mpsLength)) return false;
+  if (reportFailure(messages, readFromSubfile(file, source, subfile.firstSlot, 0, file.mpsData.data(), file.mpsLength)))
+    return false;
   // The room behind the data is zero (assign above) except for its first
   // bytes: the slack, what follows the data inside its last block in the file.
   // A last block that the lists do not name leaves no slack (the read above
@@ -241,7 +237,8 @@ bool loadMpsData(ImgFile& file, const ByteSource& source, Messages& messages) {
   // A file that ends right behind the MPS data has a shorter slack, or none.
   file.mpsSlackLength = static_cast<uint32_t>(std::min<uint64_t>(slack, file.fileSize - std::min(position, file.fileSize)));
   return file.mpsSlackLength == 0 ||
-         source.readAt(file.mpsData.data() + file.mpsLength, position, file.mpsSlackLength, file.scrambleByte());
+         !reportFailure(messages, source.readAt(file.mpsData.data() + file.mpsLength, position, file.mpsSlackLength,
+                                                file.scrambleByte()));
 }
 
 bool readMpsRecords(ImgFile& file, const LoadSettings& settings, Messages& messages) {
@@ -262,12 +259,7 @@ bool readMpsRecords(ImgFile& file, const LoadSettings& settings, Messages& messa
   }
   if (end != file.mpsLength && settings.verbose) messages.message("Wrong MPS records size, file %s.\n", file.path.c_str());
 
-  try {
-    file.mpsRecords.reserve(count);
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
+  file.mpsRecords.reserve(count);
   for (uint32_t offset = 0, i = 0; i < count; ++i) {
     MpsRecordRef record;
     record.letter = data[offset];

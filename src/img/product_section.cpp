@@ -31,13 +31,8 @@ bool readProductSection(const ImgFile& file, const ByteSource& source, const Sub
   if (static_cast<uint64_t>(offset) + size > subfile.size) return true;
   uint32_t count = size / recordSize;
   uint32_t length = count * recordSize;  // a rest behind the last whole record is ignored
-  try {
-    section.records.resize(length);
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
-  if (!readSubfileBytes(file, source, subfile, offset, section.records.data(), length)) {
+  section.records.resize(length);
+  if (reportFailure(messages, readSubfileBytes(file, source, subfile, offset, section.records.data(), length))) {
     section = ProductSection{};
     return false;
   }

@@ -1,6 +1,7 @@
 // The stages of the reader, each in a file of its own; loadImgFile runs
-// them in order on the bytes of the file it opened (source). Each prints its
-// own message when it fails.
+// them in order on the bytes of the file it opened (source). Each decides
+// for its own reads and prints the message of a failure, once, when it
+// fails.
 #pragma once
 
 #include <cstdint>

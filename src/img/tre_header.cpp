@@ -47,7 +47,7 @@ bool readTreHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
     if (subfileSize < gmpBytesNeeded) return true;
     // The part offsets behind the ones needed tell where the part ends.
     gmp::PartFields parts;
-    if (!gmp::readPartFields(file, source, subfile, parts)) return false;
+    if (reportFailure(messages, gmp::readPartFields(file, source, subfile, parts))) return false;
     headerOffset = parts.offset(gmp::treField);
     if (headerOffset == 0) return true;  // the GMP has no TRE part
     wanted = parts.length(gmp::treField, treHeaderLimit);
@@ -59,7 +59,7 @@ bool readTreHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   if (held <= 119) return true;
 
   std::vector<uint8_t> header(held);
-  if (!readSubfileBytes(file, source, subfile, headerOffset, header.data(), held)) return false;
+  if (reportFailure(messages, readSubfileBytes(file, source, subfile, headerOffset, header.data(), held))) return false;
   if (!bytesEqual(header.data() + tre::signature, "GARMIN TRE", 10)) return badTre(file, messages);
   const uint32_t headerLength = readU16(header.data() + tre::headerLength);
   if (headerLength <= 115) return true;
@@ -77,7 +77,8 @@ bool readTreHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
     return true;
   info.levelTable.resize(info.levelTableSize);
   if (info.levelTableSize != 0 &&
-      !readSubfileBytes(file, source, subfile, info.levelTableOffset, info.levelTable.data(), info.levelTableSize))
+      reportFailure(messages, readSubfileBytes(file, source, subfile, info.levelTableOffset, info.levelTable.data(),
+                                               info.levelTableSize)))
     return false;
 
   // In a TRE the free text ends where its first section begins.

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <numeric>
-
-#include "io/message_texts.h"
+#include <utility>
 
 namespace vuk {
 
@@ -40,22 +39,20 @@ uint32_t storedSum(const uint8_t* plain, size_t length, uint8_t key) {
 
 }  // namespace
 
-bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
-                      Messages& messages, PatchOutcome* outcome) {
-  return applyBytePatches(file, key, patches, rule, 0, messages, outcome);
+FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                           PatchOutcome* outcome) {
+  return applyBytePatches(file, key, patches, rule, 0, outcome);
 }
 
-bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
-                      uint64_t grownSize, Messages& messages, PatchOutcome* outcome) {
+FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                           uint64_t grownSize, PatchOutcome* outcome) {
   PatchOutcome result;
   uint64_t fileSize = 0;
-  if (!file.size(fileSize)) return false;
+  if (FileError error = file.size(fileSize); error.failed()) return error;
   const bool keep = rule == ChecksumRule::keep;
   const uint64_t limit = std::max(fileSize, grownSize);
-  if (!patchesFit(patches, fileSize, limit) || (keep && fileSize <= checksumPosition)) {
-    printFileFailure(messages, FileFailure::writeStructure, file.path());
-    return false;
-  }
+  if (!patchesFit(patches, fileSize, limit) || (keep && fileSize <= checksumPosition))
+    return FileError(FileFailure::writeStructure, file.path());
 
   // What the file holds now, read before anything is written.
   std::vector<std::vector<uint8_t>> old;
@@ -63,25 +60,29 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
     old.resize(patches.size());
     for (size_t i = 0; i < patches.size(); ++i) old[i].resize(patches[i].bytes.size());
   } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
+    return FileError(FileFailure::outOfMemory, file.path());
   }
   // Bytes behind the end of the file are not read: they are always written.
   auto existing = [&](size_t i) -> size_t {
     const uint64_t position = patches[i].position;
     return position >= fileSize ? 0 : static_cast<size_t>(std::min<uint64_t>(old[i].size(), fileSize - position));
   };
-  for (size_t i = 0; i < patches.size(); ++i)
-    if (existing(i) != 0 && !file.readAt(old[i].data(), patches[i].position, existing(i), key)) return false;
+  for (size_t i = 0; i < patches.size(); ++i) {
+    if (existing(i) == 0) continue;
+    if (FileError error = file.readAt(old[i].data(), patches[i].position, existing(i), key); error.failed())
+      return error;
+  }
   uint8_t checksum = 0;
-  if (keep && !file.readAt(&checksum, checksumPosition, 1, key)) return false;
+  if (keep) {
+    if (FileError error = file.readAt(&checksum, checksumPosition, 1, key); error.failed()) return error;
+  }
 
   // Runs of changed bytes whose file positions lie in [from, to); the
   // checksum byte is left to the end.
-  bool ok = true;
+  FileError failure;
   uint32_t added = 0, removed = 0;  // stored values written and overwritten
   auto writeRuns = [&](uint64_t from, uint64_t to) {
-    for (size_t i = 0; ok && i < patches.size(); ++i) {
+    for (size_t i = 0; !failure.failed() && i < patches.size(); ++i) {
       const BytePatch& patch = patches[i];
       const size_t length = patch.bytes.size();
       const size_t inFile = existing(i);
@@ -94,15 +95,15 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
         return patch.bytes[at] != old[i][at] && !(keep && patch.position + at == checksumPosition);
       };
       const size_t last = clip(to);
-      for (size_t at = clip(from); ok && at < last;) {
+      for (size_t at = clip(from); !failure.failed() && at < last;) {
         if (!differs(at)) {
           ++at;
           continue;
         }
         size_t end = at + 1;
         while (end < last && differs(end)) ++end;
-        ok = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
-        if (ok) {
+        failure = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
+        if (!failure.failed()) {
           added += storedSum(patch.bytes.data() + at, end - at, key);
           if (at < inFile) removed += storedSum(old[i].data() + at, std::min(end, inFile) - at, key);
           result.bytesWritten += end - at;
@@ -115,10 +116,10 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
   // cut back to its old length and no byte it held has changed.
   if (limit > fileSize) {
     writeRuns(fileSize, limit);
-    if (!ok) {
+    if (failure.failed()) {
       file.truncate(fileSize);
       if (outcome != nullptr) *outcome = PatchOutcome{};
-      return false;
+      return failure;
     }
   }
   writeRuns(0, fileSize);
@@ -128,17 +129,18 @@ bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const ByteP
     const uint8_t stored = static_cast<uint8_t>((checksum ^ key) - added + removed);
     const uint8_t plain = static_cast<uint8_t>(stored ^ key);
     if (plain != checksum) {
-      if (file.writeAt(&plain, checksumPosition, 1, key)) {
+      FileError written = file.writeAt(&plain, checksumPosition, 1, key);
+      if (!written.failed()) {
         checksum = plain;
         ++result.bytesWritten;
-      } else {
-        ok = false;
+      } else if (!failure.failed()) {
+        failure = std::move(written);
       }
     }
     result.checksum = checksum;
   }
   if (outcome != nullptr) *outcome = result;
-  return ok;
+  return failure;
 }
 
 }  // namespace vuk

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "io/file_error.h"
 #include "io/file_handle.h"
-#include "io/messages.h"
 
 namespace vuk {
 
@@ -35,27 +35,28 @@ struct PatchOutcome {
 };
 
 // Applies the patches to file, which is open for update and scrambled with
-// key. Fails with "Write structure error, file %s.\n" and writes nothing
-// when a patch reaches beyond the end of the file, two patches overlap, or
-// (with ChecksumRule::keep) the file has no checksum byte; read and write
-// failures print the messages of the file handle. With ChecksumRule::keep
+// key. Fails with FileFailure::writeStructure and writes nothing when a
+// patch reaches beyond the end of the file, two patches overlap, or (with
+// ChecksumRule::keep) the file has no checksum byte; a read or write fails
+// with the file handle's error. With ChecksumRule::keep
 // the checksum byte belongs to this operation: bytes a patch holds for its
 // position are not taken. When a write fails, the checksum byte is still
-// corrected for the writes that went through before it.
-bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
-                      Messages& messages, PatchOutcome* outcome = nullptr);
+// corrected for the writes that went through before it; the first failure
+// is the one returned.
+FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                           PatchOutcome* outcome = nullptr);
 
 // The same, letting the file grow to grownSize when that is beyond its end
 // (a subfile that takes new blocks behind the last one): patches may then
 // reach up to grownSize, and together they must cover every byte from the
-// file's end to grownSize, so the file never grows with a hole ("Write
-// structure error, file %s.\n" otherwise, and nothing is written). Bytes
+// file's end to grownSize, so the file never grows with a hole
+// (FileFailure::writeStructure otherwise, and nothing is written). Bytes
 // behind the old end are always written and count for the checksum as bytes
 // the file did not have. The bytes behind the old end are written before
 // any other, so when the file cannot grow (a full disk, a size limit) it is
 // cut back to its old length and fails unchanged, with the checksum byte
 // untouched. A grownSize not beyond the file's end allows no growth.
-bool applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
-                      uint64_t grownSize, Messages& messages, PatchOutcome* outcome = nullptr);
+FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const BytePatch> patches, ChecksumRule rule,
+                           uint64_t grownSize, PatchOutcome* outcome = nullptr);
 
 }  // namespace vuk

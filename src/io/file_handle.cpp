@@ -4,8 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "io/message_texts.h"
-#include "io/messages.h"
+#include "io/file_error.h"
 #include "io/platform.h"
 #include "io/scramble.h"
 
@@ -22,14 +21,13 @@ bool positionFits(uint64_t position, uint64_t length) {
 FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), messages_(other.messages_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
-    messages_ = other.messages_;
   }
   return *this;
 }
@@ -39,39 +37,30 @@ void FileHandle::close() {
   fd_ = -1;
 }
 
-bool FileHandle::open(const std::string& path, bool forUpdate, Messages& messages) {
+FileError FileHandle::open(const std::string& path, bool forUpdate) {
   close();
   path_ = path;
-  messages_ = &messages;
   // Only regular files and block devices hold bytes to read at positions;
   // a FIFO is refused instead of waited for.
   fd_ = openExisting(path, forUpdate);
-  if (fd_ >= 0) return true;
-  printFileFailure(*messages_, FileFailure::open, path);
-  return false;
+  if (fd_ >= 0) return {};
+  return failure(FileFailure::open);
 }
 
-bool FileHandle::openForReading(const std::string& path, Messages& messages) { return open(path, false, messages); }
+FileError FileHandle::openForReading(const std::string& path) { return open(path, false); }
 
-bool FileHandle::openForUpdate(const std::string& path, Messages& messages) { return open(path, true, messages); }
+FileError FileHandle::openForUpdate(const std::string& path) { return open(path, true); }
 
-bool FileHandle::size(uint64_t& size) const {
-  if (fileEnd(fd_, size)) return true;
-  printFileFailure(*messages_, FileFailure::seek, path_);
-  return false;
+FileError FileHandle::size(uint64_t& size) const {
+  if (fileEnd(fd_, size)) return {};
+  return failure(FileFailure::seek);
 }
 
-bool FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
-  if (!positionFits(position, length)) {
-    printFileFailure(*messages_, FileFailure::seek, path_);
-    return false;
-  }
-  if (readSome(buffer, position, length) != length) {
-    printFileFailure(*messages_, FileFailure::read, path_);
-    return false;
-  }
+FileError FileHandle::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
+  if (!positionFits(position, length)) return failure(FileFailure::seek);
+  if (readSome(buffer, position, length) != length) return failure(FileFailure::read);
   scrambleBuffer(static_cast<uint8_t*>(buffer), length, key);
-  return true;
+  return {};
 }
 
 size_t FileHandle::readSome(void* buffer, uint64_t position, size_t length) const {
@@ -92,11 +81,8 @@ constexpr size_t scratchSize = 65536;
 
 }  // namespace
 
-bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key) const {
-  if (!positionFits(position, length)) {
-    printFileFailure(*messages_, FileFailure::seek, path_);
-    return false;
-  }
+FileError FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key) const {
+  if (!positionFits(position, length)) return failure(FileFailure::seek);
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   bool ok = true;
   if (key == 0) {
@@ -111,26 +97,20 @@ bool FileHandle::writeAt(const void* buffer, uint64_t position, size_t length, u
       done += piece;
     }
   }
-  if (!ok) printFileFailure(*messages_, FileFailure::write, path_);
-  return ok;
+  if (!ok) return failure(FileFailure::write);
+  return {};
 }
 
-bool FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const {
-  if (!positionFits(position, length)) {
-    printFileFailure(*messages_, FileFailure::seek, path_);
-    return false;
-  }
+FileError FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const {
+  if (!positionFits(position, length)) return failure(FileFailure::seek);
   uint8_t pattern[16384];
   std::memset(pattern, value, sizeof pattern);
   for (uint64_t done = 0; done < length;) {
     size_t piece = static_cast<size_t>(std::min<uint64_t>(sizeof pattern, length - done));
-    if (!writeAllAt(fd_, pattern, piece, position + done)) {
-      printFileFailure(*messages_, FileFailure::write, path_);
-      return false;
-    }
+    if (!writeAllAt(fd_, pattern, piece, position + done)) return failure(FileFailure::write);
     done += piece;
   }
-  return true;
+  return {};
 }
 
 bool FileHandle::truncate(uint64_t size) const {

@@ -1,13 +1,13 @@
 // An open file with the name it is reported by. Every transfer works at an
-// explicit 64-bit position and prints its own message, to the sink given when
-// the file was opened, when it fails.
+// explicit 64-bit position and returns its failure as a FileError naming the
+// file; nothing here prints.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "io/messages.h"
+#include "io/file_error.h"
 
 namespace vuk {
 
@@ -20,43 +20,40 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  // Opens an existing regular file or block device; "Open error, file %s.\n"
-  // on failure. Anything else (a directory, a FIFO) is refused the same way.
-  bool openForReading(const std::string& path, Messages& messages);
-  bool openForUpdate(const std::string& path, Messages& messages);
+  // Opens an existing regular file or block device; FileFailure::open on
+  // failure. Anything else (a directory, a FIFO) is refused the same way.
+  FileError openForReading(const std::string& path);
+  FileError openForUpdate(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
   void close();
-  // Where the messages of later calls go.
-  void reportTo(Messages& messages) { messages_ = &messages; }
 
-  // Size of the file; "Seek error, file %s.\n" when it cannot be taken.
-  bool size(uint64_t& size) const;
+  // Size of the file; FileFailure::seek when it cannot be taken.
+  FileError size(uint64_t& size) const;
 
-  // Reads exactly length bytes at position and unscrambles them with key.
-  // "Seek error, file %s.\n" or "Read error, file %s.\n" on failure.
-  bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
+  // Reads exactly length bytes at position and unscrambles them with key;
+  // FileFailure::seek or FileFailure::read on failure.
+  FileError readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
 
-  // Reads up to length bytes at position as stored, without a message: the
-  // count read, short at the end of the file or where reading fails.
+  // Reads up to length bytes at position as stored: the count read, short at the end of the file or where reading
+  // fails.
   size_t readSome(void* buffer, uint64_t position, size_t length) const;
 
   // Writes length bytes at position, scrambled with key; the caller's buffer
-  // is never changed. "Seek error, file %s.\n" or "Write error, file %s.\n".
-  bool writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
+  // is never changed. FileFailure::seek or FileFailure::write on failure.
+  FileError writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
 
   // Writes length copies of value at position.
-  bool fillAt(uint8_t value, uint64_t position, uint64_t length) const;
+  FileError fillAt(uint8_t value, uint64_t position, uint64_t length) const;
 
-  // Cuts the file back to size bytes, without a message; false when the
-  // system refuses.
+  // Cuts the file back to size bytes; false when the system refuses.
   bool truncate(uint64_t size) const;
 
  private:
-  bool open(const std::string& path, bool forUpdate, Messages& messages);
+  FileError open(const std::string& path, bool forUpdate);
+  FileError failure(FileFailure kind) const { return FileError(kind, path_); }
   int fd_ = -1;
-  Messages* messages_ = nullptr;
   std::string path_;
 };
 

@@ -5,7 +5,6 @@
 
 #include "io/byte_sum.h"
 #include "io/file_handle.h"
-#include "io/message_texts.h"
 #include "io/platform.h"
 #include "io/temporary_files.h"
 
@@ -59,33 +58,28 @@ std::string joinOutputPath(const std::string& directory, const std::string& name
   return directory + "/" + name;
 }
 
-OutputFile::OutputFile(Messages& messages, OutputGuard* guard) : messages_(&messages), guard_(guard) {}
-
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::create(const std::string& path, bool overwrite) { return open(path, overwrite, true); }
+FileError OutputFile::create(const std::string& path, bool overwrite) { return open(path, overwrite, true); }
 
-bool OutputFile::createIn(const std::string& directory, const std::string& name, bool overwrite) {
+FileError OutputFile::createIn(const std::string& directory, const std::string& name, bool overwrite) {
   return open(joinOutputPath(directory, name), overwrite, false);
 }
 
-bool OutputFile::createFailed(int error) {
-  printFileFailure(*messages_, FileFailure::create, target_);
-  messages_->systemReason(target_, error);
+FileError OutputFile::createFailed(int error) {
   if (guard_ != nullptr) guard_->countFailure();
-  return false;
+  return failure(FileFailure::create, error);
 }
 
-bool OutputFile::open(const std::string& path, bool overwrite, bool followTargetLink) {
+FileError OutputFile::open(const std::string& path, bool overwrite, bool followTargetLink) {
   discard();
   target_ = path;
   EntryStatus info;
   const bool present = entryStatus(path, info);
-  if (!overwrite && present) {
-    messages_->message("Output file already exist, file %s.\n", path.c_str());
-    return false;
+  if (!overwrite && present) return failure(FileFailure::outputExists);
+  if (present && guard_ != nullptr) {
+    if (FileError error = guard_->check(path); error.failed()) return error;
   }
-  if (present && guard_ != nullptr && guard_->refuses(path, *messages_)) return false;
   final_ = path;
   bool exists = present;
   using Kind = EntryStatus::Kind;
@@ -101,7 +95,7 @@ bool OutputFile::open(const std::string& path, bool overwrite, bool followTarget
     // allowed, a target that is only writable is written all the same.
     fd_ = openForWriting(final_, true);
     if (fd_ < 0) fd_ = openForWriting(final_, false);
-    return fd_ >= 0 || createFailed(errno);
+    return fd_ >= 0 ? FileError() : createFailed(errno);
   }
   // A file is never written in place, not even where the folder takes no
   // new file: a failed run would leave it cut short.
@@ -114,26 +108,20 @@ bool OutputFile::open(const std::string& path, bool overwrite, bool followTarget
   temporaryNumber_ = rememberTemporary(temporary_);
   // The new file keeps the permissions of the one it replaces.
   if (exists && info.kind == Kind::file) copyPermissions(fd_, info.permissions);
-  return true;
+  return {};
 }
 
-bool OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
-  if (!waitForWrites()) return false;
-  if (position > maxFilePosition || length > maxFilePosition - position) {
-    printFileFailure(*messages_, FileFailure::seek, target_);
-    return false;
-  }
-  if (fd_ < 0 || !writeAllAt(fd_, static_cast<const uint8_t*>(buffer), length, position)) {
-    const int error = errno;
-    printFileFailure(*messages_, FileFailure::write, target_);
-    if (fd_ >= 0) messages_->systemReason(target_, error);
-    return false;
-  }
-  return true;
+FileError OutputFile::writeAt(const void* buffer, uint64_t position, size_t length) {
+  if (FileError error = waitForWrites(); error.failed()) return error;
+  if (position > maxFilePosition || length > maxFilePosition - position) return failure(FileFailure::seek);
+  if (fd_ < 0) return failure(FileFailure::write);
+  if (!writeAllAt(fd_, static_cast<const uint8_t*>(buffer), length, position))
+    return failure(FileFailure::write, errno);
+  return {};
 }
 
-bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket,
-                              uint32_t* sum) {
+FileError OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket,
+                                   uint32_t* sum) {
   ticket = 0;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (writes_ == nullptr || length == 0 || fd_ < 0 || position > maxFilePosition ||
@@ -144,15 +132,13 @@ bool OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t leng
   // A write that failed before stops the file.
   if (backgroundFailed_.load(std::memory_order_acquire)) return waitForWrites();
   ticket = lastTicket_ = writes_->submit(fd_, bytes, length, position, backgroundFailed_, sum);
-  return true;
+  return {};
 }
 
-bool OutputFile::waitForWrite(uint64_t ticket) {
+FileError OutputFile::waitForWrite(uint64_t ticket) {
   if (writes_ != nullptr && ticket != 0) writes_->waitQuietly(ticket);
-  if (!backgroundFailed_.load(std::memory_order_acquire)) return true;
-  if (!failureShown_) printFileFailure(*messages_, FileFailure::write, target_);
-  failureShown_ = true;
-  return false;
+  if (!backgroundFailed_.load(std::memory_order_acquire)) return {};
+  return failure(FileFailure::write);
 }
 
 void OutputFile::abandonWrites() {
@@ -173,40 +159,34 @@ bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) {
   return true;
 }
 
-bool OutputFile::commit() {
-  if (!waitForWrites()) {
+FileError OutputFile::commit() {
+  if (FileError error = waitForWrites(); error.failed()) {
     discard();
-    return false;
+    return error;
   }
-  if (fd_ < 0) {
-    printFileFailure(*messages_, FileFailure::write, target_);
-    return false;
-  }
+  if (fd_ < 0) return failure(FileFailure::write);
   const int fd = fd_;
   fd_ = -1;
   if (!closeFile(fd)) {
-    const int error = errno;
-    printFileFailure(*messages_, FileFailure::write, target_);
-    messages_->systemReason(target_, error);
+    FileError error = failure(FileFailure::write, errno);
     discard();
-    return false;
+    return error;
   }
   if (!temporary_.empty() && !renameOver(temporary_, final_)) {
-    createFailed(errno);
+    FileError error = createFailed(errno);
     discard();
-    return false;
+    return error;
   }
   forgetTemporary(temporaryNumber_);
   temporaryNumber_ = -1;
   temporary_.clear();
-  return true;
+  return {};
 }
 
 void OutputFile::discard() {
   abandonWrites();
   lastTicket_ = 0;
   backgroundFailed_ = false;
-  failureShown_ = false;
   if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
   if (!temporary_.empty()) removeFile(temporary_);

@@ -3,8 +3,8 @@
 // target and takes the target's name only when the command commits it: an
 // output that fails leaves an existing file of that name as it was and no
 // temporary file behind, also when a signal ends the run. No output ever
-// replaces a file the run reads. Every message names the target, never the
-// temporary file.
+// replaces a file the run reads. Failures come back as FileErrors naming the
+// target, never the temporary file.
 #pragma once
 
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "io/messages.h"
+#include "io/file_error.h"
 #include "io/output_guard.h"
 #include "io/write_behind.h"
 
@@ -26,36 +26,35 @@ class OutputFile {
  public:
   // Every target is checked against guard (none checks nothing), which also
   // counts the outputs that could not be created.
-  OutputFile(Messages& messages, OutputGuard* guard);
+  explicit OutputFile(OutputGuard* guard) : guard_(guard) {}
   // An output that was not committed is discarded.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Opens the output for writing. When overwriting is not allowed and an
-  // entry of that name exists, prints "Output file already exist, file %s.\n"
-  // and leaves it untouched. A target that is or leads to an input of the
-  // run is refused with "Output file is one of the input files, file %s.\n";
-  // "Create output file error, file %s.\n" (and the system's reason on
-  // standard error) when no file can be made beside the target. Both count
+  // entry of that name exists, fails with FileFailure::outputExists and
+  // leaves it untouched. A target that is or leads to an input of the run is
+  // refused with FileFailure::outputIsInput; FileFailure::create (with the
+  // system's reason) when no file can be made beside the target. Both count
   // with the guard as outputs that could not be made.
   //
   // A target that is a symbolic link replaces the file the link points to,
   // and the link stays: the user named that file. A target that exists and
   // is neither a regular file nor a link (a device such as /dev/null, a
   // pipe) is written directly.
-  bool create(const std::string& path, bool overwrite);
+  FileError create(const std::string& path, bool overwrite);
   // The same inside the output directory, with one difference: a link in
   // the folder is replaced itself, never followed out of the folder.
-  bool createIn(const std::string& directory, const std::string& name, bool overwrite);
+  FileError createIn(const std::string& directory, const std::string& name, bool overwrite);
 
   bool isOpen() const { return fd_ >= 0; }
   // The target as messages name it.
   const std::string& path() const { return target_; }
 
-  // Writes length bytes at position. "Seek error, file %s.\n" or
-  // "Write error, file %s.\n".
-  bool writeAt(const void* buffer, uint64_t position, size_t length);
+  // Writes length bytes at position. FileFailure::seek or FileFailure::write
+  // (with the system's reason).
+  FileError writeAt(const void* buffer, uint64_t position, size_t length);
 
   // Lets startWriteAt hand its writes to the run's background writer; none
   // (the default) writes at once.
@@ -64,39 +63,39 @@ class OutputFile {
   // caller fills another buffer meanwhile: the buffer must stay as it is
   // until the write's ticket (0 for a write made at once) has been waited
   // for. Every other call of this file waits for all its writes first. A
-  // background write that failed makes the first call that waits print
-  // "Write error, file %s.\n" and fail, and every later one fail. When sum
-  // is given, it receives the sum of the bytes (byteSum), made by whichever
-  // thread writes them: it holds once the ticket has been waited for.
-  bool startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket,
-                    uint32_t* sum = nullptr);
-  // Waits for the writes up to ticket; false when one of them failed.
-  bool waitForWrite(uint64_t ticket);
-  bool waitForWrites() { return waitForWrite(lastTicket_); }
-  // Waits for every write without a message: for a writer that gives up
+  // background write that failed makes every call that waits, from then on,
+  // fail with FileFailure::write. When sum is given, it receives the sum of
+  // the bytes (byteSum), made by whichever thread writes them: it holds once
+  // the ticket has been waited for.
+  FileError startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket,
+                         uint32_t* sum = nullptr);
+  // Waits for the writes up to ticket; FileFailure::write when one of them
+  // failed.
+  FileError waitForWrite(uint64_t ticket);
+  FileError waitForWrites() { return waitForWrite(lastTicket_); }
+  // Waits for every write and lets a failure go: for a writer that gives up
   // and frees its buffers.
   void abandonWrites();
 
-  // Reads length bytes written before at position; false, without a
-  // message, when they cannot be read back (a device or a pipe as target).
+  // Reads length bytes written before at position; false when they cannot
+  // be read back (a device or a pipe as target).
   bool readBack(void* buffer, uint64_t position, size_t length);
 
-  // The written file takes the target's name. "Write error, file %s.\n" when
-  // the data cannot be completed, "Create output file error, file %s.\n"
-  // (counted with the guard) when the target cannot be replaced; the output
-  // is discarded then.
-  bool commit();
+  // The written file takes the target's name. FileFailure::write when the
+  // data cannot be completed, FileFailure::create (counted with the guard)
+  // when the target cannot be replaced; the output is discarded then.
+  FileError commit();
 
   // Drops what was written: the temporary file goes, the target stays as it
   // was (a target written directly keeps what reached it).
   void discard();
 
  private:
-  bool open(const std::string& path, bool overwrite, bool followTargetLink);
+  FileError open(const std::string& path, bool overwrite, bool followTargetLink);
   // The create error with its reason, counted.
-  bool createFailed(int error);
+  FileError createFailed(int error);
+  FileError failure(FileFailure kind, int reason = 0) const { return FileError(kind, target_, reason); }
 
-  Messages* messages_;
   OutputGuard* guard_;
   std::string target_;     // as given, for messages
   std::string final_;      // the file that is replaced: the target or the end of its links
@@ -106,7 +105,6 @@ class OutputFile {
   WriteBehind* writes_ = nullptr;
   uint64_t lastTicket_ = 0;  // of the last write handed to writes_
   std::atomic<bool> backgroundFailed_{false};
-  bool failureShown_ = false;
 };
 
 }  // namespace vuk

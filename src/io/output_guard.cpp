@@ -10,17 +10,16 @@ void OutputGuard::protect(const std::string& path) {
   protected_.push_back({status.volume, status.index});
 }
 
-bool OutputGuard::refuses(const std::string& path, Messages& messages) {
+FileError OutputGuard::check(const std::string& path) {
   EntryStatus status;
-  if (protected_.empty() || !linkedStatus(path, status)) return false;  // not there yet: no input
+  if (protected_.empty() || !linkedStatus(path, status)) return {};  // not there yet: no input
   for (const Identity& input : protected_) {
     if (input.device == status.volume && input.inode == status.index) {
-      messages.message("Output file is one of the input files, file %s.\n", path.c_str());
       countFailure();
-      return true;
+      return FileError(FileFailure::outputIsInput, path);
     }
   }
-  return false;
+  return {};
 }
 
 }  // namespace vuk

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "io/messages.h"
+#include "io/file_error.h"
 
 namespace vuk {
 
@@ -25,12 +25,11 @@ class OutputGuard {
   // found).
   void protect(const std::string& path);
 
-  // True, with "Output file is one of the input files, file %s.\n" naming
-  // path, when path is or leads to a protected file; the refusal counts as
-  // an output that could not be made.
-  bool refuses(const std::string& path, Messages& messages);
+  // FileFailure::outputIsInput when path is or leads to a protected file;
+  // the refusal counts as an output that could not be made.
+  FileError check(const std::string& path);
 
-  // An output that could not be created (its message has been printed).
+  // An output that could not be created.
   void countFailure() { failures_.fetch_add(1, std::memory_order_relaxed); }
   uint32_t failures() const { return failures_.load(std::memory_order_relaxed); }
 

@@ -43,7 +43,7 @@ uint64_t ReadAheadSource::fillEnd(uint64_t position, uint64_t end) const {
   return end;
 }
 
-bool ReadAheadSource::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
+FileError ReadAheadSource::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
   if (length == 0 || length > windowLimit / 2 || position > UINT64_MAX - length)
     return source_->readAt(buffer, position, length, key);
   if (!inWindow(position, length)) {
@@ -57,7 +57,7 @@ bool ReadAheadSource::readAt(void* buffer, uint64_t position, size_t length, uin
   auto* bytes = static_cast<uint8_t*>(buffer);
   std::memcpy(bytes, window_.data() + (position - windowStart_), length);
   scrambleBuffer(bytes, length, key);
-  return true;
+  return {};
 }
 
 }  // namespace vuk

@@ -5,7 +5,7 @@
 // each other, come in with a single read. The window holds the bytes as
 // stored; each read unscrambles its own copy with its own key. A read the
 // window cannot hold, or one the source cannot deliver in full, goes to the
-// source itself and succeeds or fails there, with the source's message.
+// source itself and succeeds or fails there, with the source's error.
 #pragma once
 
 #include <cstddef>
@@ -34,12 +34,11 @@ class ReadAheadSource : public ByteSource {
   // expected: ranges the reads will probably touch, in any order.
   ReadAheadSource(std::unique_ptr<ByteSource> source, std::vector<ByteRange> expected);
 
-  bool readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const override;
+  FileError readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const override;
   size_t readSome(void* buffer, uint64_t position, size_t length) const override {
     return source_->readSome(buffer, position, length);
   }
-  bool size(uint64_t& size) const override { return source_->size(size); }
-  Messages& messages() const override { return source_->messages(); }
+  FileError size(uint64_t& size) const override { return source_->size(size); }
 
  private:
   bool inWindow(uint64_t position, size_t length) const;

@@ -12,26 +12,27 @@ constexpr size_t flushSize = 64 * 1024;
 
 }  // namespace
 
-bool TextOutput::create(const std::string& directory, const std::string& name, bool overwrite) {
+FileError TextOutput::create(const std::string& directory, const std::string& name, bool overwrite) {
   pending_.clear();
   position_ = 0;
-  failed_ = false;
+  failure_ = FileError();
   return file_.createIn(directory, name, overwrite);
 }
 
-bool TextOutput::write(std::string_view text) {
-  if (failed_ || !file_.isOpen()) return false;
+FileError TextOutput::write(std::string_view text) {
+  if (failure_.failed()) return failure_;
+  if (!file_.isOpen()) return FileError(FileFailure::write, file_.path());
   try {
     pending_.append(text);
   } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    failed_ = true;
-    return false;
+    failure_ = FileError(FileFailure::outOfMemory, file_.path());
+    return failure_;
   }
-  return pending_.size() < flushSize || flush();
+  if (pending_.size() < flushSize) return {};
+  return flush();
 }
 
-bool TextOutput::print(const char* format, ...) {
+FileError TextOutput::print(const char* format, ...) {
   char small[512];
   va_list args;
   va_start(args, format);
@@ -43,9 +44,8 @@ bool TextOutput::print(const char* format, ...) {
   try {
     large.assign(static_cast<size_t>(length) + 1, '\0');
   } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    failed_ = true;
-    return false;
+    failure_ = FileError(FileFailure::outOfMemory, file_.path());
+    return failure_;
   }
   va_start(args, format);
   std::vsnprintf(large.data(), large.size(), format, args);
@@ -54,26 +54,22 @@ bool TextOutput::print(const char* format, ...) {
   return write(large);
 }
 
-bool TextOutput::flush() {
-  if (failed_) return false;
-  if (pending_.empty()) return true;
-  // The output prints "Write error, file %s.\n" itself.
-  if (!file_.writeAt(pending_.data(), position_, pending_.size())) {
-    failed_ = true;
-    return false;
-  }
+FileError TextOutput::flush() {
+  if (failure_.failed()) return failure_;
+  if (pending_.empty()) return {};
+  failure_ = file_.writeAt(pending_.data(), position_, pending_.size());
+  if (failure_.failed()) return failure_;
   position_ += pending_.size();
   pending_.clear();
-  return true;
+  return {};
 }
 
-bool TextOutput::close() {
-  if (!file_.isOpen()) return false;
-  if (!flush()) {
+FileError TextOutput::close() {
+  if (!file_.isOpen()) return failure_.failed() ? failure_ : FileError(FileFailure::write, file_.path());
+  if (FileError error = flush(); error.failed()) {
     file_.discard();
-    return false;
+    return error;
   }
-  // The commit reports a failed close or rename itself.
   return file_.commit();
 }
 

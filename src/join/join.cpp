@@ -101,16 +101,16 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
     return false;
   }
   // Refused before anything is planned; the output checks it again.
-  if (context.outputs != nullptr && context.outputs->refuses(settings.outputName, messages)) return false;
+  if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName))) return false;
   warnRepeatedMapNumbers(inputs, messages);
 
   ImageLayout layout;
   if (!planImage(layout, inputs, planSettings(settings), messages)) return false;
 
-  OutputFile output(messages, context.outputs);
-  if (!output.create(settings.outputName, true)) return false;
-  std::unique_ptr<ImageWriter> writer = ImageWriter::begin(layout, settings.header, output, context);
-  if (!writer) return false;
+  OutputFile output(context.outputs);
+  if (reportFailure(messages, output.create(settings.outputName, true))) return false;
+  std::unique_ptr<ImageWriter> writer;
+  if (reportFailure(messages, ImageWriter::begin(layout, settings.header, output, context, writer))) return false;
 
   MpsRecords records(messages);
   const PassSettings passes = passSettings(settings, messages);
@@ -125,12 +125,10 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
   mps.withoutSubfile = settings.withoutMps;
   mps.name = settings.mpsName;
   ok = ok && writeJoinMps(*writer, records, inputs, mps, messages);
-  if (ok) {
-    messages.line("Writing: header");
-    ok = writer->finish();
-  }
-  // An output that is not committed goes with the object.
-  return ok && output.commit();
+  if (!ok) return false;  // the output that is not committed goes with the object
+  messages.line("Writing: header");
+  if (reportFailure(messages, writer->finish())) return false;
+  return !reportFailure(messages, output.commit());
 }
 
 }  // namespace vuk

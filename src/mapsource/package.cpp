@@ -23,7 +23,7 @@ bool packageReplacesNoInput(const MapsetSummary& summary, const std::string& fol
   std::vector<std::string> names = {filesName + ".mp", filesName + ".tdb", "install.bat", "uninstall.bat"};
   if (summary.numberedMapCount != 0) names.push_back(filesName + ".mdx");
   for (const std::string& name : names)
-    if (context.outputs->refuses(joinOutputPath(folder, name), context.messages)) return false;
+    if (reportFailure(context.messages, context.outputs->check(joinOutputPath(folder, name)))) return false;
   return true;
 }
 

@@ -7,10 +7,11 @@ namespace vuk {
 PackageFileResult writePackageFile(const std::string& folder, const std::string& name, const void* data, size_t size,
                                    const RunContext& context, bool announce) {
   Messages& messages = context.messages;
-  OutputFile output(messages, context.outputs);
-  if (!output.createIn(folder, name, true)) return PackageFileResult::notCreated;
+  OutputFile output(context.outputs);
+  if (reportFailure(messages, output.createIn(folder, name, true))) return PackageFileResult::notCreated;
   if (announce) messages.message("Write file %s\n", name.c_str());
-  if (!output.writeAt(data, 0, size) || !output.commit()) return PackageFileResult::writeFailed;
+  if (reportFailure(messages, output.writeAt(data, 0, size)) || reportFailure(messages, output.commit()))
+    return PackageFileResult::writeFailed;
   return PackageFileResult::written;
 }
 

@@ -31,7 +31,7 @@ void fillUncovered(std::vector<BytePatch>& patches, uint64_t from, uint64_t to) 
 const ByteSource* InPlaceEdit::openForReading() {
   if (source_) return source_.get();
   auto source = std::make_unique<FileSource>();
-  if (!source->open(file_.path, messages_)) return nullptr;
+  if (reportFailure(messages_, source->open(file_.path))) return nullptr;
   source_ = std::move(source);
   return source_.get();
 }
@@ -42,13 +42,14 @@ void InPlaceEdit::headerBytes(uint32_t from, uint32_t length) {
 }
 
 bool InPlaceEdit::directoryEntries(const Subfile& subfile, uint32_t size) {
-  return directoryEntryPatches(file_, subfile.firstSlot, size, patches_, messages_);
+  return !reportFailure(messages_, directoryEntryPatches(file_, subfile.firstSlot, size, patches_));
 }
 
 bool InPlaceEdit::subfileBytes(const Subfile& subfile, uint32_t offset, const void* data, uint32_t length,
                                bool padToBlockEnd) {
   if (!mayWrite(subfile, offset, length)) return false;
-  return subfilePatches(file_, subfile.firstSlot, offset, data, length, padToBlockEnd, patches_, messages_);
+  return !reportFailure(messages_,
+                        subfilePatches(file_, subfile.firstSlot, offset, data, length, padToBlockEnd, patches_));
 }
 
 bool InPlaceEdit::mayWrite(const Subfile& subfile, uint32_t offset, uint32_t length) {
@@ -67,11 +68,12 @@ void InPlaceEdit::fileBytes(uint64_t position, const void* data, size_t length) 
 
 bool InPlaceEdit::write(ChecksumRule rule) {
   uint64_t size = 0;
-  if (!handle_.size(size)) return false;
+  if (reportFailure(messages_, handle_.size(size))) return false;
   const uint64_t grownSize = file_.isStandalone() ? 0 : file_.fileSize;
   if (grownSize > size) fillUncovered(patches_, size, grownSize);
   PatchOutcome outcome;
-  const bool ok = applyBytePatches(handle_, file_.scrambleByte(), patches_, rule, grownSize, messages_, &outcome);
+  const bool ok =
+      !reportFailure(messages_, applyBytePatches(handle_, file_.scrambleByte(), patches_, rule, grownSize, &outcome));
   if (rule == ChecksumRule::keep && file_.headerArea.size() > checksumPosition && (ok || outcome.bytesWritten != 0))
     file_.headerArea[checksumPosition] = outcome.checksum;
   handle_.close();

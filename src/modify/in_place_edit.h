@@ -25,7 +25,7 @@ class InPlaceEdit {
   InPlaceEdit& operator=(const InPlaceEdit&) = delete;
 
   // Opens the file for update ("Open error, file %s.\n").
-  bool open() { return handle_.openForUpdate(file_.path, messages_); }
+  bool open() { return !reportFailure(messages_, handle_.openForUpdate(file_.path)); }
   // Opens it for reading as well, for reads through the block lists, once;
   // closed with the edit. None when it cannot be opened.
   const ByteSource* openForReading();

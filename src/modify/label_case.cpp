@@ -68,7 +68,8 @@ bool changeLabelCase(ImgFile& file, const ModifySettings& settings, const RunCon
       return false;
     }
     const ByteSource* source = edit.openForReading();
-    if (source == nullptr || !readFromSubfile(file, *source, subfile.firstSlot, offset, labels.data(), size))
+    if (source == nullptr ||
+        reportFailure(messages, readFromSubfile(file, *source, subfile.firstSlot, offset, labels.data(), size)))
       return false;
     convertCase(settings.labelCase, *codePage, labels.data(), labels.size());
     if (settings.verbose) messages.message("  Map %s labels modified.\n", name.c_str());

@@ -192,7 +192,7 @@ bool shiftJcvIds(ImgFile& file, const ModifySettings& settings, const RunContext
   const ByteSource* source = edit.openForReading();
   if (source == nullptr) return false;
   uint8_t head[headLength];
-  if (!source->readAt(head, 0, headLength)) return false;
+  if (reportFailure(messages, source->readAt(head, 0, headLength))) return false;
   const int32_t offset = static_cast<int32_t>(readU32(head + 0x21));
   const uint32_t recordSize = readU16(head + 0x25);
   const int32_t size = static_cast<int32_t>(readU32(head + 0x27));
@@ -207,7 +207,8 @@ bool shiftJcvIds(ImgFile& file, const ModifySettings& settings, const RunContext
     messages.outOfMemory();
     return false;
   }
-  if (!source->readAt(section.data(), static_cast<uint64_t>(offset), section.size())) return false;
+  if (reportFailure(messages, source->readAt(section.data(), static_cast<uint64_t>(offset), section.size())))
+    return false;
   for (size_t at = 0; at + 4 <= section.size(); at += recordSize) {
     const uint32_t oldValue = readU32(section.data() + at);
     const uint32_t newValue = static_cast<uint32_t>(oldValue + shift);

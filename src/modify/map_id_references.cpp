@@ -55,7 +55,9 @@ void warnRepeated(Messages& messages, uint32_t id) {
 bool updateSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile, const SectionLayout& layout,
                    const MapIdTable& table, ReferenceUpdate& update) {
   std::vector<uint8_t> head(layout.headLength);
-  if (!readFromSubfile(file, source, subfile.firstSlot, 0, head.data(), layout.headLength)) return false;
+  if (reportFailure(update.messages,
+                    readFromSubfile(file, source, subfile.firstSlot, 0, head.data(), layout.headLength)))
+    return false;
   const uint32_t offset = readU32(head.data() + layout.offsetField);
   const uint32_t size = readU32(head.data() + layout.sizeField);
   const uint32_t recordSize = readU16(head.data() + layout.recordSizeField);
@@ -74,7 +76,8 @@ bool updateSection(const ImgFile& file, const ByteSource& source, const Subfile&
     update.messages.outOfMemory();
     return false;
   }
-  if (!readFromSubfile(file, source, subfile.firstSlot, offset, section.data(), size)) return false;
+  if (reportFailure(update.messages, readFromSubfile(file, source, subfile.firstSlot, offset, section.data(), size)))
+    return false;
   const uint32_t familyId = familyIdFromName(subfile.name);
   if (update.verbose) update.messages.message("  subfile %s\n", subfile.nameType().c_str());
 

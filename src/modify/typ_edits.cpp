@@ -34,7 +34,8 @@ bool readTypFile(const ImgFile& typFile, std::vector<uint8_t>& data, Messages& m
     return false;
   }
   FileHandle handle;
-  return handle.openForReading(typFile.path, messages) && handle.readAt(data.data(), 0, data.size());
+  return !reportFailure(messages, handle.openForReading(typFile.path)) &&
+         !reportFailure(messages, handle.readAt(data.data(), 0, data.size()));
 }
 
 // The model of a TYP subfile after new bytes went into it.

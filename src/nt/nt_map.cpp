@@ -13,7 +13,7 @@
 
 #include "img/block_io.h"
 #include "io/bytes.h"
-#include "io/message_texts.h"
+#include "io/file_error.h"
 #include "nt/gmp_header.h"
 #include "nt/header_relocation.h"
 
@@ -60,8 +60,9 @@ bool loadPart(const ImgFile& file, const ByteSource& source, const Subfile& subf
     messages.outOfMemory();
     return false;
   }
-  if (!readSubfileBytes(file, source, subfile, 0, part.bytes.data(), subfile.size)) {
-    printFileFailure(messages, FileFailure::read, file.path);
+  // The read's own failure, then the conversion's: the map was not read.
+  if (reportFailure(messages, readSubfileBytes(file, source, subfile, 0, part.bytes.data(), subfile.size))) {
+    reportFailure(messages, FileError(FileFailure::read, file.path));
     return false;
   }
   part.subfile = &subfile;

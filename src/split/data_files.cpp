@@ -1,9 +1,9 @@
 #include "split/data_files.h"
 
 #include "img/block_io.h"
+#include "io/file_error.h"
 #include "io/file_handle.h"
 #include "io/format.h"
-#include "io/message_texts.h"
 #include "io/output_file.h"
 #include "split/output_names.h"
 #include "split/plain_copy.h"
@@ -21,16 +21,16 @@ bool writeDataFile(const ImgFile& file, const ByteSource& source, const ImgMap& 
   else
     messages.message("Write data %8s -> %16s\n", map.nameText().c_str(), name.c_str());
 
-  OutputFile output(messages, context.run.outputs);
-  if (!output.createIn(context.settings.outputPath, name, false)) return true;  // passed over
-  PlainCopy copy(output, messages);
+  OutputFile output(context.run.outputs);
+  if (reportFailure(messages, output.createIn(context.settings.outputPath, name, false))) return true;  // passed over
+  PlainCopy copy(output);
   for (const Subfile& subfile : file.subfilesOf(map)) {
-    const bool copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    const FileError copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
       return readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
     });
-    if (!copied) return false;
+    if (reportFailure(messages, copied)) return false;
   }
-  if (!output.commit()) return false;
+  if (reportFailure(messages, output.commit())) return false;
   record.written = true;
   return true;
 }
@@ -47,24 +47,24 @@ bool copyStandaloneInput(const ImgFile& file, const MapSplitRules& rules, const 
     return true;
   }
   messages.message("Split map, data file %s.\n", file.path.c_str());
-  OutputFile output(messages, context.run.outputs);
-  if (!output.createIn(directory, base, true)) return false;
+  OutputFile output(context.run.outputs);
+  if (reportFailure(messages, output.createIn(directory, base, true))) return false;
   if (context.settings.verbose)
     messages.message("Write data %s, len. %9llu\n", base.c_str(), static_cast<unsigned long long>(file.fileSize));
   else
     messages.message("Write data %s\n", base.c_str());
   FileSource source;
-  if (!source.open(file.path, messages)) return false;
-  PlainCopy copy(output, messages);
-  const bool copied = copy.append(file.fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+  if (reportFailure(messages, source.open(file.path))) return false;
+  PlainCopy copy(output);
+  const FileError copied = copy.append(file.fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
     return source.readAt(buffer, offset, count);
   });
-  return copied && output.commit();
+  return !reportFailure(messages, copied) && !reportFailure(messages, output.commit());
 }
 
 bool finishMapOutput(bool succeeded, const ImgMap& map, const MapSplitRecord& record, const SplitContext& context) {
   if (!succeeded) {
-    printFileFailure(context.messages(), FileFailure::write, map.nameText());
+    reportFailure(context.messages(), FileError(FileFailure::write, map.nameText()));
     return false;
   }
   return !record.written || context.list.add(record.fileName);
@@ -78,7 +78,7 @@ bool splitInputTypOnly(const ImgFile& file, const MapSplitRules& rules, const Sp
   messages.message("Split map %s.\n", file.path.c_str());
   record.maps.assign(file.maps.size(), MapSplitRecord{});
   FileSource source;
-  if (!source.open(file.path, messages)) return false;
+  if (reportFailure(messages, source.open(file.path))) return false;
   bool ok = true;
   for (const auto& [index, map] : file.mapsInOrder()) {
     if (map.mapClass != classTyp) continue;

@@ -13,7 +13,7 @@ constexpr size_t longestKeptBaseName = 79;
 
 // Opens a text output that replaces an existing file.
 bool createText(TextOutput& text, const std::string& name, const SplitContext& context) {
-  return text.create(context.settings.outputPath, name, true);
+  return !reportFailure(context.messages(), text.create(context.settings.outputPath, name, true));
 }
 
 // Writes the template of one map; nothing when it has no level to describe
@@ -24,24 +24,26 @@ bool writeMapSource(const TreInfo& tre, uint32_t codePage, const std::array<char
   if (!source) return true;
   const std::string name = mapSourceFileName(mapName);
   context.messages().message("Writing: %s\n", name.c_str());
-  TextOutput text(context.messages(), context.run.outputs);
+  TextOutput text(context.run.outputs);
   if (!createText(text, name, context)) return true;
-  return text.write(*source) && text.close();
+  return !reportFailure(context.messages(), text.write(*source)) && !reportFailure(context.messages(), text.close());
 }
 
 // The list of one input, while it is written.
 class BoxList {
  public:
-  BoxList(const ImgFile& file, const SplitContext& context) : text_(context.messages(), context.run.outputs) {
+  BoxList(const ImgFile& file, const SplitContext& context)
+      : messages_(context.messages()), text_(context.run.outputs) {
     const std::string name = boxListFileName(file.path);
     open_ = !name.empty() && createText(text_, name, context);
   }
   bool add(const TreInfo& tre, const std::array<char, 8>& mapName) {
-    return !open_ || text_.write(boxListEntry(tre, mapName));
+    return !open_ || !reportFailure(messages_, text_.write(boxListEntry(tre, mapName)));
   }
-  bool close() { return !open_ || text_.close(); }
+  bool close() { return !open_ || !reportFailure(messages_, text_.close()); }
 
  private:
+  Messages& messages_;
   TextOutput text_;
   bool open_ = false;
 };

@@ -72,10 +72,10 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
 
   char name[32];
   std::snprintf(name, sizeof name, "FAM_%04u.img", family.familyId);
-  OutputFile output(messages, context.run.outputs);
-  if (!output.createIn(context.settings.outputPath, name, false)) return true;  // passed over
-  std::unique_ptr<ImageWriter> writer = ImageWriter::begin(layout, HeaderSettings{}, output, context.run);
-  if (!writer) return false;
+  OutputFile output(context.run.outputs);
+  if (reportFailure(messages, output.createIn(context.settings.outputPath, name, false))) return true;  // passed over
+  std::unique_ptr<ImageWriter> writer;
+  if (reportFailure(messages, ImageWriter::begin(layout, HeaderSettings{}, output, context.run, writer))) return false;
 
   MpsRecords records(messages);
   PassSettings passes;
@@ -87,7 +87,7 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
                       context.settings.mpsName, messages))
     return false;
   messages.line("Writing: header");
-  return writer->finish() && output.commit();
+  return !reportFailure(messages, writer->finish()) && !reportFailure(messages, output.commit());
 }
 
 }  // namespace

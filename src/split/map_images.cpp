@@ -69,7 +69,7 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
 // under way. Its header is written and the file committed when its map's
 // turn comes.
 struct ImageInProgress {
-  ImageInProgress(Messages& messages, OutputGuard* guard) : output(messages, guard) {}
+  explicit ImageInProgress(OutputGuard* guard) : output(guard) {}
   OutputFile output;
   std::unique_ptr<ImageWriter> writer;  // goes before the output it writes to
 };
@@ -99,15 +99,16 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& 
 
   std::unique_ptr<ImageInProgress> image;
   try {
-    image = std::make_unique<ImageInProgress>(messages, context.run.outputs);
+    image = std::make_unique<ImageInProgress>(context.run.outputs);
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     return false;
   }
-  if (!image->output.createIn(context.settings.outputPath, name.name, false)) return true;  // passed over
-  image->writer = ImageWriter::begin(plan, HeaderSettings{}, image->output, context.run);
+  if (reportFailure(messages, image->output.createIn(context.settings.outputPath, name.name, false)))
+    return true;  // passed over
+  if (reportFailure(messages, ImageWriter::begin(plan, HeaderSettings{}, image->output, context.run, image->writer)))
+    return false;
   ImageWriter* writer = image->writer.get();
-  if (!writer) return false;
 
   CopySettings copy;
   copy.rename = rename;
@@ -128,7 +129,7 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& 
   }
 
   writer->setDescription(record.package.description);
-  if (!writer->endData()) return false;
+  if (reportFailure(messages, writer->endData())) return false;
   started = std::move(image);
   return true;
 }
@@ -196,10 +197,8 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
 
   const MapPlans plans = planMaps(file, rules, context.settings.shortHeader);
   uint32_t nextFreeNumber = rules.firstFreeNumber(file);
-  // Images read through a handle that reports to the sink of their step,
-  // data files through the same handle reporting to the input's sink.
   FileSource ownSource;
-  if (!ownSource.open(file.path, messages)) return false;
+  if (reportFailure(messages, ownSource.open(file.path))) return false;
 
   // With several images the run's second thread writes whole images, each
   // thread its own, the other thread reading the input through a handle of
@@ -208,9 +207,8 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
   // image's header waits until the next map is written, which its last
   // writes overlap.
   WriteBehind* const other = context.run.writes;
-  Messages quiet;  // without a second handle every map is written here
-  FileSource otherSource;
-  const bool share = other != nullptr && imageMaps(file, rules) >= 2 && otherSource.open(file.path, quiet);
+  FileSource otherSource;  // without a second handle every map is written here
+  const bool share = other != nullptr && imageMaps(file, rules) >= 2 && !otherSource.open(file.path).failed();
   WriteBehind* const ownWrites = share ? nullptr : other;
 
   // The steps in map order; those from first on have not ended yet.
@@ -240,7 +238,8 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
     if (step.ticket != 0) other->waitFor(step.ticket);
     MapSplitRecord& done = record.maps[step.index];
     if (step.image) {
-      done.written = step.succeeded = step.image->writer->writeHeader() && step.image->output.commit();
+      done.written = step.succeeded = !reportFailure(step.notes, step.image->writer->writeHeader()) &&
+                                      !reportFailure(step.notes, step.image->output.commit());
       step.image.reset();
     }
     messages.absorb(step.notes);
@@ -281,8 +280,7 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
         MapStep* const taken = step.get();
         try {
           taken->copy = [&, taken, index = index, name, kindMask = treatment.kindMask](bool onSecondThread) {
-            FileSource& source = onSecondThread ? otherSource : ownSource;
-            source.reportTo(taken->notes);
+            const FileSource& source = onSecondThread ? otherSource : ownSource;
             try {
               taken->succeeded = writeMapImage(file, file.maps[index], name, plans.layouts[index], kindMask, rules,
                                                taken->context, record.maps[index], taken->image, source);
@@ -297,14 +295,12 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
           taken->succeeded = false;
         }
       } else {
-        ownSource.reportTo(step->notes);
         step->succeeded = writeMapImage(file, map, name, plans.layouts[index], treatment.kindMask, rules, step->context,
                                         mapRecord, step->image, ownSource);
       }
     } else if (treatment.output == MapOutput::dataFile) {
       // Written in turn, with nothing before it left to end.
       if (!(ok = settleAll())) break;
-      ownSource.reportTo(messages);
       step->succeeded = writeDataFile(file, ownSource, map, context, mapRecord);
     }
     const bool failed = step->ticket == 0 && !step->succeeded;  // known here

@@ -140,11 +140,12 @@ uint32_t MapSourceRules::addedDemSize(const ImgFile& file, const ImgMap& map) co
 }
 
 bool MapSourceRules::appendAddedDem(const ImgFile& file, const ImgMap& map, ImageWriter& writer,
-                                    const std::array<char, 8>& name, Messages&) const {
+                                    const std::array<char, 8>& name, Messages& messages) const {
   const TreInfo* tre = file.tre(map);
   if (tre == nullptr) return true;
   const std::vector<uint8_t> dem = buildEmptyDem(mapBounds(*tre), treDate(*tre), demLevelCount(*tre));
-  return writer.append(dem.data(), dem.size()) && writer.endSubfile(directoryName(name, {'D', 'E', 'M'}));
+  if (reportFailure(messages, writer.append(dem.data(), dem.size()))) return false;
+  return !reportFailure(messages, writer.endSubfile(directoryName(name, {'D', 'E', 'M'})));
 }
 
 bool MapSourceRules::finishRun(std::span<const ImgFile> inputs, std::span<const InputSplitRecord> records,

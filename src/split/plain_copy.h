@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "io/messages.h"
+#include "io/file_error.h"
 #include "io/output_file.h"
 
 namespace vuk {
@@ -17,18 +17,18 @@ class PlainCopy {
   static constexpr uint32_t largestPiece = 256u << 10;
 
   // Supplies count bytes from offset on (counted within one append) into
-  // buffer; prints its own message when it fails.
-  using PieceReader = std::function<bool(uint8_t* buffer, uint64_t offset, uint32_t count)>;
+  // buffer.
+  using PieceReader = std::function<FileError(uint8_t* buffer, uint64_t offset, uint32_t count)>;
 
-  PlainCopy(OutputFile& output, Messages& messages) : output_(output), messages_(messages) {}
+  explicit PlainCopy(OutputFile& output) : output_(output) {}
 
-  // Appends length bytes behind what was written so far. "Out of memeory."
-  // when no buffer can be had; the reader's and the output's messages.
-  bool append(uint64_t length, const PieceReader& read);
+  // Appends length bytes behind what was written so far. Fails with
+  // FileFailure::outOfMemory when no buffer can be had, or with the
+  // reader's or the output's failure.
+  FileError append(uint64_t length, const PieceReader& read);
 
  private:
   OutputFile& output_;
-  Messages& messages_;
   std::vector<uint8_t> buffer_;
   uint64_t position_ = 0;
 };

@@ -10,7 +10,8 @@ constexpr const char* listName = "split.lst";
 }  // namespace
 
 void SplitList::open(const std::string& directory, bool verbose) {
-  if (!text_.create(directory, listName, true)) {
+  failed_ = false;
+  if (reportFailure(messages_, text_.create(directory, listName, true))) {
     messages_.countWarning();
     return;
   }
@@ -20,13 +21,16 @@ void SplitList::open(const std::string& directory, bool verbose) {
 
 bool SplitList::add(const std::string& name) {
   if (!active_) return true;
-  return text_.write(name) && text_.write("\n");
+  if (failed_) return false;
+  failed_ = reportFailure(messages_, text_.write(name)) || reportFailure(messages_, text_.write("\n"));
+  return !failed_;
 }
 
 bool SplitList::close() {
   if (!active_) return true;
   active_ = false;
-  return text_.close();
+  FileError closed = text_.close();
+  return !failed_ && !reportFailure(messages_, closed);
 }
 
 }  // namespace vuk

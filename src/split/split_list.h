@@ -11,7 +11,7 @@ namespace vuk {
 
 class SplitList {
  public:
-  SplitList(Messages& messages, OutputGuard* guard) : messages_(messages), text_(messages, guard) {}
+  SplitList(Messages& messages, OutputGuard* guard) : messages_(messages), text_(guard) {}
 
   // Creates split.lst in the directory, replacing an existing one. A list
   // that cannot be made costs one warning and the split goes on without
@@ -23,13 +23,15 @@ class SplitList {
   bool add(const std::string& name);
 
   // Writes the rest and gives the list its name; true without a list.
-  // "Write error, file %s.\n" when that fails.
+  // "Write error, file %s.\n" when that fails; false, without a message,
+  // after a failed add.
   bool close();
 
  private:
   Messages& messages_;
   TextOutput text_;
   bool active_ = false;
+  bool failed_ = false;  // a write failed and was reported
 };
 
 }  // namespace vuk

@@ -17,13 +17,13 @@ bool writeSubfile(const ImgFile& file, const ByteSource& source, const Subfile& 
     messages.message("Write subfile %s, len. %9u\n", name.c_str(), subfile.size);
   else
     messages.message("Write subfile %s\n", name.c_str());
-  OutputFile output(messages, context.run.outputs);
-  if (!output.createIn(context.settings.outputPath, name, false)) return true;
-  PlainCopy copy(output, messages);
-  const bool copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+  OutputFile output(context.run.outputs);
+  if (reportFailure(messages, output.createIn(context.settings.outputPath, name, false))) return true;
+  PlainCopy copy(output);
+  const FileError copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
     return readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
   });
-  return copied && output.commit() && context.list.add(name);
+  return !reportFailure(messages, copied) && !reportFailure(messages, output.commit()) && context.list.add(name);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ bool writeSubfile(const ImgFile& file, const ByteSource& source, const Subfile& 
 bool splitInputSubfiles(const ImgFile& file, const SplitContext& context) {
   if (file.isStandalone()) return true;
   FileSource source;
-  if (!source.open(file.path, context.messages())) return false;
+  if (reportFailure(context.messages(), source.open(file.path))) return false;
   bool ok = true;
   for (const Subfile& subfile : file.subfiles) {
     if (subfile.kind == kindNone) continue;

@@ -34,7 +34,7 @@ const ByteSource* CategoryPasses::openInput(const ImgFile& file, std::unique_ptr
   for (const OpenInput& input : opened_)
     if (input.file == &file) return input.source.get();
   auto source = std::make_unique<FileSource>();
-  if (!source->open(file.path, messages_)) return nullptr;
+  if (reportFailure(messages_, source->open(file.path))) return nullptr;
   try {
     if (opened_.size() < mostInputsKeptOpen) {
       opened_.push_back({&file, std::move(source)});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "io/file_error.h"
 #include "io/format.h"
 #include "writer/mps_records.h"
 
@@ -238,7 +239,7 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   for (const ImgFile& file : inputs) countBlocks(layout, file, selection);
   // A directory entry holds a 32-bit size: a larger unit cannot be described.
   if (!chooseLayout(layout) || layout.unitTooLarge) {
-    messages.line("Total file length too big.");
+    reportFailure(messages, FileError(FileFailure::tooLarge, std::string()));
     return false;
   }
   if (entriesFor(largest, layout.blockSize) > maxEntriesPerSubfile) {

@@ -9,7 +9,6 @@
 #include "img/header_sector.h"
 #include "io/byte_sum.h"
 #include "io/bytes.h"
-#include "io/message_texts.h"
 #include "writer/format_limits.h"
 
 namespace vuk {
@@ -53,52 +52,46 @@ DiskGeometry diskGeometry(uint64_t fileBytes) {
   return g;
 }
 
-ImageWriter::ImageWriter(const Shape& shape, OutputFile& output, Messages& messages)
-    : output_(output),
-      messages_(messages),
-      blockSize_(shape.blockSize),
-      headerBase_(shape.headerBase),
-      headerBytes_(shape.headerBytes) {}
+ImageWriter::ImageWriter(const Shape& shape, OutputFile& output)
+    : output_(output), blockSize_(shape.blockSize), headerBase_(shape.headerBase), headerBytes_(shape.headerBytes) {}
 
-std::unique_ptr<ImageWriter> ImageWriter::begin(const ImageLayout& plan, const HeaderSettings& header,
-                                                OutputFile& output, const RunContext& context) {
-  return start({plan.blockSize, plan.headerBase, plan.headerBytes}, header, output, context);
+FileError ImageWriter::begin(const ImageLayout& plan, const HeaderSettings& header, OutputFile& output,
+                             const RunContext& context, std::unique_ptr<ImageWriter>& writer) {
+  return start({plan.blockSize, plan.headerBase, plan.headerBytes}, header, output, context, writer);
 }
 
-std::unique_ptr<ImageWriter> ImageWriter::begin(const MapLayout& plan, const HeaderSettings& header,
-                                                OutputFile& output, const RunContext& context) {
-  return start({plan.blockSize, plan.headerBase, plan.headerBytes}, header, output, context);
+FileError ImageWriter::begin(const MapLayout& plan, const HeaderSettings& header, OutputFile& output,
+                             const RunContext& context, std::unique_ptr<ImageWriter>& writer) {
+  return start({plan.blockSize, plan.headerBase, plan.headerBytes}, header, output, context, writer);
 }
 
-std::unique_ptr<ImageWriter> ImageWriter::start(const Shape& shape, const HeaderSettings& header,
-                                                OutputFile& output, const RunContext& context) {
-  Messages& messages = context.messages;
+FileError ImageWriter::start(const Shape& shape, const HeaderSettings& header, OutputFile& output,
+                             const RunContext& context, std::unique_ptr<ImageWriter>& writer) {
+  writer.reset();
   // The header area holds the header sector, the directory's first entry
   // and whole blocks.
-  if (shape.headerBase < 1024 || shape.headerBytes < shape.headerBase + directoryEntrySize ||
-      shape.blockSize == 0 || shape.blockSize > maxBlockSize || shape.headerBytes % shape.blockSize != 0) {
-    printFileFailure(messages, FileFailure::writeStructure, output.path());
-    return nullptr;
-  }
-  std::unique_ptr<ImageWriter> writer;
+  if (shape.headerBase < 1024 || shape.headerBytes < shape.headerBase + directoryEntrySize || shape.blockSize == 0 ||
+      shape.blockSize > maxBlockSize || shape.headerBytes % shape.blockSize != 0)
+    return FileError(FileFailure::writeStructure, output.path());
+  std::unique_ptr<ImageWriter> made;
   try {
-    writer.reset(new ImageWriter(shape, output, messages));
-    writer->allocate();
+    made.reset(new ImageWriter(shape, output));
+    made->allocate();
   } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return nullptr;
+    return FileError(FileFailure::outOfMemory, output.path());
   }
-  writer->buildHeader(header, context.time);
+  made->buildHeader(header, context.time);
   output.writeInBackground(context.writes);
   DirectoryName blank;
   blank.fill(' ');
-  if (!writer->addDirectoryEntries(shape.headerBytes, blank)) return nullptr;
-  uint8_t* entry = writer->headerAt(shape.headerBase);
+  if (FileError error = made->addDirectoryEntries(shape.headerBytes, blank); error.failed()) return error;
+  uint8_t* entry = made->headerAt(shape.headerBase);
   entry[dirent::headerMark] = headerEntryMark;
   entry[dirent::part] = 0;
-  writer->position_ = static_cast<uint64_t>(writer->nextBlock_) * shape.blockSize;
-  writer->stagingStart_ = writer->position_;
-  return writer;
+  made->position_ = static_cast<uint64_t>(made->nextBlock_) * shape.blockSize;
+  made->stagingStart_ = made->position_;
+  writer = std::move(made);
+  return {};
 }
 
 void ImageWriter::allocate() {
@@ -140,15 +133,17 @@ ImageWriter::~ImageWriter() {
   output_.abandonWrites();
 }
 
-bool ImageWriter::flush() {
-  if (stagingUsed_ == 0) return true;
+FileError ImageWriter::flush() {
+  if (stagingUsed_ == 0) return {};
   uint64_t ticket = 0;
-  if (!output_.startWriteAt(staging_, stagingStart_, stagingUsed_, ticket, &sums_[current_])) return false;
+  if (FileError error = output_.startWriteAt(staging_, stagingStart_, stagingUsed_, ticket, &sums_[current_]);
+      error.failed())
+    return error;
   stagingStart_ += stagingUsed_;
   stagingUsed_ = 0;
   if (ticket == 0) {  // written already
     byteSum_ += sums_[current_];
-    return true;
+    return {};
   }
   // The buffer goes out in the background while the next one fills, once
   // its own last write has ended.
@@ -156,35 +151,36 @@ bool ImageWriter::flush() {
   current_ = (current_ + 1) % stagingBuffers;
   if (!buffers_[current_]) {
     buffers_[current_].reset(new (std::nothrow) uint8_t[copyChunk]);
-    if (!buffers_[current_]) {
-      messages_.outOfMemory();
-      return false;
-    }
-  } else if (!settle(current_)) {
-    return false;
+    if (!buffers_[current_]) return failure(FileFailure::outOfMemory);
+  } else if (FileError error = settle(current_); error.failed()) {
+    return error;
   }
   staging_ = buffers_[current_].get();
-  return true;
+  return {};
 }
 
-bool ImageWriter::settle(unsigned buffer) {
-  if (tickets_[buffer] == 0) return true;
-  if (!output_.waitForWrite(tickets_[buffer])) return false;
+FileError ImageWriter::settle(unsigned buffer) {
+  if (tickets_[buffer] == 0) return {};
+  if (FileError error = output_.waitForWrite(tickets_[buffer]); error.failed()) return error;
   byteSum_ += sums_[buffer];
   tickets_[buffer] = 0;
-  return true;
+  return {};
 }
 
-bool ImageWriter::settleAll() {
+FileError ImageWriter::settleAll() {
   for (unsigned buffer = 0; buffer < stagingBuffers; ++buffer)
-    if (!settle(buffer)) return false;
-  return true;
+    if (FileError error = settle(buffer); error.failed()) return error;
+  return {};
 }
 
-uint8_t* ImageWriter::reserve(uint32_t length) {
-  if (length > copyChunk) return nullptr;
-  if (stagingUsed_ + length > copyChunk && !flush()) return nullptr;
-  return staging_ + stagingUsed_;
+FileError ImageWriter::reserve(uint32_t length, uint8_t*& room) {
+  room = nullptr;
+  if (length > copyChunk) return failure(FileFailure::write);
+  if (stagingUsed_ + length > copyChunk) {
+    if (FileError error = flush(); error.failed()) return error;
+  }
+  room = staging_ + stagingUsed_;
+  return {};
 }
 
 void ImageWriter::commit(uint32_t length) {
@@ -192,45 +188,48 @@ void ImageWriter::commit(uint32_t length) {
   pending_ += length;
 }
 
-bool ImageWriter::append(const void* data, size_t length) {
+FileError ImageWriter::append(const void* data, size_t length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (length >= copyChunk) {
     // Large pieces go straight to the file.
-    if (!flush() || !output_.writeAt(bytes, stagingStart_, length)) return false;
+    if (FileError error = flush(); error.failed()) return error;
+    if (FileError error = output_.writeAt(bytes, stagingStart_, length); error.failed()) return error;
     byteSum_ += byteSum(bytes, length);
     stagingStart_ += length;
     pending_ += length;
-    return true;
+    return {};
   }
-  uint8_t* room = reserve(static_cast<uint32_t>(length));
-  if (room == nullptr) return false;
+  uint8_t* room = nullptr;
+  if (FileError error = reserve(static_cast<uint32_t>(length), room); error.failed()) return error;
   if (length != 0) std::memcpy(room, bytes, length);
   commit(static_cast<uint32_t>(length));
-  return true;
+  return {};
 }
 
-bool ImageWriter::appendFrom(uint64_t length, const PieceReader& read) {
+FileError ImageWriter::appendFrom(uint64_t length, const PieceReader& read) {
   for (uint64_t done = 0; done < length;) {
     // Pieces fill the staging buffer to its end, so the file is written in
     // whole buffers; only a small rest goes out early, which keeps every
     // piece large enough to show a subfile's signature.
     const uint64_t left = length - done;
-    if (copyChunk - stagingUsed_ < std::min<uint64_t>(left, minimumPiece) && !flush()) return false;
+    if (copyChunk - stagingUsed_ < std::min<uint64_t>(left, minimumPiece)) {
+      if (FileError error = flush(); error.failed()) return error;
+    }
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk - stagingUsed_, left));
-    if (!read(staging_ + stagingUsed_, done, piece)) return false;
+    if (FileError error = read(staging_ + stagingUsed_, done, piece); error.failed()) return error;
     commit(piece);
     done += piece;
   }
-  return true;
+  return {};
 }
 
-bool ImageWriter::endSubfile(const DirectoryName& name) {
+FileError ImageWriter::endSubfile(const DirectoryName& name) {
   const uint64_t size = pending_;
   uint64_t padding = (blockSize_ - size % blockSize_) % blockSize_;
   while (padding > 0) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(padding, copyChunk));
-    uint8_t* room = reserve(piece);
-    if (room == nullptr) return false;
+    uint8_t* room = nullptr;
+    if (FileError error = reserve(piece, room); error.failed()) return error;
     std::memset(room, 0, piece);
     stagingUsed_ += piece;
     padding -= piece;
@@ -239,16 +238,15 @@ bool ImageWriter::endSubfile(const DirectoryName& name) {
   const uint64_t start = position_;
   position_ += pending_;
   pending_ = 0;
-  if (!addDirectoryEntries(size, name)) return false;
+  if (FileError error = addDirectoryEntries(size, name); error.failed()) return error;
   if (size != 0) {
     try {
       written_.try_emplace(std::string(name.data(), name.size()), WrittenSubfile{start, size});
     } catch (const std::bad_alloc&) {
-      messages_.outOfMemory();
-      return false;
+      return failure(FileFailure::outOfMemory);
     }
   }
-  return true;
+  return {};
 }
 
 const ImageWriter::WrittenSubfile* ImageWriter::written(const DirectoryName& name) const {
@@ -256,44 +254,41 @@ const ImageWriter::WrittenSubfile* ImageWriter::written(const DirectoryName& nam
   return found == written_.end() ? nullptr : &found->second;
 }
 
-std::optional<bool> ImageWriter::sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read) {
-  if (size != first.size) return false;
+FileError ImageWriter::sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read, bool& same) {
+  same = false;
+  if (size != first.size) return {};
   // The staging buffer takes the new bytes; what it held goes out first.
-  if (!flush() || !settleAll()) return std::nullopt;
+  if (FileError error = flush(); error.failed()) return error;
+  if (FileError error = settleAll(); error.failed()) return error;
   try {
     compare_.resize(copyChunk);
   } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return std::nullopt;
+    return failure(FileFailure::outOfMemory);
   }
   for (uint64_t done = 0; done < size;) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(copyChunk, size - done));
-    if (!read(staging_, done, piece)) return std::nullopt;
-    if (!output_.readBack(compare_.data(), first.position + done, piece)) return false;
-    if (std::memcmp(staging_, compare_.data(), piece) != 0) return false;
+    if (FileError error = read(staging_, done, piece); error.failed()) return error;
+    if (!output_.readBack(compare_.data(), first.position + done, piece)) return {};
+    if (std::memcmp(staging_, compare_.data(), piece) != 0) return {};
     done += piece;
   }
-  return true;
+  same = true;
+  return {};
 }
 
-bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) {
+FileError ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) {
   const uint64_t blocks = (size + blockSize_ - 1) / blockSize_;
-  if (blocks == 0) return true;
+  if (blocks == 0) return {};
   const uint64_t entries = (blocks + blocksPerEntry - 1) / blocksPerEntry;
-  if (size > maxSubfileSize || nextBlock_ + blocks > maxImageBlocks) {
-    messages_.line("Total file length too big.");
-    return false;
-  }
+  if (size > maxSubfileSize || nextBlock_ + blocks > maxImageBlocks) return failure(FileFailure::tooLarge);
   // Part numbers have one byte.
-  if (entries > maxEntriesPerSubfile || directoryPosition_ + directoryEntrySize * entries > headerBytes_) {
-    printFileFailure(messages_, FileFailure::writeStructure, output_.path());
-    return false;
-  }
+  if (entries > maxEntriesPerSubfile || directoryPosition_ + directoryEntrySize * entries > headerBytes_)
+    return failure(FileFailure::writeStructure);
   uint64_t left = blocks;
   for (uint64_t part = 0; left > 0; ++part) {
-    if (directoryPosition_ + directoryEntrySize > windowStart_ + windowBytes_ &&
-        !writeDirectoryUpTo(directoryPosition_))
-      return false;
+    if (directoryPosition_ + directoryEntrySize > windowStart_ + windowBytes_) {
+      if (FileError error = writeDirectoryUpTo(directoryPosition_); error.failed()) return error;
+    }
     uint8_t* entry = headerAt(directoryPosition_);
     std::memset(entry, 0, dirent::blocks);
     entry[dirent::usedFlag] = 1;
@@ -306,21 +301,21 @@ bool ImageWriter::addDirectoryEntries(uint64_t size, const DirectoryName& name) 
     left -= here;
     directoryPosition_ += directoryEntrySize;
   }
-  return true;
+  return {};
 }
 
 uint8_t* ImageWriter::headerAt(uint32_t position) {
   return header_.data() + (position < headerBase_ ? position : headerBase_ + (position - windowStart_));
 }
 
-bool ImageWriter::writeDirectoryUpTo(uint32_t end) {
+FileError ImageWriter::writeDirectoryUpTo(uint32_t end) {
   uint8_t* window = header_.data() + headerBase_;
   const uint32_t length = end - windowStart_;
-  if (!output_.writeAt(window, windowStart_, length)) return false;
+  if (FileError error = output_.writeAt(window, windowStart_, length); error.failed()) return error;
   directorySum_ += byteSum(window, length);
   windowStart_ = end;
   std::memset(window, 0xff, windowBytes_);
-  return true;
+  return {};
 }
 
 void ImageWriter::setDescription(const std::string& text) {
@@ -333,15 +328,15 @@ void ImageWriter::setDescription(const std::string& text) {
               hs::descriptionSecondLength);
 }
 
-bool ImageWriter::endData() {
+FileError ImageWriter::endData() {
   namespace hs = headersector;
-  if (!flush()) return false;
+  if (FileError error = flush(); error.failed()) return error;
   // The directory room left over is zero.
   uint32_t unused = directoryPosition_;
   while (headerBytes_ - windowStart_ > windowBytes_) {
     const uint32_t end = windowStart_ + windowBytes_;
     std::memset(headerAt(unused), 0, end - unused);
-    if (!writeDirectoryUpTo(end)) return false;
+    if (FileError error = writeDirectoryUpTo(end); error.failed()) return error;
     unused = end;
   }
   std::memset(headerAt(unused), 0, headerBytes_ - unused);
@@ -367,12 +362,12 @@ bool ImageWriter::endData() {
   writeU32(h + hs::totalSectors, g.totalSectors);
   h[hs::bootSignature] = 0x55;
   h[hs::bootSignature + 1] = 0xaa;
-  return true;
+  return {};
 }
 
-bool ImageWriter::writeHeader() {
+FileError ImageWriter::writeHeader() {
   namespace hs = headersector;
-  if (!settleAll()) return false;
+  if (FileError error = settleAll(); error.failed()) return error;
   uint8_t* h = header_.data();
   h[hs::checksum] = 0;
   const uint32_t windowLength = headerBytes_ - windowStart_;
@@ -380,7 +375,8 @@ bool ImageWriter::writeHeader() {
   h[hs::checksum] = static_cast<uint8_t>(0u - sum);
   // A directory that never left the window goes out with the header sector.
   if (windowStart_ == headerBase_) return output_.writeAt(h, 0, headerBytes_);
-  return output_.writeAt(h, 0, headerBase_) && output_.writeAt(headerAt(windowStart_), windowStart_, windowLength);
+  if (FileError error = output_.writeAt(h, 0, headerBase_); error.failed()) return error;
+  return output_.writeAt(headerAt(windowStart_), windowStart_, windowLength);
 }
 
 }  // namespace vuk

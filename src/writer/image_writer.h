@@ -69,35 +69,37 @@ class ImageWriter {
   // Directory bytes held in memory at most (2048 entries).
   static constexpr uint32_t directoryWindow = 1u << 20;
 
-  // Supplies count bytes of a subfile from its offset on into buffer; prints
-  // its own message when it fails.
-  using PieceReader = std::function<bool(uint8_t* buffer, uint64_t offset, uint32_t count)>;
+  // Supplies count bytes of a subfile from its offset on into buffer.
+  using PieceReader = std::function<FileError(uint8_t* buffer, uint64_t offset, uint32_t count)>;
+
+  // Every operation below returns its failure: the output's, the piece
+  // reader's, FileFailure::outOfMemory, or the ones named. The writer prints
+  // nothing; the command that writes decides what a failure means.
 
   // Starts a file of the plan in output, which is open: builds the header
   // in memory with the run's date, gives the header area its directory
-  // entries and places the output at the first data block. None after
-  // "Out of memeory." or, for a plan that cannot hold its own header,
-  // "Write structure error, file %s.\n".
-  static std::unique_ptr<ImageWriter> begin(const ImageLayout& plan, const HeaderSettings& header,
-                                            OutputFile& output, const RunContext& context);
-  static std::unique_ptr<ImageWriter> begin(const MapLayout& plan, const HeaderSettings& header,
-                                            OutputFile& output, const RunContext& context);
+  // entries and places the output at the first data block. The writer goes
+  // to writer; FileFailure::writeStructure for a plan that cannot hold its
+  // own header.
+  static FileError begin(const ImageLayout& plan, const HeaderSettings& header, OutputFile& output,
+                         const RunContext& context, std::unique_ptr<ImageWriter>& writer);
+  static FileError begin(const MapLayout& plan, const HeaderSettings& header, OutputFile& output,
+                         const RunContext& context, std::unique_ptr<ImageWriter>& writer);
 
   ~ImageWriter();
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
 
   // Bytes of the subfile being written.
-  bool append(const void* data, size_t length);
+  FileError append(const void* data, size_t length);
   // length bytes read piece by piece straight into the staging buffer.
-  bool appendFrom(uint64_t length, const PieceReader& read);
+  FileError appendFrom(uint64_t length, const PieceReader& read);
 
   // Ends the subfile: zeros up to the next block boundary, then directory
   // entries with its size under name. A subfile of no bytes takes no block
-  // and no entry. When the entries do not fit, "Write structure error, file
-  // %s.\n" (directory area full) or "Total file length too big." (block
-  // limit).
-  bool endSubfile(const DirectoryName& name);
+  // and no entry. When the entries do not fit, FileFailure::writeStructure
+  // (directory area full) or FileFailure::tooLarge (block limit).
+  FileError endSubfile(const DirectoryName& name);
 
   // A subfile already written under a name.
   struct WrittenSubfile {
@@ -107,24 +109,27 @@ class ImageWriter {
   // The subfile written under name, or none.
   const WrittenSubfile* written(const DirectoryName& name) const;
   // Whether the size bytes that read supplies equal those of the subfile
-  // written before: none when read fails (after its message). Bytes that
-  // cannot be read back from the output count as different.
-  std::optional<bool> sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read);
+  // written before, in same. Bytes that cannot be read back from the output
+  // count as different.
+  FileError sameAsWritten(const WrittenSubfile& first, uint64_t size, const PieceReader& read, bool& same);
 
   // The 50 description bytes of the header: text cut to 50 and blank padded.
   void setDescription(const std::string& text);
 
   // Completes the file: endData, then writeHeader. The command commits the
   // output afterwards; the writer stays until then.
-  bool finish() { return endData() && writeHeader(); }
+  FileError finish() {
+    if (FileError error = endData(); error.failed()) return error;
+    return writeHeader();
+  }
   // Writes the last buffer, completes the directory area and fixes the
   // geometry from the size actually written.
-  bool endData();
+  FileError endData();
   // Waits for every write, sets the checksum from the sum of all bytes and
   // writes the header area at offset 0. The background writer sums the
   // buffers it writes, so a split calls this only once the next image is
   // under way: waiting for them at once would leave that thread idle.
-  bool writeHeader();
+  FileError writeHeader();
 
   // For the progress lines: where the next subfile starts in the file, and
   // where its first directory entry goes in the header area.
@@ -138,29 +143,30 @@ class ImageWriter {
     uint32_t headerBase = 0;
     uint32_t headerBytes = 0;
   };
-  ImageWriter(const Shape& shape, OutputFile& output, Messages& messages);
-  static std::unique_ptr<ImageWriter> start(const Shape& shape, const HeaderSettings& header, OutputFile& output,
-                                            const RunContext& context);
+  ImageWriter(const Shape& shape, OutputFile& output);
+  static FileError start(const Shape& shape, const HeaderSettings& header, OutputFile& output,
+                         const RunContext& context, std::unique_ptr<ImageWriter>& writer);
   // The header area and the first copy buffer; throws std::bad_alloc.
   void allocate();
   void buildHeader(const HeaderSettings& header, const RunTime& date);
-  bool addDirectoryEntries(uint64_t size, const DirectoryName& name);
+  FileError addDirectoryEntries(uint64_t size, const DirectoryName& name);
   // The header area byte at position, which lies in the header sector or in
   // the directory window.
   uint8_t* headerAt(uint32_t position);
   // Writes the directory window up to end and moves the window there.
-  bool writeDirectoryUpTo(uint32_t end);
-  bool flush();
+  FileError writeDirectoryUpTo(uint32_t end);
+  FileError flush();
   // Waits for the write of a staging buffer and adds its sum.
-  bool settle(unsigned buffer);
-  bool settleAll();
+  FileError settle(unsigned buffer);
+  FileError settleAll();
   // Room for length bytes (at most copyChunk) at the write place, handed
-  // over with commit(); none when a pending write failed.
-  uint8_t* reserve(uint32_t length);
+  // over with commit().
+  FileError reserve(uint32_t length, uint8_t*& room);
+  // The failure for this writer's output.
+  FileError failure(FileFailure kind) const { return FileError(kind, output_.path()); }
   void commit(uint32_t length);
 
   OutputFile& output_;
-  Messages& messages_;
   const uint32_t blockSize_;
   const uint32_t headerBase_;
   const uint32_t headerBytes_;

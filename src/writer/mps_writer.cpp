@@ -75,12 +75,13 @@ bool appendStandaloneMapRecord(MpsRecords& records, const ImgFile& file, const M
                          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size())});
 }
 
-bool writeMpsSubfile(ImageWriter& writer, MpsRecords& records, bool blueChart) {
+bool writeMpsSubfile(ImageWriter& writer, MpsRecords& records, bool blueChart, Messages& messages) {
   if (!records.removeDuplicates()) return false;
   const std::array<char, 8> name = blueChart ? std::array<char, 8>{'B', 'L', 'U', 'C', 'H', 'A', 'R', 'T'}
                                              : std::array<char, 8>{'M', 'A', 'P', 'S', 'O', 'U', 'R', 'C'};
   const std::span<const uint8_t> bytes = records.bytes();
-  return writer.append(bytes.data(), bytes.size()) && writer.endSubfile(directoryName(name, {'M', 'P', 'S'}));
+  if (reportFailure(messages, writer.append(bytes.data(), bytes.size()))) return false;
+  return !reportFailure(messages, writer.endSubfile(directoryName(name, {'M', 'P', 'S'})));
 }
 
 bool writeJoinMps(ImageWriter& writer, MpsRecords& records, std::span<const ImgFile> inputs,
@@ -99,7 +100,7 @@ bool writeJoinMps(ImageWriter& writer, MpsRecords& records, std::span<const ImgF
   }
   for (const ImgFile& file : inputs)
     if (!appendInputRecords(records, file, [](uint8_t l) { return l != 'V' && l != 'L' && l != 'F'; })) return false;
-  return writeMpsSubfile(writer, records, blueChartName(settings.name, anyBlueChart));
+  return writeMpsSubfile(writer, records, blueChartName(settings.name, anyBlueChart), messages);
 }
 
 bool writeFamilyMps(ImageWriter& writer, MpsRecords& records, const ImgFile& file, const ProductIds& ids,
@@ -110,7 +111,7 @@ bool writeFamilyMps(ImageWriter& writer, MpsRecords& records, const ImgFile& fil
   messages.line("Writing: data MPS");
   if (!appendInputRecords(records, file, [](uint8_t l) { return l != 'V' && l != 'L' && l != 'F' && l != 'P'; }))
     return false;
-  return writeMpsSubfile(writer, records, blueChartName(name, file.mpsIsBlueChart));
+  return writeMpsSubfile(writer, records, blueChartName(name, file.mpsIsBlueChart), messages);
 }
 
 }  // namespace vuk

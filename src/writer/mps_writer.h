@@ -41,7 +41,7 @@ enum class MpsFileName : uint8_t {
 
 // Removes duplicate products and writes the records as the MPS subfile,
 // named BLUCHART.MPS or MAPSOURC.MPS.
-bool writeMpsSubfile(ImageWriter& writer, MpsRecords& records, bool blueChart);
+bool writeMpsSubfile(ImageWriter& writer, MpsRecords& records, bool blueChart, Messages& messages);
 
 struct JoinMpsSettings {
   std::string mapsetName;

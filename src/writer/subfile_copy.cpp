@@ -26,22 +26,19 @@ std::string shownName(const DirectoryName& name) {
 
 // One output holds one subfile of a name: a subfile whose name is taken
 // already is left out, silently when its bytes equal those written, with a
-// warning when they differ. True when it is to be written; false with ok
-// set when it is left out, with ok cleared when the comparison failed.
-bool nameIsFree(const std::string& path, const DirectoryName& name, uint64_t size, ImageWriter& writer,
-                const ImageWriter::PieceReader& read, Messages& messages, bool& ok) {
-  ok = true;
-  const ImageWriter::WrittenSubfile* first = writer.written(name);
-  if (first == nullptr) return true;
-  const std::optional<bool> same = writer.sameAsWritten(*first, size, read);
-  if (!same) {
-    ok = false;
-    return false;
+// warning when they differ. Otherwise it is written.
+FileError writeUnlessNamed(const std::string& path, const DirectoryName& name, uint64_t size, ImageWriter& writer,
+                           const ImageWriter::PieceReader& read, Messages& messages) {
+  if (const ImageWriter::WrittenSubfile* first = writer.written(name)) {
+    bool same = false;
+    if (FileError error = writer.sameAsWritten(*first, size, read, same); error.failed()) return error;
+    if (!same)
+      messages.warning("== Warning: subfile %s differs from the one of that name already written, left out, file %s.\n",
+                       shownName(name).c_str(), path.c_str());
+    return {};
   }
-  if (!*same)
-    messages.warning("== Warning: subfile %s differs from the one of that name already written, left out, file %s.\n",
-                     shownName(name).c_str(), path.c_str());
-  return false;
+  if (FileError error = writer.appendFrom(size, read); error.failed()) return error;
+  return writer.endSubfile(name);
 }
 
 DirectoryName renamed(DirectoryName name, const CopySettings& settings) {
@@ -53,17 +50,14 @@ bool copySubfile(const ImgFile& file, const ByteSource& source, const Subfile& s
                  const CopySettings& settings, Messages& messages) {
   const bool checkSignature = (signedKinds & maskBit(subfile.kind)) != 0;
   const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-    if (!readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count)) return false;
-    if (offset == 0 && checkSignature && !startsWithSignature(buffer, count)) {
-      messages.message("Read, wrong data in file %s.\n", file.path.c_str());
-      return false;
-    }
-    return true;
+    FileError error = readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
+    if (error.failed()) return error;
+    if (offset == 0 && checkSignature && !startsWithSignature(buffer, count))
+      return FileError(FileFailure::wrongData, file.path);
+    return FileError();
   };
   const DirectoryName name = renamed(directoryName(subfile.name, subfile.type), settings);
-  bool ok = true;
-  if (!nameIsFree(file.path, name, subfile.size, writer, read, messages, ok)) return ok;
-  return writer.appendFrom(subfile.size, read) && writer.endSubfile(name);
+  return !reportFailure(messages, writeUnlessNamed(file.path, name, subfile.size, writer, read, messages));
 }
 
 bool writeConverted(const ImgFile& file, const ConvertedSubfile& converted, ImageWriter& writer,
@@ -84,11 +78,9 @@ bool writeConverted(const ImgFile& file, const ConvertedSubfile& converted, Imag
       count -= static_cast<uint32_t>(taken);
       offset = 0;
     }
-    return count == 0;
+    return count == 0 ? FileError() : FileError(FileFailure::readStructure, file.path);
   };
-  bool ok = true;
-  if (!nameIsFree(file.path, name, converted.size, writer, read, messages, ok)) return ok;
-  return writer.appendFrom(converted.size, read) && writer.endSubfile(name);
+  return !reportFailure(messages, writeUnlessNamed(file.path, name, converted.size, writer, read, messages));
 }
 
 }  // namespace
@@ -131,9 +123,7 @@ bool copyStandaloneFile(const ImgFile& file, const ByteSource& source, ImageWrit
   const ImageWriter::PieceReader read = [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
     return source.readAt(buffer, offset, count);
   };
-  bool ok = true;
-  if (!nameIsFree(file.path, name, file.fileSize, writer, read, messages, ok)) return ok;
-  return writer.appendFrom(file.fileSize, read) && writer.endSubfile(name);
+  return !reportFailure(messages, writeUnlessNamed(file.path, name, file.fileSize, writer, read, messages));
 }
 
 bool isBlankName(const DirectoryName& name) {
