@@ -63,6 +63,11 @@ const MpsRecordRef* ImgFile::mapRecord(const ImgMap& map) const {
   return &mpsRecords[static_cast<size_t>(map.mpsRecord)];
 }
 
+const ImgMap* ImgFile::mpsMap() const {
+  if (mpsLength == 0 || mpsMapIndex >= mapOrder.size() || mapOrder[mpsMapIndex] >= maps.size()) return nullptr;
+  return &maps[mapOrder[mpsMapIndex]];
+}
+
 std::span<const uint8_t> ImgFile::recordBytes(const MpsRecordRef& record) const {
   if (static_cast<uint64_t>(record.offset) + record.length > mpsData.size()) return {};
   return std::span<const uint8_t>(mpsData).subspan(record.offset, record.length);

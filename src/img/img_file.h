@@ -253,7 +253,7 @@ struct ImgFile {
 
   bool mpsIsBlueChart = false;
   uint32_t mpsLength = 0;
-  uint32_t mpsMapIndex = 0;
+  uint32_t mpsMapIndex = 0;  // place in mapOrder of mpsMap()
   uint32_t mpsReserve = 0;
   uint32_t mpsSlackLength = 0;
   std::vector<uint8_t> mpsData;
@@ -343,6 +343,8 @@ struct ImgFile {
   const Subfile* subfileOf(const FirstPart& part) const;
   // The 'L' record of the MPS linked to the map; none when it has none.
   const MpsRecordRef* mapRecord(const ImgMap& map) const;
+  // The map whose first subfile holds the MPS data read; none without one.
+  const ImgMap* mpsMap() const;
   // The bytes of a record of the MPS, its letter first; empty when they lie
   // beyond the data read.
   std::span<const uint8_t> recordBytes(const MpsRecordRef& record) const;

@@ -121,10 +121,7 @@ bool updateSubfileReferences(ImgFile& file, const MapIdTable& table, ReferenceUp
 bool updateMpsReferences(ImgFile& file, const MapIdTable& table, ReferenceUpdate& update) {
   Subfile* subfile = mpsSubfile(file);
   if (subfile == nullptr || file.mpsRecords.empty()) return true;
-  if (update.verbose) {
-    const ImgMap& map = file.maps[file.mapOrder[file.mpsMapIndex]];
-    update.messages.message("  data MPS %s\n", map.nameText().c_str());
-  }
+  if (update.verbose) update.messages.message("  data MPS %s\n", file.mpsMap()->nameText().c_str());
   auto data = std::make_shared<std::vector<uint8_t>>(file.mpsData.begin(), file.mpsData.begin() + file.mpsLength);
   bool changed = false;
   for (const MpsRecordRef& record : file.mpsRecords) {

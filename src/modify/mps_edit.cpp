@@ -46,10 +46,9 @@ std::vector<uint8_t> productRecord(const uint8_t* old, const std::string& name) 
 }  // namespace
 
 Subfile* mpsSubfile(ImgFile& file) {
-  if (file.mpsLength == 0 || file.mpsMapIndex >= file.mapOrder.size()) return nullptr;
-  const uint32_t mapIndex = file.mapOrder[file.mpsMapIndex];
-  if (mapIndex >= file.maps.size()) return nullptr;
-  const std::span<Subfile> subfiles = file.subfilesOf(file.maps[mapIndex]);
+  const ImgMap* map = file.mpsMap();
+  if (map == nullptr) return nullptr;
+  const std::span<Subfile> subfiles = file.subfilesOf(*map);
   return subfiles.empty() ? nullptr : subfiles.data();
 }
 
