@@ -118,7 +118,7 @@ class BatchFiles : public testing::Test {
     if (!wineInstalled()) return;
     setenv("WINEPREFIX", VUK_WINE_PREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
-    if (!fs::exists(fs::path(VUK_WINE_PREFIX) / "system.reg")) shell("/", "wine wineboot -i >/dev/null");
+    shell("/", quoted(VUK_WINE_PREFIX_TOOL) + " " + quoted(VUK_WINE_PREFIX));
     // Each batch file starts a process per registry change: with the
     // server kept between the programs, a package installs in seconds.
     shell("/", "wineserver -p60");
