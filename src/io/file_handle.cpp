@@ -64,15 +64,7 @@ FileError FileHandle::readAt(void* buffer, uint64_t position, size_t length, uin
 }
 
 size_t FileHandle::readSome(void* buffer, uint64_t position, size_t length) const {
-  if (!positionFits(position, length)) return 0;
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < length) {
-    const int64_t got = readFileAt(fd_, bytes + done, length - done, position + done);
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
+  return readAllAt(fd_, static_cast<uint8_t*>(buffer), length, position);
 }
 
 namespace {
@@ -101,18 +93,6 @@ FileError FileHandle::writeAt(const void* buffer, uint64_t position, size_t leng
   return {};
 }
 
-FileError FileHandle::fillAt(uint8_t value, uint64_t position, uint64_t length) const {
-  if (!positionFits(position, length)) return failure(FileFailure::seek);
-  uint8_t pattern[16384];
-  std::memset(pattern, value, sizeof pattern);
-  for (uint64_t done = 0; done < length;) {
-    size_t piece = static_cast<size_t>(std::min<uint64_t>(sizeof pattern, length - done));
-    if (!writeAllAt(fd_, pattern, piece, position + done)) return failure(FileFailure::write);
-    done += piece;
-  }
-  return {};
-}
-
 bool FileHandle::truncate(uint64_t size) const {
   return size <= maxFilePosition && cutFile(fd_, size);
 }
@@ -120,6 +100,17 @@ bool FileHandle::truncate(uint64_t size) const {
 bool fileExists(const std::string& path) {
   EntryStatus status;
   return entryStatus(path, status);
+}
+
+size_t readAllAt(int fd, uint8_t* bytes, size_t length, uint64_t position) {
+  if (!positionFits(position, length)) return 0;
+  size_t done = 0;
+  while (done < length) {
+    const int64_t got = readFileAt(fd, bytes + done, length - done, position + done);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
 }
 
 bool writeAllAt(int fd, const uint8_t* bytes, size_t length, uint64_t position) {

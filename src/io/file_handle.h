@@ -36,16 +36,13 @@ class FileHandle {
   // FileFailure::seek or FileFailure::read on failure.
   FileError readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
 
-  // Reads up to length bytes at position as stored: the count read, short at the end of the file or where reading
-  // fails.
+  // Reads up to length bytes at position as stored: the count read, short
+  // at the end of the file or where reading fails.
   size_t readSome(void* buffer, uint64_t position, size_t length) const;
 
   // Writes length bytes at position, scrambled with key; the caller's buffer
   // is never changed. FileFailure::seek or FileFailure::write on failure.
   FileError writeAt(const void* buffer, uint64_t position, size_t length, uint8_t key = 0) const;
-
-  // Writes length copies of value at position.
-  FileError fillAt(uint8_t value, uint64_t position, uint64_t length) const;
 
   // Cuts the file back to size bytes; false when the system refuses.
   bool truncate(uint64_t size) const;
@@ -59,6 +56,11 @@ class FileHandle {
 
 // True when an entry of that name exists.
 bool fileExists(const std::string& path);
+
+// Reads up to length bytes at position of an open descriptor, going on
+// after short reads and interruptions: the count read, short at the end of
+// the file or where the system refuses.
+size_t readAllAt(int fd, uint8_t* bytes, size_t length, uint64_t position);
 
 // Writes all length bytes at position of an open descriptor, going on after
 // short writes and interruptions; false when the system refuses.

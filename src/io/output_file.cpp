@@ -147,16 +147,7 @@ void OutputFile::abandonWrites() {
 
 bool OutputFile::readBack(void* buffer, uint64_t position, size_t length) {
   abandonWrites();
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  while (length > 0) {
-    if (fd_ < 0 || position > maxFilePosition) return false;
-    const int64_t got = readFileAt(fd_, bytes, length, position);
-    if (got <= 0) return false;
-    bytes += got;
-    position += static_cast<uint64_t>(got);
-    length -= static_cast<size_t>(got);
-  }
-  return true;
+  return length == 0 || (fd_ >= 0 && readAllAt(fd_, static_cast<uint8_t*>(buffer), length, position) == length);
 }
 
 FileError OutputFile::commit() {
