@@ -325,10 +325,10 @@ struct ImgFile {
   }
   // Header information of a map: that of its first subfile with it; none
   // when it has none.
-  const TreInfo* tre(const ImgMap& map) const { return infoOf(map, HeaderPart::tre, &Subfile::tre); }
-  const LblInfo* lbl(const ImgMap& map) const { return infoOf(map, HeaderPart::lbl, &Subfile::lbl); }
-  const DemInfo* dem(const ImgMap& map) const { return infoOf(map, HeaderPart::dem, &Subfile::dem); }
-  const AuxInfo* aux(const ImgMap& map) const { return infoOf(map, HeaderPart::aux, &Subfile::aux); }
+  const TreInfo* tre(const ImgMap& map) const { return infoOf(map, &Subfile::tre); }
+  const LblInfo* lbl(const ImgMap& map) const { return infoOf(map, &Subfile::lbl); }
+  const DemInfo* dem(const ImgMap& map) const { return infoOf(map, &Subfile::dem); }
+  const AuxInfo* aux(const ImgMap& map) const { return infoOf(map, &Subfile::aux); }
   // The map has elevation or routing data: a DEM or NOD subfile, or the
   // parts of an NT map's GMP.
   bool hasDem(const ImgMap& map) const;
@@ -355,9 +355,10 @@ struct ImgFile {
 
  private:
   template <typename Info>
-  const Info* infoOf(const ImgMap& map, HeaderPart part, const Info* (Subfile::*get)() const) const {
-    const Subfile* subfile = subfileWith(map, part);
-    return subfile != nullptr ? (subfile->*get)() : nullptr;
+  const Info* infoOf(const ImgMap& map, const Info* (Subfile::*get)() const) const {
+    for (const Subfile& subfile : subfilesOf(map))
+      if (const Info* info = (subfile.*get)()) return info;
+    return nullptr;
   }
 };
 
