@@ -211,6 +211,17 @@ void setEnvironment(const char* name, const char* value) {
 
 int shellExitCode(const std::string& command) { return exitCodeOf(std::system(command.c_str())); }
 
+RunResult shellOutput(const std::string& command) {
+  RunResult result;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  result.exitCode = exitCodeOf(pclose(pipe));
+  return result;
+}
+
 bool makeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 HeldFileLock::HeldFileLock(const std::string& path) {

@@ -201,6 +201,8 @@ void setEnvironment(const char* name, const char* value) {
 
 int shellExitCode(const std::string&) { throw std::logic_error("the tests use no shell on Windows"); }
 
+RunResult shellOutput(const std::string&) { throw std::logic_error("the tests use no shell on Windows"); }
+
 bool makeFifo(const std::string&) { return false; }
 
 // The tool's lock is not the test's to take here: the tests that need it

@@ -3,9 +3,7 @@
 // the tool on the PATH. Each command must succeed, and the `text` block
 // after a recipe must be what it prints. POSIX only (a shell runs them).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,12 +80,7 @@ bool matches(const std::vector<std::string>& shown, const std::vector<std::strin
   return true;
 }
 
-struct Ran {
-  int exitCode = -1;
-  std::string output;
-};
-
-Ran runRecipe(const std::string& commands) {
+vuktest::RunResult runRecipe(const std::string& commands) {
   TempDir folder;
   for (const auto& entry : std::filesystem::directory_iterator(vuktest::dataPath(""))) {
     const std::string ext = entry.path().extension().string();
@@ -96,17 +89,7 @@ Ran runRecipe(const std::string& commands) {
   std::filesystem::create_directory(folder.file("bin"));
   std::filesystem::create_symlink(std::filesystem::absolute(vuktest::vukBinary()), folder.file("bin/vuk"));
   std::ofstream(folder.file("recipe.sh")) << commands;
-  const std::string line =
-      "cd '" + folder.path() + "' && PATH=\"$PWD/bin:$PATH\" sh -e recipe.sh </dev/null 2>&1";
-  Ran ran;
-  std::FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return ran;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.output.append(buffer, got);
-  const int status = pclose(pipe);
-  ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
+  return vuktest::shellOutput("cd '" + folder.path() + "' && PATH=\"$PWD/bin:$PATH\" sh -e recipe.sh </dev/null 2>&1");
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -122,7 +105,7 @@ TEST(ReadmeRecipes, EveryTaskRunsAndPrintsWhatTheReadmeShows) {
   ASSERT_GE(recipes.size(), 4u) << "the README's Tasks section has too few recipes";
   for (const Recipe& recipe : recipes) {
     SCOPED_TRACE(recipe.heading);
-    const Ran ran = runRecipe(recipe.commands);
+    const vuktest::RunResult ran = runRecipe(recipe.commands);
     EXPECT_EQ(ran.exitCode, 0) << recipe.commands << ran.output;
     if (recipe.showsOutput) {
       const std::vector<std::string> got = textLines(splitLines(ran.output));

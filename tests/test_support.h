@@ -70,6 +70,8 @@ bool inChildWithFileLimit(uint64_t maxFileBytes, const std::function<bool()>& bo
 // Runs a command line through the shell: its exit code, 128 + the signal
 // for one that a signal ended. POSIX only.
 int shellExitCode(const std::string& command);
+// The same, with what the command prints on standard output. POSIX only.
+RunResult shellOutput(const std::string& command);
 
 // Makes a named pipe; false where there are none.
 bool makeFifo(const std::string& path);
