@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -41,16 +40,8 @@ std::string quoted(const std::string& text) {
 // Runs a shell command in folder with no input; standard error is dropped
 // (Wine talks there).
 ShellResult shell(const std::string& folder, const std::string& command) {
-  ShellResult result;
-  const std::string line = "cd " + quoted(folder) + " && " + command + " </dev/null 2>/dev/null";
-  std::FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  const vuktest::RunResult r = vuktest::shellOutput("cd " + quoted(folder) + " && " + command + " </dev/null 2>/dev/null");
+  return {r.exitCode, r.output};
 }
 
 bool wineInstalled() { return shell("/", "command -v wine >/dev/null").exitCode == 0; }

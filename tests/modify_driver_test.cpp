@@ -97,6 +97,7 @@ TEST(ModifyDriver, EditThatCannotOpenItsFileFailsTheRunAfterTheOtherFiles) {
   const Bytes locked = space.read("r.img");
   const Bytes open = space.read("w.img");
   auto r = space.runUnprivileged({"-w", "-h", "-c", "2.0", "r.img", "w.img"});
+  if (!r.skipReason.empty()) GTEST_SKIP() << r.skipReason;
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_EQ(r.output, output("Open error, file r.img.\nRefresh header date, file w.img.\n"
                              "Header map version 2.00, Ms 0, file w.img.\n"));
@@ -111,6 +112,7 @@ TEST(ModifyDriver, EditsThatChangeNothingDoNotFailOnAReadOnlyFile) {
   space.copy("gmapsupp2.img", "r.img");
   space.readOnly("r.img");
   auto r = space.runUnprivileged({"-w", "-c", "1.0", "r.img"});
+  if (!r.skipReason.empty()) GTEST_SKIP() << r.skipReason;
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output(""));
 }

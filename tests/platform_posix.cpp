@@ -82,8 +82,8 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
 
 }  // namespace
 
-void execVuk(const std::vector<std::string>& args) {
-  std::string binary = vukBinary();
+void execVuk(const std::vector<std::string>& args, std::string binary) {
+  if (binary.empty()) binary = vukBinary();
   std::vector<std::string> copies(args);
   std::vector<char*> argv{binary.data()};
   for (auto& a : copies) argv.push_back(a.data());
@@ -211,6 +211,17 @@ void setEnvironment(const char* name, const char* value) {
 
 int shellExitCode(const std::string& command) { return exitCodeOf(std::system(command.c_str())); }
 
+RunResult shellOutput(const std::string& command) {
+  RunResult result;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  result.exitCode = exitCodeOf(pclose(pipe));
+  return result;
+}
+
 bool makeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 HeldFileLock::HeldFileLock(const std::string& path) {
@@ -302,9 +313,31 @@ int StalledRun::endWith(int signal) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
 }
 
+namespace {
+
+// The user nobody may not reach the build (a checkout in a home of mode
+// 0700, such as /root): the tool it runs is a copy in a folder of its own,
+// made once for the test process and removed with it.
+const std::string& unprivilegedTool() {
+  static const TempDir folder;
+  static const std::string tool = [] {
+    const std::string path = folder.file("vuk");
+    std::filesystem::copy_file(vukBinary(), path);
+    chmod(folder.path().c_str(), 0755);
+    chmod(path.c_str(), 0755);
+    return path;
+  }();
+  return tool;
+}
+
+constexpr int unreachable = 125;
+
+}  // namespace
+
 RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::string& folder,
                              const std::vector<std::string>& keepOwner) {
   if (geteuid() != 0) return runVuk(args, folder);
+  const std::string tool = unprivilegedTool();
   // The user nobody may enter the folder and read every file; it owns, and
   // so may write, all but the ones kept.
   chmod(folder.c_str(), 0755);
@@ -322,8 +355,20 @@ RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::st
     dup2(pipeFds[1], 2);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    if (setgid(65534) != 0 || setuid(65534) != 0 || chdir(folder.c_str()) != 0) _exit(127);
-    execVuk(args);
+    if (setgid(65534) != 0 || setuid(65534) != 0) {
+      std::printf("the tests cannot become the user nobody");
+      _exit(unreachable);
+    }
+    // A temporary folder under a home nobody cannot enter.
+    for (const std::string& path : {folder, tool}) {
+      if (access(path.c_str(), X_OK) != 0) {
+        std::printf("the user nobody cannot reach %s", path.c_str());
+        std::fflush(stdout);
+        _exit(unreachable);
+      }
+    }
+    if (chdir(folder.c_str()) != 0) _exit(unreachable);
+    execVuk(args, tool);
   }
   close(pipeFds[1]);
   RunResult result;
@@ -334,6 +379,7 @@ RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::st
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = exitCodeOf(status);
+  if (result.exitCode == unreachable) result.skipReason = result.output;
   return result;
 }
 

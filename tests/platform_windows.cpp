@@ -184,7 +184,7 @@ bool vukRunning(pid_t pid) {
   return run != startedRuns().end() && WaitForSingleObject(run->second, 0) == WAIT_TIMEOUT;
 }
 
-void execVuk(const std::vector<std::string>&) { std::abort(); }
+void execVuk(const std::vector<std::string>&, std::string) { std::abort(); }
 
 bool inChildWithFileLimit(uint64_t, const std::function<bool()>&) {
   throw std::logic_error("Windows has no file-size limit for a process");
@@ -200,6 +200,8 @@ void setEnvironment(const char* name, const char* value) {
 }
 
 int shellExitCode(const std::string&) { throw std::logic_error("the tests use no shell on Windows"); }
+
+RunResult shellOutput(const std::string&) { throw std::logic_error("the tests use no shell on Windows"); }
 
 bool makeFifo(const std::string&) { return false; }
 

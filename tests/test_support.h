@@ -19,6 +19,9 @@ struct RunResult {
   int exitCode = -1;   // 128 + the signal for a run that a signal ended
   std::string output;  // standard output
   std::string errors;  // standard error
+  // Why the run could not be made as asked (the user nobody cannot reach
+  // the tool or the folder); the test then skips with it.
+  std::string skipReason;
 };
 
 // True in the Windows build of the tests. Tests of what only POSIX systems
@@ -47,9 +50,10 @@ RunResult runVukWithFileLimit(const std::vector<std::string>& args, const std::s
 // nowhere. The caller waits for it with waitVuk.
 pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir);
 
-// Replaces the calling process (a child) by the built vuk with these
-// arguments; ends it with 127 when that fails. POSIX only.
-[[noreturn]] void execVuk(const std::vector<std::string>& args);
+// Replaces the calling process (a child) by the built vuk (or the copy of
+// it at binary) with these arguments; ends it with 127 when that fails.
+// POSIX only.
+[[noreturn]] void execVuk(const std::vector<std::string>& args, std::string binary = "");
 
 // Waits for a run startVuk started: its exit code, 128 + the signal for a
 // run that a signal ended.
@@ -66,6 +70,8 @@ bool inChildWithFileLimit(uint64_t maxFileBytes, const std::function<bool()>& bo
 // Runs a command line through the shell: its exit code, 128 + the signal
 // for one that a signal ended. POSIX only.
 int shellExitCode(const std::string& command);
+// The same, with what the command prints on standard output. POSIX only.
+RunResult shellOutput(const std::string& command);
 
 // Makes a named pipe; false where there are none.
 bool makeFifo(const std::string& path);
@@ -131,7 +137,8 @@ class StalledRun {
 
 // Runs the built vuk in folder as the user nobody when the tests run as
 // root (whom permissions do not bind), handing that user every file but
-// those named in keepOwner; standard output and error together.
+// those named in keepOwner; standard output and error together. The tool
+// run so is a copy in a folder that user may enter.
 RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::string& folder,
                              const std::vector<std::string>& keepOwner);
 

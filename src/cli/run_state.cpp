@@ -1,6 +1,5 @@
 #include "cli/run_state.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "io/platform.h"
@@ -9,14 +8,7 @@ namespace vuk {
 
 namespace {
 
-std::string version;
 RunTime startTime;
-
-std::string makeVersionText() {
-  char text[64];
-  std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu%s", 0ul, 8ul, 220ul, 853ul, "b");
-  return text;
-}
 
 RunTime takeLocalTime() {
   std::tm local{};
@@ -34,12 +26,14 @@ RunTime takeLocalTime() {
 
 }  // namespace
 
-const std::string& versionText() { return version; }
+// The build names it (VUK_VERSION_TEXT, set once in CMakeLists.txt).
+const std::string& versionText() {
+  static const std::string text = VUK_VERSION_TEXT;
+  return text;
+}
+
 const RunTime& runTime() { return startTime; }
 
-void startRun() {
-  version = makeVersionText();
-  startTime = takeLocalTime();
-}
+void startRun() { startTime = takeLocalTime(); }
 
 }  // namespace vuk

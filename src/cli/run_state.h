@@ -14,7 +14,7 @@ const std::string& versionText();
 // Taken once by startRun; the same value for every file the run writes.
 const RunTime& runTime();
 
-// Builds the version text and takes the run time.
+// Takes the run time.
 void startRun();
 
 }  // namespace vuk
