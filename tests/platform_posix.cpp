@@ -45,17 +45,20 @@ std::string readAll(int fd) {
 // Replaces the calling process by the built vuk with args, run through the
 // program and options of prefix when it is not empty.
 [[noreturn]] void execWith(const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
-  if (prefix.empty()) execVuk(args);
   std::vector<std::string> copies(prefix);
   copies.push_back(vukBinary());
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // The leak checker stops under ptrace.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
+  if (!prefix.empty()) {
+    // The leak checker stops under ptrace.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
+  }
+  // The tool starts as a shell starts a command in the foreground: a test
+  // program started in the background by a script inherits an ignored
+  // SIGINT, which the tool would keep ignoring.
   signal(SIGINT, SIG_DFL);
   execvp(argv[0], argv.data());
   _exit(127);
@@ -86,8 +89,9 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
     if (devNull >= 0) dup2(devNull, 0);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
     if (maxFileBytes != 0) {
-      // SIGXFSZ keeps its usual action, which ends a process that does not
+      // SIGXFSZ has its usual action, which ends a process that does not
       // handle it.
+      signal(SIGXFSZ, SIG_DFL);
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(maxFileBytes);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
@@ -110,19 +114,7 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
 
 }  // namespace
 
-void execVuk(const std::vector<std::string>& args) {
-  std::string binary = vukBinary();
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv{binary.data()};
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The tool starts as a shell starts a command in the foreground: a test
-  // program started in the background by a script inherits an ignored
-  // SIGINT, which the tool would keep ignoring.
-  signal(SIGINT, SIG_DFL);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
-}
+void execVuk(const std::vector<std::string>& args) { execWith({}, args); }
 
 bool straceUsable() {
   static const bool usable = std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0;
@@ -132,21 +124,6 @@ bool straceUsable() {
 RunResult runVukTraced(const std::vector<std::string>& straceOptions, const std::vector<std::string>& args,
                        const std::string& workDir, const std::string& traceLog) {
   return runLimited(args, workDir, 0, straceCommand(straceOptions, traceLog));
-}
-
-pid_t startVukTraced(const std::vector<std::string>& straceOptions, const std::vector<std::string>& args,
-                     const std::string& workDir) {
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    const int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    if (chdir(workDir.c_str()) != 0) _exit(127);
-    execWith(straceCommand(straceOptions, "/dev/null"), args);
-  }
-  return pid;
 }
 
 pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir) {

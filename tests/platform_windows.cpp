@@ -230,10 +230,6 @@ RunResult runVukTraced(const std::vector<std::string>&, const std::vector<std::s
   throw std::logic_error("strace is POSIX only");
 }
 
-pid_t startVukTraced(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&) {
-  throw std::logic_error("strace is POSIX only");
-}
-
 StalledRun::StalledRun(const std::vector<std::string>&, const std::string&) {
   throw std::logic_error("signals are POSIX only");
 }

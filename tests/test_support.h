@@ -57,15 +57,12 @@ pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir)
 // inject faults, signals or delays into the system calls of a run skip
 // otherwise.
 bool straceUsable();
-// Runs (or starts, as startVuk does) the built vuk under strace -f with
-// these options, such as {"-e", "inject=openat:signal=SIGINT:when=3"};
-// strace's own lines go to traceLog when it is given, else nowhere. The
-// leak checker of a sanitized build, which cannot run under ptrace, is off.
-// POSIX only.
+// Runs the built vuk under strace -f with these options, such as
+// {"-e", "inject=openat:signal=SIGINT:when=3"}; strace's own lines go to
+// traceLog when it is given, else nowhere. The leak checker of a sanitized
+// build, which cannot run under ptrace, is off. POSIX only.
 RunResult runVukTraced(const std::vector<std::string>& straceOptions, const std::vector<std::string>& args,
                        const std::string& workDir, const std::string& traceLog = "/dev/null");
-pid_t startVukTraced(const std::vector<std::string>& straceOptions, const std::vector<std::string>& args,
-                     const std::string& workDir);
 
 // Waits for a run startVuk started: its exit code, 128 + the signal for a
 // run that a signal ended.
