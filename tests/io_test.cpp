@@ -155,7 +155,8 @@ TEST(OutputGuard, NamesCompareAsTheFolderComparesThem) {
     std::set<std::string> listed;
     bool same;
   };
-  const std::set<std::string> folding = {"map.img", "Karte-\xc3\x96sterreich.img", "\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0.img"};
+  const std::set<std::string> folding = {"map.img", "Karte-\xc3\x96sterreich.img",
+                                         "\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0.img"};
   const Case cases[] = {
       {"map.img", "map.img", {"map.img"}, true},
       {"MAP.IMG", "map.img", folding, true},

@@ -300,7 +300,9 @@ FatFileSystem::FatFileSystem(const std::string& path) : path_(path) {
     reason_ = "neither mkfs.vfat (dosfstools) nor mformat (mtools) is installed";
   } else {
     const std::string image = path_ + ".fat32";
-    const std::string format = found("mkfs.vfat") ? "mkfs.vfat -F 32 '" + image + "'" : "mformat -F -i '" + image + "' ::";
+    // Clusters of one sector, so that 40 MiB hold enough for FAT32.
+    const std::string format =
+        found("mkfs.vfat") ? "mkfs.vfat -F 32 -s 1 '" + image + "'" : "mformat -F -c 1 -i '" + image + "' ::";
     struct stat folder, above;
     if (std::system(("truncate -s 40M '" + image + "' && " + format + " >/dev/null 2>&1").c_str()) != 0)
       reason_ = "no FAT32 image could be made";
