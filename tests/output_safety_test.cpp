@@ -366,6 +366,20 @@ TEST_F(OutputSafety, ReadingCommandsWaitForTheFileToBeFree) {
   }
 }
 
+// The locks of the inputs leave the run the files it needs to read them: a
+// report of more inputs than the process may hold open.
+TEST_F(OutputSafety, LocksLeaveFilesToReadTheInputs) {
+  VUK_SKIP_ON_WINDOWS("resource limits are POSIX only");
+  std::string names;
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".img";
+    copyAs("map1252.img", name);
+    names += " " + name;
+  }
+  const std::string report = "cd '" + dir.path() + "' && ulimit -n 64 && exec '" + vuktest::vukBinary() + "' -i" + names;
+  EXPECT_EQ(vuktest::shellExitCode(report + " >/dev/null"), 0);
+}
+
 // Past the file size limit of the process a write fails as on a full disk:
 // the message, the system's reason, exit 4 and no file left.
 TEST_F(OutputSafety, FileSizeLimitFailsAsAFullDisk) {
