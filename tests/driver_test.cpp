@@ -114,20 +114,6 @@ TEST(Driver, OutputThatCannotBeWrittenFails) {
 namespace {
 
 // Sets an environment variable for the runs made while it lives.
-class EnvironmentSetting {
- public:
-  EnvironmentSetting(const char* name, const char* value) : name_(name) {
-    if (const char* before = std::getenv(name)) before_ = before;
-    vuktest::setEnvironment(name, value);
-  }
-  ~EnvironmentSetting() { vuktest::setEnvironment(name_, before_ ? before_->c_str() : nullptr); }
-  EnvironmentSetting(const EnvironmentSetting&) = delete;
-  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> before_;
-};
 
 // Every file a run left in its folder, by name; the run's date in the
 // header of an image is blanked, with the checksum byte it changes.
@@ -171,7 +157,7 @@ TEST(Driver, ThreadAndHeapSettingsChangeNothingButSpeed) {
     const auto plainFiles = writtenFiles(dirs[0].path());
     EXPECT_GT(plainFiles.size(), before.size()) << line;
     for (size_t i = 0; i < std::size(settings); ++i) {
-      const EnvironmentSetting set(settings[i].name, settings[i].value);
+      const vuktest::EnvironmentSetting set(settings[i].name, settings[i].value);
       const auto run = runVuk(command, dirs[i + 1].path());
       const std::string what = line + " with " + settings[i].name + "=" + settings[i].value;
       EXPECT_EQ(run.exitCode, plain.exitCode) << what;
@@ -179,6 +165,26 @@ TEST(Driver, ThreadAndHeapSettingsChangeNothingButSpeed) {
       EXPECT_TRUE(writtenFiles(dirs[i + 1].path()) == plainFiles) << what;
     }
   }
+}
+
+// A write that fails says the same with either thread setting: the
+// message, the system's reason on standard error and the exit code.
+TEST(Driver, FailedWriteSaysTheSameWithEitherThreadSetting) {
+  VUK_SKIP_ON_WINDOWS("/dev/full is POSIX only");
+  vuktest::TempDir dir;
+  std::filesystem::copy_file(dataPath("gmapsupp2.img"), dir.file("gmapsupp2.img"));
+  const std::vector<std::string> join = {"-j", "-o", "/dev/full", "gmapsupp2.img"};
+  vuktest::RunResult runs[2];
+  for (int i = 0; i < 2; ++i) {
+    const vuktest::EnvironmentSetting set("VUK_THREADS", i == 0 ? "1" : "2");
+    runs[i] = runVuk(join, dir.path());
+  }
+  EXPECT_EQ(runs[0].exitCode, 4);
+  EXPECT_NE(runs[0].output.find("Write error, file /dev/full.\n"), std::string::npos) << runs[0].output;
+  EXPECT_EQ(runs[0].errors, "vuk: /dev/full: No space left on device\n");
+  EXPECT_EQ(runs[1].exitCode, runs[0].exitCode);
+  EXPECT_EQ(runs[1].output, runs[0].output);
+  EXPECT_EQ(runs[1].errors, runs[0].errors);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <set>
 
 #include "io/byte_patches.h"
 #include "io/coordinates.h"
 #include "io/file_handle.h"
 #include "io/format.h"
 #include "io/output_file.h"
+#include "io/output_guard.h"
 #include "test_support.h"
 
 namespace {
@@ -141,6 +143,40 @@ TEST(OutputFile, MessagesNameTheTarget) {
   ASSERT_EQ(vuktest::messageOf(file.create(dir.file("out.img"), true)), "");
   uint8_t byte = 0;
   EXPECT_EQ(vuktest::messageOf(file.writeAt(&byte, ~0ull - 4, 1)), "Seek error, file " + dir.file("out.img") + ".\n");
+}
+
+// Two names in one folder name one entry when they are equal, or equal but
+// for case in a folder that folds case, which shows in a spelling that
+// leads to an entry without being listed.
+TEST(OutputGuard, NamesCompareAsTheFolderComparesThem) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::set<std::string> listed;
+    bool same;
+  };
+  const std::set<std::string> folding = {"map.img", "Karte-\xc3\x96sterreich.img",
+                                         "\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0.img"};
+  const Case cases[] = {
+      {"map.img", "map.img", {"map.img"}, true},
+      {"MAP.IMG", "map.img", folding, true},
+      {"map.img", "Map.Img", folding, true},
+      // Latin-1 and Cyrillic letters in either case.
+      {"KARTE-\xc3\x96STERREICH.IMG", "Karte-\xc3\x96sterreich.img", folding, true},
+      {"karte-\xc3\xb6sterreich.img", "Karte-\xc3\x96sterreich.img", folding, true},
+      {"\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0.img", "\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0.img", folding, true},
+      // Both spellings listed: a folder that tells case apart.
+      {"MAP.IMG", "map.img", {"map.img", "MAP.IMG"}, false},
+      // Names that differ in more than case.
+      {"map.img", "map1.img", folding, false},
+      {"map.img", "map.im", folding, false},
+      {"karte-osterreich.img", "Karte-\xc3\x96sterreich.img", folding, false},
+  };
+  for (const Case& c : cases) {
+    const auto listed = [&](const std::string& name) { return c.listed.count(name) != 0; };
+    EXPECT_EQ(vuk::sameNameInFolder(c.a, c.b, listed), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(vuk::sameNameInFolder(c.b, c.a, listed), c.same) << c.b << " " << c.a;
+  }
 }
 
 // A file of size bytes (byte i = i * 37 + 11) whose checksum byte at 0x0f

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -186,6 +187,208 @@ TEST_F(OutputSafety, SignalRemovesEveryTemporaryFile) {
     for (const std::string& name : filesIn(dir.file("out"))) EXPECT_FALSE(isTemporary(name)) << c.args[0] << name;
     EXPECT_FALSE(fs::exists(dir.file("out/joined.img")));
   }
+}
+
+// On a memory card's file system a name is the same in any case, and
+// through FUSE each spelling has an identity of its own: an output named
+// like an input in another case is refused all the same, and one written
+// only when new is passed over as existing.
+TEST_F(OutputSafety, NoCommandReplacesAnInputInAFolderThatFoldsCase) {
+  VUK_SKIP_ON_WINDOWS("FUSE is POSIX only");
+  vuktest::FatFileSystem card(dir.file("card"));
+  if (!card.mounted()) GTEST_SKIP() << card.reason();
+  struct Case {
+    const char* what;
+    const char* fixture;
+    std::string stored;  // the input's name on the card
+    std::vector<std::string> args;
+    std::string line;
+    int exitCode;
+  };
+  const std::string refused = "Output file is one of the input files, file ";
+  const std::string existing = "Output file already exist, file ";
+  const std::vector<std::string> package = {"-S", "-f", "4321", "-m", "Name", "-o", "card"};
+  auto with = [](std::vector<std::string> args, const std::string& more) {
+    args.push_back(more);
+    return args;
+  };
+  const Case cases[] = {
+      {"-j", "gmapsupp2.img", "map.img", {"-j", "-o", "card/MAP.IMG", "card/map.img"}, refused + "card/MAP.IMG.\n", 4},
+      {"-j, input in another case", "gmapsupp2.img", "map.img", {"-j", "-o", "card/map.img", "card/Map.Img"},
+       refused + "card/map.img.\n", 4},
+      {"-j, folder in another case", "gmapsupp2.img", "sub/map.img",
+       {"-j", "-o", "card/SUB/MAP.IMG", "card/sub/map.img"}, refused + "card/SUB/MAP.IMG.\n", 4},
+      {"-s -t split.lst", "map1252.img", "SPLIT.LST", {"-s", "-t", "-o", "card", "card/SPLIT.LST"},
+       refused + "card/split.lst.\n", 4},
+      {"-s image", "map1252.img", "43210001.IMG", {"-s", "-o", "card", "card/43210001.IMG"},
+       existing + "card/43210001.img.\n", 0},
+      {"-S install.bat", "gmapsupp2.img", "INSTALL.BAT", with(package, "card/INSTALL.BAT"),
+       refused + "card/install.bat.\n", 4},
+      {"-S TDB", "gmapsupp2.img", "MapSet.TDB", with(package, "card/MapSet.TDB"), refused + "card/mapset.tdb.\n", 4},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(dir.file("card"))) fs::remove_all(entry.path());
+    fs::create_directory(dir.file("card/sub"));
+    const vuktest::Bytes before = vuktest::readFile(dir.file(c.fixture));
+    vuktest::writeFile(dir.file("card/" + c.stored), before);
+    const auto r = run(c.args);
+    EXPECT_NE(r.output.find(c.line), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.output;
+    EXPECT_EQ(vuktest::readFile(dir.file("card/" + c.stored)), before) << c.what;
+    for (const char* folder : {"card", "card/sub"})
+      for (const std::string& name : filesIn(dir.file(folder))) EXPECT_FALSE(isTemporary(name)) << c.what << name;
+  }
+}
+
+// A signal right after a temporary file is made, at each one a split
+// makes, leaves none of them behind.
+TEST_F(OutputSafety, SignalAsATemporaryFileIsMadeLeavesNone) {
+  VUK_SKIP_ON_WINDOWS("signals are POSIX only");
+  if (!vuktest::straceUsable()) GTEST_SKIP() << "strace cannot trace a run here";
+  // On one thread the system calls come in the same order every run.
+  const vuktest::EnvironmentSetting oneThread("VUK_THREADS", "1");
+  struct Case {
+    std::vector<std::string> args;
+    const char* signal;
+    int number;
+  };
+  const Case cases[] = {
+      {{"-s", "-t", "-o", "out", "gmapsupp2.img"}, "SIGINT", SIGINT},
+      {{"-S", "-f", "4321", "-m", "Name", "-o", "out", "gmapsupp2.img"}, "SIGTERM", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    // Which of the run's openat calls make temporary files.
+    fs::remove_all(dir.file("out"));
+    const std::string log = dir.file("openat.log");
+    ASSERT_EQ(vuktest::runVukTraced({"-e", "trace=openat"}, c.args, dir.path(), log).exitCode, 0);
+    std::vector<int> creating;
+    int calls = 0;
+    std::istringstream lines(textOf(log));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" openat(") == std::string::npos) continue;
+      ++calls;
+      if (line.find(".tmp\"") != std::string::npos && line.find("O_CREAT") != std::string::npos)
+        creating.push_back(calls);
+    }
+    EXPECT_GE(creating.size(), 3u) << c.args[0];
+    for (int call : creating) {
+      fs::remove_all(dir.file("out"));
+      const std::string inject = "inject=openat:signal=" + std::string(c.signal) + ":when=" + std::to_string(call);
+      const auto r = vuktest::runVukTraced({"-e", "trace=openat", "-e", inject}, c.args, dir.path());
+      EXPECT_EQ(r.exitCode, 128 + c.number) << c.args[0] << " " << inject;
+      for (const std::string& name : filesIn(dir.file("out"))) EXPECT_FALSE(isTemporary(name)) << inject << name;
+    }
+  }
+}
+
+// Two splits into one folder at once, the first held at the rename of its
+// image: whichever comes second to the name leaves the other's file as it
+// is and says so.
+TEST_F(OutputSafety, SecondRunToANameKeepsTheFirstOnesFile) {
+  VUK_SKIP_ON_WINDOWS("strace is POSIX only");
+  if (!vuktest::straceUsable()) GTEST_SKIP() << "strace cannot trace a run here";
+  const std::vector<std::string> split = {"-s", "-o", "out", "map1252.img"};
+  vuktest::RunResult held;
+  std::thread first([&] {
+    held = vuktest::runVukTraced(
+        {"-e", "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:delay_enter=1500000"}, split,
+        dir.path());
+  });
+  // Once its temporary file is there, the first run has found the name free.
+  for (int i = 0; i < 1000; ++i) {
+    const std::vector<std::string> names = filesIn(dir.file("out"));
+    if (std::any_of(names.begin(), names.end(), isTemporary)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto second = run(split);
+  const uint64_t madeBy = vuktest::fileIdentity(out("43210001.img"));
+  first.join();
+  const std::string told = "Output file already exist, file out/43210001.img.\n";
+  EXPECT_EQ(held.exitCode, 0) << held.output;
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  // One of the two was told, the other wrote the file; nothing replaced it
+  // after the second run ended.
+  EXPECT_NE(held.output.find(told) == std::string::npos, second.output.find(told) == std::string::npos)
+      << held.output << second.output;
+  EXPECT_EQ(vuktest::fileIdentity(out("43210001.img")), madeBy);
+  EXPECT_EQ(filesIn(dir.file("out")), std::vector<std::string>{"43210001.img"});
+}
+
+// A reading command waits while another run edits its input, then reads the
+// edited file: an edit held at its first write with the file locked, and a
+// join of that file started meanwhile.
+TEST_F(OutputSafety, JoinWaitsForAnEditOfItsInput) {
+  VUK_SKIP_ON_WINDOWS("strace is POSIX only");
+  if (!vuktest::straceUsable()) GTEST_SKIP() << "strace cannot trace a run here";
+  fs::copy_file(vuktest::dataPath("fixstyle2.typ"), dir.file("fixstyle2.typ"));
+  const auto typOf = [](const vuktest::Image& image) { return image.ofTypes({"TYP"}); };
+  const auto original = typOf(input("gmapsupp-typ.img"));
+  vuktest::RunResult edit;
+  std::thread editor([&] {
+    edit = vuktest::runVukTraced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=1500000:when=1"},
+                                 {"-w", "-x", "gmapsupp-typ.img", "fixstyle2.typ"}, dir.path());
+  });
+  for (int i = 0; i < 1000 && !vuktest::HeldFileLock::heldElsewhere(dir.file("gmapsupp-typ.img")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto join = run({"-j", "-o", "out/j.img", "gmapsupp-typ.img"});
+  editor.join();
+  EXPECT_EQ(edit.exitCode, 0) << edit.output;
+  EXPECT_EQ(join.exitCode, 0) << join.output;
+  const auto edited = typOf(input("gmapsupp-typ.img"));
+  EXPECT_NE(edited, original);
+  EXPECT_EQ(typOf(outImage("j.img")), edited);
+}
+
+// A report and a split wait while the file is locked for an edit, and read
+// what the edit left.
+TEST_F(OutputSafety, ReadingCommandsWaitForTheFileToBeFree) {
+  const std::vector<std::string> commands[] = {{"-i", "g.img"}, {"-s", "-o", "out", "g.img"}};
+  for (const std::vector<std::string>& args : commands) {
+    fs::remove_all(dir.file("out"));
+    fs::create_directory(dir.file("out"));
+    copyAs("gmapsupp2.img", "g.img");
+    vuktest::HeldFileLock held(dir.file("g.img"));
+    if (!held.held()) GTEST_SKIP() << "no lock of the kind the tool takes can be held here";
+    vuktest::RunResult waited;
+    std::thread reader([&] { waited = run(args); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The "edit": the file now holds another map.
+    vuktest::writeFile(dir.file("g.img"), vuktest::readFile(dir.file("map1252.img")));
+    held.release();
+    reader.join();
+    const std::vector<std::string> written = filesIn(dir.file("out"));
+    fs::remove_all(dir.file("out"));
+    fs::create_directory(dir.file("out"));
+    const auto direct = run(args);
+    EXPECT_EQ(waited.exitCode, 0) << args[0];
+    EXPECT_EQ(waited.output, direct.output) << args[0];
+    EXPECT_EQ(written, filesIn(dir.file("out"))) << args[0];
+  }
+}
+
+// The locks of the inputs leave the run the files it needs to read them: a
+// report of more inputs than the process may hold open.
+TEST_F(OutputSafety, LocksLeaveFilesToReadTheInputs) {
+  VUK_SKIP_ON_WINDOWS("resource limits are POSIX only");
+  std::string names;
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".img";
+    copyAs("map1252.img", name);
+    names += " " + name;
+  }
+  const std::string report = "cd '" + dir.path() + "' && ulimit -n 64 && exec '" + vuktest::vukBinary() + "' -i" + names;
+  EXPECT_EQ(vuktest::shellExitCode(report + " >/dev/null"), 0);
+}
+
+// Past the file size limit of the process a write fails as on a full disk:
+// the message, the system's reason, exit 4 and no file left.
+TEST_F(OutputSafety, FileSizeLimitFailsAsAFullDisk) {
+  VUK_SKIP_ON_WINDOWS("file size limits are POSIX only");
+  const auto r = vuktest::runVukWithFileLimit({"-j", "-o", "out/j.img", "gmapsupp2.img"}, dir.path(), 8192);
+  EXPECT_EQ(r.exitCode, 4) << r.output;
+  EXPECT_NE(r.output.find("Write error, file out/j.img.\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.errors, "vuk: out/j.img: File too large\n");
+  EXPECT_TRUE(filesIn(dir.file("out")).empty());
 }
 
 }  // namespace

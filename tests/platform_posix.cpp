@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,38 @@ std::string readAll(int fd) {
   return text;
 }
 
-RunResult runLimited(const std::vector<std::string>& args, const std::string& workDir, uint64_t maxFileBytes) {
+// Replaces the calling process by the built vuk with args, run through the
+// program and options of prefix when it is not empty.
+[[noreturn]] void execWith(const std::vector<std::string>& prefix, const std::vector<std::string>& args,
+                           const std::string& binary = "") {
+  std::vector<std::string> copies(prefix);
+  copies.push_back(binary.empty() ? vukBinary() : binary);
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (!prefix.empty()) {
+    // The leak checker stops under ptrace.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
+  }
+  // The tool starts as a shell starts a command in the foreground: a test
+  // program started in the background by a script inherits an ignored
+  // SIGINT, which the tool would keep ignoring.
+  signal(SIGINT, SIG_DFL);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+std::vector<std::string> straceCommand(const std::vector<std::string>& options, const std::string& log) {
+  std::vector<std::string> command{"strace", "-f", "-o", log};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back("--");
+  return command;
+}
+
+RunResult runLimited(const std::vector<std::string>& args, const std::string& workDir, uint64_t maxFileBytes,
+                     const std::vector<std::string>& prefix = {}) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   // Standard error goes to a file of its own, read when the run has ended.
@@ -58,13 +90,14 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
     if (devNull >= 0) dup2(devNull, 0);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
     if (maxFileBytes != 0) {
-      // A write past the limit fails with EFBIG instead of ending the process.
-      signal(SIGXFSZ, SIG_IGN);
+      // SIGXFSZ has its usual action, which ends a process that does not
+      // handle it.
+      signal(SIGXFSZ, SIG_DFL);
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(maxFileBytes);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
-    execVuk(args);
+    execWith(prefix, args);
   }
   close(pipeFds[1]);
   RunResult result;
@@ -82,18 +115,16 @@ RunResult runLimited(const std::vector<std::string>& args, const std::string& wo
 
 }  // namespace
 
-void execVuk(const std::vector<std::string>& args, std::string binary) {
-  if (binary.empty()) binary = vukBinary();
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv{binary.data()};
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The tool starts as a shell starts a command in the foreground: a test
-  // program started in the background by a script inherits an ignored
-  // SIGINT, which the tool would keep ignoring.
-  signal(SIGINT, SIG_DFL);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
+void execVuk(const std::vector<std::string>& args, std::string binary) { execWith({}, args, binary); }
+
+bool straceUsable() {
+  static const bool usable = std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0;
+  return usable;
+}
+
+RunResult runVukTraced(const std::vector<std::string>& straceOptions, const std::vector<std::string>& args,
+                       const std::string& workDir, const std::string& traceLog) {
+  return runLimited(args, workDir, 0, straceCommand(straceOptions, traceLog));
 }
 
 pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir) {
@@ -159,6 +190,11 @@ LockedFolder::~LockedFolder() {
   } else {
     chmod(path_.c_str(), 0755);
   }
+}
+
+uint64_t fileIdentity(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_ino) : 0;
 }
 
 bool sparseFile(const std::string& path, uint64_t size) {
@@ -232,6 +268,13 @@ HeldFileLock::HeldFileLock(const std::string& path) {
 
 HeldFileLock::~HeldFileLock() { release(); }
 
+bool HeldFileLock::heldElsewhere(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool held = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (fd >= 0) ::close(fd);
+  return held;
+}
+
 void HeldFileLock::release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -254,6 +297,37 @@ void SmallFileSystem::fill(const std::string& name) const {
   while (::write(fd, page.data(), 1) > 0) {
   }
   ::close(fd);
+}
+
+FatFileSystem::FatFileSystem(const std::string& path) : path_(path) {
+  std::filesystem::create_directory(path_);
+  const auto found = [](const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    reason_ = "/dev/fuse cannot be used here";
+  } else if (!found("fusefat")) {
+    reason_ = "fusefat is not installed";
+  } else if (!found("mkfs.vfat") && !found("mformat")) {
+    reason_ = "neither mkfs.vfat (dosfstools) nor mformat (mtools) is installed";
+  } else {
+    const std::string image = path_ + ".fat32";
+    // Clusters of one sector, so that 40 MiB hold enough for FAT32.
+    const std::string format =
+        found("mkfs.vfat") ? "mkfs.vfat -F 32 -s 1 '" + image + "'" : "mformat -F -c 1 -i '" + image + "' ::";
+    struct stat folder, above;
+    if (std::system(("truncate -s 40M '" + image + "' && " + format + " >/dev/null 2>&1").c_str()) != 0)
+      reason_ = "no FAT32 image could be made";
+    else if (std::system(("fusefat -o rw+ '" + image + "' '" + path_ + "' >/dev/null 2>&1").c_str()) != 0 ||
+             stat(path_.c_str(), &folder) != 0 ||
+             stat(std::filesystem::path(path_).parent_path().c_str(), &above) != 0 || folder.st_dev == above.st_dev)
+      reason_ = "fusefat could not mount a FAT32 image";
+  }
+}
+
+FatFileSystem::~FatFileSystem() {
+  if (mounted() && std::system(("fusermount -u '" + path_ + "' 2>/dev/null").c_str()) != 0)
+    ::umount2(path_.c_str(), MNT_DETACH);
 }
 
 StalledRun::StalledRun(const std::vector<std::string>& args, const std::string& workDir) {

@@ -211,6 +211,8 @@ HeldFileLock::HeldFileLock(const std::string&) {}
 
 HeldFileLock::~HeldFileLock() = default;
 
+bool HeldFileLock::heldElsewhere(const std::string&) { return false; }
+
 void HeldFileLock::release() {}
 
 SmallFileSystem::SmallFileSystem(const std::string& path) : path_(path) {}
@@ -218,6 +220,17 @@ SmallFileSystem::SmallFileSystem(const std::string& path) : path_(path) {}
 SmallFileSystem::~SmallFileSystem() = default;
 
 void SmallFileSystem::fill(const std::string&) const {}
+
+FatFileSystem::FatFileSystem(const std::string& path) : path_(path), reason_("no FUSE on Windows") {}
+
+FatFileSystem::~FatFileSystem() = default;
+
+bool straceUsable() { return false; }
+
+RunResult runVukTraced(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
+                       const std::string&) {
+  throw std::logic_error("strace is POSIX only");
+}
 
 StalledRun::StalledRun(const std::vector<std::string>&, const std::string&) {
   throw std::logic_error("signals are POSIX only");
@@ -250,6 +263,8 @@ TempDir::TempDir() {
 LockedFolder::LockedFolder(std::string path) : path_(std::move(path)) {}
 
 LockedFolder::~LockedFolder() = default;
+
+uint64_t fileIdentity(const std::string&) { return 0; }
 
 bool sparseFile(const std::string&, uint64_t) { return false; }
 

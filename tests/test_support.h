@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,17 @@ pid_t startVuk(const std::vector<std::string>& args, const std::string& workDir)
 // POSIX only.
 [[noreturn]] void execVuk(const std::vector<std::string>& args, std::string binary = "");
 
+// Whether strace can trace a run here (it needs ptrace); the tests that
+// inject faults, signals or delays into the system calls of a run skip
+// otherwise.
+bool straceUsable();
+// Runs the built vuk under strace -f with these options, such as
+// {"-e", "inject=openat:signal=SIGINT:when=3"}; strace's own lines go to
+// traceLog when it is given, else nowhere. The leak checker of a sanitized
+// build, which cannot run under ptrace, is off. POSIX only.
+RunResult runVukTraced(const std::vector<std::string>& straceOptions, const std::vector<std::string>& args,
+                       const std::string& workDir, const std::string& traceLog = "/dev/null");
+
 // Waits for a run startVuk started: its exit code, 128 + the signal for a
 // run that a signal ended.
 int waitVuk(pid_t pid);
@@ -88,6 +101,8 @@ class HeldFileLock {
   HeldFileLock& operator=(const HeldFileLock&) = delete;
   bool held() const { return fd_ >= 0; }
   void release();
+  // Whether another process holds the exclusive lock of the file at path.
+  static bool heldElsewhere(const std::string& path);
 
  private:
   int fd_ = -1;
@@ -108,6 +123,25 @@ class SmallFileSystem {
  private:
   std::string path_;
   bool mounted_ = false;
+};
+
+// A FAT32 file system made in an image file beside path and mounted at
+// path through FUSE (fusefat) while the object lives: a folder that folds
+// case, in which each spelling of a name has an identity of its own. Not
+// mounted where FUSE, fusefat or a FAT formatter (mkfs.vfat, mformat) is
+// missing; reason() says which.
+class FatFileSystem {
+ public:
+  explicit FatFileSystem(const std::string& path);
+  ~FatFileSystem();
+  FatFileSystem(const FatFileSystem&) = delete;
+  FatFileSystem& operator=(const FatFileSystem&) = delete;
+  bool mounted() const { return reason_.empty(); }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  std::string reason_;
 };
 
 // A run under way, its standard output a pipe of one page that the test
@@ -145,6 +179,23 @@ RunResult runVukUnprivileged(const std::vector<std::string>& args, const std::st
 // Sets an environment variable for this process and the runs it starts;
 // removes it when value is null.
 void setEnvironment(const char* name, const char* value);
+
+// An environment variable set (removed, for a null value) while the object
+// lives, as it was again afterwards.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    setEnvironment(name, value);
+  }
+  ~EnvironmentSetting() { setEnvironment(name_, before_ ? before_->c_str() : nullptr); }
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
 
 // Path of a file in tests/data.
 std::string dataPath(const std::string& name);
@@ -186,6 +237,9 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
 // Writes bytes at offset into an existing file.
 void writeAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
+
+// The inode of the file at path, 0 when there is none. POSIX only.
+uint64_t fileIdentity(const std::string& path);
 
 // Makes a sparse file of the given size; false when the file system
 // refuses or stores it whole.

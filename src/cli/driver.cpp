@@ -85,15 +85,17 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
     out.outOfMemory();
     return exitInput;
   }
-  // Files changed in place are locked before they are read, and stay locked
-  // until the run ends.
+  // Every input is locked before it is read and stays locked until the run
+  // ends: exclusively when the command changes it in place, shared when it
+  // only reads it, so no run reads a file that another one is editing.
   const Command* command = findCommand(options.command);
+  const bool inPlace = command != nullptr && command->output == CommandOutput::inputsInPlace;
   FileLocks locks;
   std::vector<size_t> firstOf;
-  if (command != nullptr && command->output == CommandOutput::inputsInPlace) {
+  {
     std::vector<std::string> paths;
     for (const ImgFile& file : files) paths.push_back(file.path);
-    firstOf = locks.lock(paths);
+    firstOf = locks.lock(paths, !inPlace);
   }
   const LoadSettings load = loadSettingsOf(options);
   for (ImgFile& file : files)

@@ -12,7 +12,7 @@ FileLocks::~FileLocks() {
   for (int fd : descriptors_) closeFile(fd);
 }
 
-std::vector<size_t> FileLocks::lock(const std::vector<std::string>& paths) {
+std::vector<size_t> FileLocks::lock(const std::vector<std::string>& paths, bool shared) {
   struct Opened {
     uint64_t device;
     uint64_t inode;
@@ -21,8 +21,13 @@ std::vector<size_t> FileLocks::lock(const std::vector<std::string>& paths) {
   };
   std::vector<Opened> opened;
   std::vector<size_t> firstOf(paths.size());
+  // The locks take at most half the files the process may hold open; the
+  // run needs the rest to read and write. Files past that go unlocked.
+  const uint64_t limit = openFileLimit();
+  const size_t mostLocks = limit == 0 ? paths.size() : static_cast<size_t>(limit / 2);
   for (size_t i = 0; i < paths.size(); ++i) {
     firstOf[i] = i;
+    if (opened.size() >= mostLocks) continue;
     // A FIFO is not waited for.
     const int fd = openExisting(paths[i], false);
     if (fd < 0) continue;
@@ -43,7 +48,7 @@ std::vector<size_t> FileLocks::lock(const std::vector<std::string>& paths) {
       closeFile(file.fd);
       continue;
     }
-    lockFile(file.fd);
+    lockFile(file.fd, shared);
     descriptors_.push_back(file.fd);
   }
   return firstOf;

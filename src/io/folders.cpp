@@ -6,6 +6,27 @@
 
 namespace vuk {
 
+namespace {
+
+constexpr int mostLinksFollowed = 40;
+
+}  // namespace
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of(pathSeparators);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string followLinks(const std::string& path) {
+  std::string current = path;
+  for (int i = 0; i < mostLinksFollowed; ++i) {
+    const std::string link = linkText(current);
+    if (link.empty()) return current;
+    current = link.front() == '/' ? link : folderOf(current) + link;
+  }
+  return std::string();
+}
+
 bool isFolder(const std::string& path) {
   EntryStatus status;
   return linkedStatus(path, status) && status.kind == EntryStatus::Kind::folder;

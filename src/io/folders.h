@@ -5,6 +5,14 @@
 
 namespace vuk {
 
+// The folder part of path with its last separator ("out/" of "out/a.img"),
+// empty when path has none.
+std::string folderOf(const std::string& path);
+
+// The file a path ends at when its symbolic links are followed; the path
+// itself when it is no link. Empty when the links do not end.
+std::string followLinks(const std::string& path);
+
 // True when path names a folder (links followed).
 bool isFolder(const std::string& path);
 

@@ -5,6 +5,8 @@
 
 #include "io/byte_sum.h"
 #include "io/file_handle.h"
+#include "io/folders.h"
+#include "io/format.h"
 #include "io/platform.h"
 #include "io/temporary_files.h"
 
@@ -12,39 +14,17 @@ namespace vuk {
 
 namespace {
 
-constexpr int mostLinksFollowed = 40;
 constexpr int temporaryNameAttempts = 100;
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of(pathSeparators);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path) {
-  const size_t slash = path.find_last_of(pathSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a path ends at when its symbolic links are followed; the path
-// itself when it is no link. Empty when the links do not end.
-std::string followLinks(const std::string& path) {
-  std::string current = path;
-  for (int i = 0; i < mostLinksFollowed; ++i) {
-    const std::string link = linkText(current);
-    if (link.empty()) return current;
-    current = link.front() == '/' ? link : folderOf(current) + link;
-  }
-  return std::string();
-}
-
-// A new file beside target, open for writing; -1 when none can be made.
-int createTemporary(const std::string& target, std::string& name) {
-  const std::string stem = folderOf(target) + "." + nameOf(target) + ".";
+// A new file beside target, open for writing and remembered for removal on
+// a signal under number; -1 when none can be made.
+int createBeside(const std::string& target, std::string& name, int& number) {
+  const std::string stem = folderOf(target) + "." + baseName(target) + ".";
   for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%ld-%d.tmp", processNumber(), attempt);
     name = stem + suffix;
-    const int fd = createNewFile(name);
+    const int fd = createTemporary(name, number);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -99,13 +79,13 @@ FileError OutputFile::open(const std::string& path, bool overwrite, bool followT
   }
   // A file is never written in place, not even where the folder takes no
   // new file: a failed run would leave it cut short.
-  fd_ = createTemporary(final_, temporary_);
+  fd_ = createBeside(final_, temporary_, temporaryNumber_);
   if (fd_ < 0) {
     const int error = errno;
     temporary_.clear();
     return createFailed(error);
   }
-  temporaryNumber_ = rememberTemporary(temporary_);
+  replaces_ = overwrite;
   // The new file keeps the permissions of the one it replaces.
   if (exists && info.kind == Kind::file) copyPermissions(fd_, info.permissions);
   return {};
@@ -130,15 +110,16 @@ FileError OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t
     return writeAt(buffer, position, length);
   }
   // A write that failed before stops the file.
-  if (backgroundFailed_.load(std::memory_order_acquire)) return waitForWrites();
-  ticket = lastTicket_ = writes_->submit(fd_, bytes, length, position, backgroundFailed_, sum);
+  if (backgroundFailure_.load(std::memory_order_acquire) != 0) return waitForWrites();
+  ticket = lastTicket_ = writes_->submit(fd_, bytes, length, position, backgroundFailure_, sum);
   return {};
 }
 
 FileError OutputFile::waitForWrite(uint64_t ticket) {
   if (writes_ != nullptr && ticket != 0) writes_->waitQuietly(ticket);
-  if (!backgroundFailed_.load(std::memory_order_acquire)) return {};
-  return failure(FileFailure::write);
+  const int reason = backgroundFailure_.load(std::memory_order_acquire);
+  if (reason == 0) return {};
+  return failure(FileFailure::write, reason);
 }
 
 void OutputFile::abandonWrites() {
@@ -163,8 +144,10 @@ FileError OutputFile::commit() {
     discard();
     return error;
   }
-  if (!temporary_.empty() && !renameOver(temporary_, final_)) {
-    FileError error = createFailed(errno);
+  // A file that must be new takes its name only while no other has it: a
+  // run that made one of that name meanwhile keeps its file.
+  if (!temporary_.empty() && !(replaces_ ? renameOver(temporary_, final_) : renameNew(temporary_, final_))) {
+    FileError error = !replaces_ && errno == EEXIST ? failure(FileFailure::outputExists) : createFailed(errno);
     discard();
     return error;
   }
@@ -177,7 +160,7 @@ FileError OutputFile::commit() {
 void OutputFile::discard() {
   abandonWrites();
   lastTicket_ = 0;
-  backgroundFailed_ = false;
+  backgroundFailure_ = 0;
   if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
   if (!temporary_.empty()) removeFile(temporary_);

@@ -69,8 +69,8 @@ class OutputFile {
   // the ticket has been waited for.
   FileError startWriteAt(const void* buffer, uint64_t position, size_t length, uint64_t& ticket,
                          uint32_t* sum = nullptr);
-  // Waits for the writes up to ticket; FileFailure::write when one of them
-  // failed.
+  // Waits for the writes up to ticket; FileFailure::write, with the system's
+  // reason, when one of them failed.
   FileError waitForWrite(uint64_t ticket);
   FileError waitForWrites() { return waitForWrite(lastTicket_); }
   // Waits for every write and lets a failure go: for a writer that gives up
@@ -83,7 +83,9 @@ class OutputFile {
 
   // The written file takes the target's name. FileFailure::write when the
   // data cannot be completed, FileFailure::create (counted with the guard)
-  // when the target cannot be replaced; the output is discarded then.
+  // when the target cannot be replaced, FileFailure::outputExists when
+  // overwriting is not allowed and another file took the name since the
+  // output was opened; the output is discarded then.
   FileError commit();
 
   // Drops what was written: the temporary file goes, the target stays as it
@@ -101,10 +103,11 @@ class OutputFile {
   std::string final_;      // the file that is replaced: the target or the end of its links
   std::string temporary_;  // empty when the target is written directly
   int temporaryNumber_ = -1;  // for removal on a signal
+  bool replaces_ = false;     // the temporary file may replace a file of the target's name
   int fd_ = -1;
   WriteBehind* writes_ = nullptr;
   uint64_t lastTicket_ = 0;  // of the last write handed to writes_
-  std::atomic<bool> backgroundFailed_{false};
+  std::atomic<int> backgroundFailure_{0};  // the reason of the first background write that failed
 };
 
 }  // namespace vuk

@@ -1,19 +1,31 @@
 // What every output file of a run is checked against: the files the run
 // reads. A command may name its outputs after anything (a map, a family, a
 // mapset), so no name is safe by itself; what is compared is the file an
-// output would replace, by its identity, links followed. The guard also
-// counts the outputs that could not be made, so a run that passed files
-// over does not end as a success.
+// output would replace, by its identity, links followed, and by its name
+// as its folder compares names: a folder that folds case (FAT and exFAT
+// on a memory card) takes "MAP.IMG" for "map.img", and through FUSE each
+// spelling there has an identity of its own. The guard also counts the
+// outputs that could not be made, so a run that passed files over does not
+// end as a success.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "io/file_error.h"
 
 namespace vuk {
+
+// Whether names a and b, both leading to an entry of one folder, name the
+// same entry there: equal names, or names equal but for case in a folder
+// that folds case. Such a folder shows itself by a name that leads to an
+// entry and is not among those it lists; listed tells whether the folder
+// lists a name exactly.
+bool sameNameInFolder(const std::string& a, const std::string& b,
+                      const std::function<bool(const std::string&)>& listed);
 
 class OutputGuard {
  public:
@@ -34,11 +46,12 @@ class OutputGuard {
   uint32_t failures() const { return failures_.load(std::memory_order_relaxed); }
 
  private:
-  struct Identity {
+  struct Input {
     uint64_t device;
     uint64_t inode;
+    std::string path;  // links followed
   };
-  std::vector<Identity> protected_;
+  std::vector<Input> protected_;
   std::atomic<uint32_t> failures_{0};
 };
 

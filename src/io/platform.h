@@ -64,14 +64,28 @@ bool cutFile(int fd, uint64_t size);
 // Gives the file the permission bits of another; nothing where files have
 // none.
 void copyPermissions(int fd, uint32_t permissions);
-// Waits for the one exclusive lock of the file; the lock leaves every byte
-// readable and writable through other descriptors.
-bool lockFile(int fd);
+// Waits for a lock of the file: the one exclusive lock, or a shared one
+// that other shared locks may hold too. The lock leaves every byte readable
+// and writable through other descriptors.
+bool lockFile(int fd, bool shared);
+
+// Raises the number of files the process may hold open to the most the
+// system lets it have; that number, or 0 for no limit.
+uint64_t openFileLimit();
 
 // What the link at path holds; empty when path is no link (nor is read).
 std::string linkText(const std::string& path);
 // Moves from over to, replacing a file of that name.
 bool renameOver(const std::string& from, const std::string& to);
+// Moves from to to unless an entry of that name exists (then errno
+// EEXIST), in one step that no other process can come between where the
+// file system allows it. Where it allows neither such a rename nor links
+// (FAT through FUSE), the name is looked up just before the move.
+bool renameNew(const std::string& from, const std::string& to);
+// Whether the folder's listing holds exactly this name; false also when the
+// folder cannot be listed. A name that leads to an entry but is not listed
+// is another spelling of an entry's name in a folder that folds case.
+bool folderLists(const std::string& folder, const std::string& name);
 bool removeFile(const std::string& path);
 // Removes a file from a signal handler: no allocation, no lock.
 void removeFileAtSignal(const char* path);
@@ -97,7 +111,9 @@ std::string storableFileName(std::string name);
 void useBinaryStandardStreams();
 // Has the process call cleanUp when it is interrupted from the keyboard,
 // terminated or loses its terminal or pipe, and then end as it would have.
-// cleanUp must allocate nothing and take no lock.
+// cleanUp must allocate nothing and take no lock, and may run on any
+// thread. A write past the file size limit of the process fails (errno
+// EFBIG) instead of ending it.
 void callOnEndingSignals(void (*cleanUp)());
 // Lets the heap grow in large pages where the system offers them (see
 // cli/heap_setup.h); nothing where it does not.

@@ -1,13 +1,16 @@
 // The platform calls on Linux and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "io/platform.h"
@@ -123,12 +126,23 @@ bool cutFile(int fd, uint64_t size) {
 
 void copyPermissions(int fd, uint32_t permissions) { (void)::fchmod(fd, static_cast<mode_t>(permissions)); }
 
-bool lockFile(int fd) {
+bool lockFile(int fd, bool shared) {
   int result;
   do {
-    result = ::flock(fd, LOCK_EX);
+    result = ::flock(fd, shared ? LOCK_SH : LOCK_EX);
   } while (result != 0 && errno == EINTR);
   return result == 0;
+}
+
+uint64_t openFileLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = before;
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? 0 : static_cast<uint64_t>(limit.rlim_cur);
 }
 
 std::string linkText(const std::string& path) {
@@ -141,6 +155,40 @@ std::string linkText(const std::string& path) {
 }
 
 bool renameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool renameNew(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // Refused for an existing name, or not offered by the file system.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+#endif
+  // A new link is refused for an existing name just as well.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK) return false;
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool folderLists(const std::string& folder, const std::string& name) {
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (name == entry->d_name) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return found;
+}
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
@@ -173,6 +221,9 @@ void callOnEndingSignals(void (*cleanUp)()) {
     if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
   }
+  // Past the limit a write fails with EFBIG, and the output that made it
+  // reports it and goes as on a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void useLargePageHeap() {

@@ -213,15 +213,18 @@ bool cutFile(int fd, uint64_t size) {
 
 void copyPermissions(int, uint32_t) {}
 
-bool lockFile(int fd) {
+bool lockFile(int fd, bool shared) {
   // A lock on Windows keeps every other descriptor off the bytes it covers,
   // those of this process too; so the lock is taken on one byte far past
   // any end a file reaches, which is allowed and which all runs agree on.
   OVERLAPPED place = at(maxFilePosition - 1);
-  if (LockFileEx(handleOf(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return true;
+  if (LockFileEx(handleOf(fd), shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return true;
   setErrno();
   return false;
 }
+
+// The descriptor table of the C runtime.
+uint64_t openFileLimit() { return 2048; }
 
 std::string linkText(const std::string&) { return std::string(); }
 
@@ -229,6 +232,23 @@ bool renameOver(const std::string& from, const std::string& to) {
   if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   setErrno();
   return false;
+}
+
+bool renameNew(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0)) return true;
+  setErrno();
+  return false;
+}
+
+bool folderLists(const std::string& folder, const std::string& name) {
+  // The search gives the name as the folder stores it.
+  WIN32_FIND_DATAW found;
+  const bool ended = !folder.empty() && std::strchr(pathSeparators, folder.back()) != nullptr;
+  const std::string path = folder.empty() ? name : ended ? folder + name : folder + "\\" + name;
+  HANDLE search = FindFirstFileW(wide(path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return utf8(found.cFileName, wcslen(found.cFileName)) == name;
 }
 
 bool removeFile(const std::string& path) {

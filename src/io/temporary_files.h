@@ -14,10 +14,12 @@ namespace vuk {
 // then end the process as the signal would have.
 void removeTemporariesOnSignals();
 
-// Remembers a temporary file for removal on a signal; the number to forget
-// it by, or -1 when it could not be remembered (the file is still removed by
-// its owner).
-int rememberTemporary(const std::string& path);
+// Creates the new file path, as createNewFile does, remembered for removal
+// on a signal from before it exists: no signal, on whichever thread it
+// comes, leaves it behind. The descriptor, or -1 with errno. number gets
+// the number to forget it by, or -1 when it could not be remembered (the
+// file is still removed by its owner).
+int createTemporary(const std::string& path, int& number);
 // Forgets it again (before it is renamed or removed by its owner).
 void forgetTemporary(int number);
 

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -71,8 +72,8 @@ WriteBehind::~WriteBehind() {
 }
 
 uint64_t WriteBehind::submit(int fd, const uint8_t* bytes, size_t length, uint64_t position,
-                             std::atomic<bool>& failed, uint32_t* sum) {
-  return queue(Job{fd, bytes, length, position, &failed, sum, nullptr, false});
+                             std::atomic<int>& failure, uint32_t* sum) {
+  return queue(Job{fd, bytes, length, position, &failure, sum, nullptr, false});
 }
 
 uint64_t WriteBehind::submit(const Task& task) {
@@ -129,8 +130,11 @@ void WriteBehind::runJob(std::unique_lock<std::mutex>& lock, uint64_t ticket, bo
       (*job.task)(onSecondThread);
     } else {
       if (job.sum != nullptr) *job.sum = byteSum(job.bytes, job.length);
-      if (!writeAllAt(job.fd, job.bytes, job.length, job.position))
-        job.failed->store(true, std::memory_order_release);
+      if (!writeAllAt(job.fd, job.bytes, job.length, job.position)) {
+        // The first failure is the one its output reports.
+        int none = 0;
+        job.failure->compare_exchange_strong(none, errno != 0 ? errno : EIO, std::memory_order_release);
+      }
     }
   } catch (...) {
     thrown = std::current_exception();

@@ -52,11 +52,12 @@ class WriteBehind {
 
   // Queues a write of length bytes at position of the open file fd; when
   // the queue is full, the oldest job is waited for (or done here). The
-  // bytes must stay as they are until it is done. A failed write sets
-  // failed. When sum is given, it receives the sum of the bytes (byteSum),
+  // bytes must stay as they are until it is done. A failed write leaves the
+  // system's reason (errno) in failure, unless an earlier one did; failure
+  // stays 0 while none fails. When sum is given, it receives the sum of the bytes (byteSum),
   // so that the thread that fills the buffers does not read them again.
   // The ticket it returns is waited for.
-  uint64_t submit(int fd, const uint8_t* bytes, size_t length, uint64_t position, std::atomic<bool>& failed,
+  uint64_t submit(int fd, const uint8_t* bytes, size_t length, uint64_t position, std::atomic<int>& failure,
                   uint32_t* sum);
   // Queues a task, which must stay in place until it is done; it must not
   // use this queue itself. It is told whether it runs on the second thread
@@ -82,7 +83,7 @@ class WriteBehind {
     const uint8_t* bytes = nullptr;
     size_t length = 0;
     uint64_t position = 0;
-    std::atomic<bool>* failed = nullptr;
+    std::atomic<int>* failure = nullptr;
     uint32_t* sum = nullptr;
     const Task* task = nullptr;  // instead of a write
     bool finished = false;

@@ -5,6 +5,7 @@
 #include "io/file_handle.h"
 #include "io/format.h"
 #include "io/output_file.h"
+#include "split/new_file.h"
 #include "split/output_names.h"
 #include "split/plain_copy.h"
 
@@ -30,9 +31,9 @@ bool writeDataFile(const ImgFile& file, const ByteSource& source, const ImgMap& 
     });
     if (reportFailure(messages, copied)) return false;
   }
-  if (reportFailure(messages, output.commit())) return false;
-  record.written = true;
-  return true;
+  const NewFile made = commitNewFile(output, messages);
+  record.written = made == NewFile::written;
+  return made != NewFile::failed;
 }
 
 bool copyStandaloneInput(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,

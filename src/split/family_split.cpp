@@ -6,6 +6,7 @@
 #include "img/map_numbers.h"
 #include "io/bytes.h"
 #include "io/output_file.h"
+#include "split/new_file.h"
 #include "writer/category_passes.h"
 #include "writer/image_layout.h"
 #include "writer/mps_writer.h"
@@ -87,7 +88,7 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
                       context.settings.mpsName, messages))
     return false;
   messages.line("Writing: header");
-  return !reportFailure(messages, writer->finish()) && !reportFailure(messages, output.commit());
+  return !reportFailure(messages, writer->finish()) && commitNewFile(output, messages) != NewFile::failed;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "io/output_file.h"
 #include "split/data_files.h"
+#include "split/new_file.h"
 #include "split/output_names.h"
 #include "writer/subfile_copy.h"
 
@@ -238,8 +239,11 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
     if (step.ticket != 0) other->waitFor(step.ticket);
     MapSplitRecord& done = record.maps[step.index];
     if (step.image) {
-      done.written = step.succeeded = !reportFailure(step.notes, step.image->writer->writeHeader()) &&
-                                      !reportFailure(step.notes, step.image->output.commit());
+      const NewFile made = reportFailure(step.notes, step.image->writer->writeHeader())
+                               ? NewFile::failed
+                               : commitNewFile(step.image->output, step.notes);
+      done.written = made == NewFile::written;
+      step.succeeded = made != NewFile::failed;
       step.image.reset();
     }
     messages.absorb(step.notes);

@@ -2,6 +2,7 @@
 
 #include "img/block_io.h"
 #include "io/output_file.h"
+#include "split/new_file.h"
 #include "split/output_names.h"
 #include "split/plain_copy.h"
 
@@ -23,7 +24,9 @@ bool writeSubfile(const ImgFile& file, const ByteSource& source, const Subfile& 
   const FileError copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
     return readFromSubfile(file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
   });
-  return !reportFailure(messages, copied) && !reportFailure(messages, output.commit()) && context.list.add(name);
+  if (reportFailure(messages, copied)) return false;
+  const NewFile made = commitNewFile(output, messages);
+  return made == NewFile::written ? context.list.add(name) : made == NewFile::passedOver;
 }
 
 }  // namespace
