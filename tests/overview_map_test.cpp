@@ -293,16 +293,17 @@ void expectSameObjects(std::vector<MapObject> expected, std::vector<MapObject> f
 }
 
 // A container of TRE-only maps with these boxes (degrees: north, east,
-// south, west), numbered from 1.
-Bytes tiles(const std::vector<std::array<double, 4>>& boxes) {
+// south, west), numbered from 1 in steps of step.
+Bytes tiles(const std::vector<std::array<double, 4>>& boxes, uint32_t step = 1) {
   vuktest::ImageBuilder builder;
   uint32_t number = 1;
   for (const auto& b : boxes) {
     char name[16];
     std::snprintf(name, sizeof name, "%08u", number);
     builder.add(name, "TRE",
-                vuktest::craftedTre(number++, vuktest::units(b[0]), vuktest::units(b[1]), vuktest::units(b[2]),
+                vuktest::craftedTre(number, vuktest::units(b[0]), vuktest::units(b[1]), vuktest::units(b[2]),
                                     vuktest::units(b[3])));
+    number += step;
   }
   return builder.build().bytes;
 }
@@ -342,6 +343,7 @@ TEST_F(OverviewMap, ReadersDecodeTheObjectsOfTheSource) {
       {"-l", "wide.img", tiles({{10, 100, -10, -100}}), {"-l"}, false, false},
       {"-L", "world.img", tiles({{89.9, 179.9, -89.9, -179.9}}), {"-L"}, false, false},
       {"240 tiles", "tiles240.img", worldOfTiles(), {}, false, false},
+      {"preview number 99999999", "apart.img", tiles({{1, 1, 0, 0}, {1, 2, 0, 1}}, 5000), {}},
   };
   fs::copy_file(vuktest::dataPath("map1250.img"), dir.file("map1250.img"));
   for (const Product& p : products) {
@@ -373,6 +375,9 @@ TEST_F(OverviewMap, ReadersDecodeTheObjectsOfTheSource) {
     EXPECT_EQ(tre.at(0x3f) & 1, 0);
     const std::string names = image.subfiles().at(0).nameType.substr(0, 8);
     EXPECT_EQ(u32(tre, 0x74), std::stoul(names));
+    if (p.input == "apart.img") {
+      EXPECT_EQ(names, "99999999");
+    }
     const uint32_t levels = u32(tre, 0x21);
     EXPECT_EQ(u32(tre, 0x25), 8u);
     EXPECT_EQ(tre.at(levels), 0x81);
