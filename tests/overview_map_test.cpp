@@ -417,4 +417,20 @@ TEST_F(OverviewMap, ReadersDecodeTheObjectsOfTheSource) {
 #endif
 }
 
+// An -n name that is a map's own number would put the overview over that
+// map's image: the package stops before writing any of its files.
+TEST_F(OverviewMap, NeverReplacesAMapImage) {
+  const vuktest::RunResult r = run({"-S", "-f", "4321", "-m", "Name", "-n", "43210001", "-o", "out", "gmapsupp2.img"});
+  EXPECT_EQ(r.exitCode, 4) << r.output;
+  EXPECT_NE(r.output.find("Write map  43210002 ->     43210002.img\n"
+                          "Write map  00004321 ->     4321_srt.img\n"
+                          "Overview map 43210001.img would replace a map image, creating TDB aborted, try another -n "
+                          "name.\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(out("43210001.mp")));
+  // Still the map the split wrote, its subfiles under I%07X of its number.
+  EXPECT_EQ(outImage("43210001.img").subfiles().front().nameType.substr(0, 8), "I2935511");
+}
+
 }  // namespace
