@@ -212,6 +212,8 @@ Overview decodeOverview(const Image& image) {
 }
 
 #ifdef VUK_GARMIN_OBJECTS
+bool haveMkgmap() { return std::system("command -v mkgmap >/dev/null 2>&1") == 0; }
+
 // The objects libgarmin decodes. It keeps definition areas (0x4a) and
 // backgrounds (0x4b) to itself, so it reads a copy whose polygons of these
 // types are given the types two above; nothing else changes.
@@ -327,7 +329,6 @@ struct Product {
   bool mkgmapSame = true;
 };
 
-bool haveMkgmap() { return std::system("command -v mkgmap >/dev/null 2>&1") == 0; }
 
 class OverviewMap : public vuktest::SplitTest {};
 
