@@ -372,7 +372,11 @@ TEST_F(OverviewMap, ReadersDecodeTheObjectsOfTheSource) {
     // preview number as map ID, an empty inherited level over the level of
     // every object.
     const Bytes& tre = decoded.tre;
+    // Labels of 8 bits in the code page the source names.
     const uint32_t codePage = u16(decoded.lbl, 0xaa);
+    EXPECT_EQ(decoded.lbl.at(0x1e), 9);
+    const std::string sourceText(sourceBytes.begin(), sourceBytes.end());
+    EXPECT_NE(sourceText.find(";CodePage=" + std::to_string(codePage) + "\n"), std::string::npos) << codePage;
     EXPECT_EQ(tre.at(0x3f) & 1, 0);
     const std::string names = image.subfiles().at(0).nameType.substr(0, 8);
     EXPECT_EQ(u32(tre, 0x74), std::stoul(names));
