@@ -134,6 +134,7 @@ Overview decodeOverview(const Image& image) {
     uint8_t kinds;
     int32_t lon, lat;
     unsigned shift;
+    uint32_t halfWidth, halfHeight;
   };
   std::vector<Division> divisions;
   const uint32_t levels = u32(tre, 0x21);
@@ -142,7 +143,8 @@ Overview decodeOverview(const Image& image) {
   for (uint32_t l = 0; l < levelCount; ++l) {
     const unsigned shift = 24 - tre.at(levels + 4 * l + 1);
     for (uint32_t n = 0; n < u16(tre, levels + 4 * l + 2); ++n) {
-      divisions.push_back({u24(tre, at), tre.at(at + 3), s24(tre, at + 4), s24(tre, at + 7), shift});
+      divisions.push_back({u24(tre, at), tre.at(at + 3), s24(tre, at + 4), s24(tre, at + 7), shift,
+                           u16(tre, at + 10) & 0x7fff, u16(tre, at + 12)});
       at += l + 1 == levelCount ? 14 : 16;
     }
   }
@@ -203,6 +205,16 @@ Overview decodeOverview(const Image& image) {
             object.points.emplace_back(y, x);
           }
           p = stream + length;
+        }
+        // The subdivision's box holds its objects, as far as its largest
+        // size reaches.
+        for (const auto& [lat, lon] : object.points) {
+          if (div.halfWidth < 0x7fff) {
+            EXPECT_LE(std::fabs(lon - div.lon), static_cast<double>(div.halfWidth << div.shift)) << describe(object);
+          }
+          if (div.halfHeight < 0x7fff) {
+            EXPECT_LE(std::fabs(lat - div.lat), static_cast<double>(div.halfHeight << div.shift)) << describe(object);
+          }
         }
         o.objects.push_back(object);
       }

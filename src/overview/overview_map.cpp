@@ -99,6 +99,16 @@ struct StoredObject {
   uint32_t labelOffset = 0;
 };
 
+struct Box {
+  int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;
+  void add(const LevelPoint& p) {
+    west = std::min(west, p.lon);
+    east = std::max(east, p.lon);
+    south = std::min(south, p.lat);
+    north = std::max(north, p.lat);
+  }
+};
+
 struct Subdivision {
   std::vector<const StoredObject*> objects;
   LevelPoint centre;
@@ -221,14 +231,17 @@ std::vector<Subdivision> detailedSubdivisions(const std::vector<StoredObject>& o
       Subdivision s;
       s.objects.assign(members.begin() + start,
                        members.begin() + std::min(members.size(), start + objectsPerSubdivision));
-      int32_t west = INT32_MAX, east = INT32_MIN, south = INT32_MAX, north = INT32_MIN;
+      // The centre of everything the objects cover, moved only as far as
+      // every first corner stays within reach of it.
+      Box all, first;
       for (const StoredObject* o : s.objects) {
-        west = std::min(west, o->points.front().lon);
-        east = std::max(east, o->points.front().lon);
-        south = std::min(south, o->points.front().lat);
-        north = std::max(north, o->points.front().lat);
+        first.add(o->points.front());
+        for (const LevelPoint& p : o->points) all.add(p);
       }
-      s.centre = {west + (east - west) / 2, south + (north - south) / 2};
+      s.centre = {std::clamp(all.west + (all.east - all.west) / 2, first.east - largestHalfSize,
+                             first.west + largestHalfSize),
+                  std::clamp(all.south + (all.north - all.south) / 2, first.north - largestHalfSize,
+                             first.south + largestHalfSize)};
       for (const StoredObject* o : s.objects) {
         for (const LevelPoint& p : o->points) {
           s.halfWidth = std::max(s.halfWidth, std::abs(p.lon - s.centre.lon));
@@ -304,17 +317,11 @@ std::vector<OverviewSubfile> buildOverviewSubfiles(const PreviewMap& map, const 
     objects.push_back(std::move(stored));
   }
 
-  int32_t west = 0, east = 0, south = 0, north = 0;
-  bool any = false;
-  for (const StoredObject& o : objects) {
-    for (const LevelPoint& p : o.points) {
-      west = any ? std::min(west, p.lon) : p.lon;
-      east = any ? std::max(east, p.lon) : p.lon;
-      south = any ? std::min(south, p.lat) : p.lat;
-      north = any ? std::max(north, p.lat) : p.lat;
-      any = true;
-    }
-  }
+  Box bounds;
+  for (const StoredObject& o : objects)
+    for (const LevelPoint& p : o.points) bounds.add(p);
+  if (objects.empty()) bounds = {0, 0, 0, 0};
+  const int32_t west = bounds.west, east = bounds.east, south = bounds.south, north = bounds.north;
 
   // RGN data, subdivision by subdivision.
   const std::vector<Subdivision> subdivisions = detailedSubdivisions(objects);
