@@ -11,6 +11,10 @@
 #
 # Needs python3. VUK names the binary to measure; by default a Release build
 # is made in build-bench.
+#
+# Measured on a 2-core virtual machine shared with other work (Release
+# build): -S of 10,000 tiles 0.57 s, peak memory 28 MiB; the overview map
+# 0.004 to 0.008 s after the source text (449,536 bytes).
 set -eu
 
 . "$(dirname "$0")/common.sh"

@@ -1,7 +1,9 @@
-// Prints every object libgarmin decodes from an IMG file, one line each,
-// for the tests that compare what vuk writes with what an independent
-// reader sees: the kind, the type (and subtype of a point), the
-// label (0x1d shown as ~[0x1d]) and each coordinate in map units.
+// Prints every object libgarmin decodes from an IMG file at a resolution of
+// so many bits, one line each, for the tests that compare what vuk writes
+// with what an independent reader sees: the kind, the type (a point's with
+// its subtype), the label as libgarmin gives it (which shows 0x1d as '|'),
+// the first coordinate and the deltas to each next one, in map units.
+// GDEBUG in the environment shows libgarmin's own log.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,18 +15,19 @@ extern "C" {
 
 namespace {
 
-void quiet(char* f, int l, int lv, char* fmt, ...) { if (getenv("GDEBUG")) { va_list ap; va_start(ap, fmt); fprintf(stderr, "%s:%d:%d|", f, l, lv); vfprintf(stderr, fmt, ap); va_end(ap);} }
+void printLog(char* file, int line, int level, char* format, ...) {
+  if (std::getenv("GDEBUG") == nullptr) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::fprintf(stderr, "%s:%d:%d|", file, line, level);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+}
 
 std::string labelText(gobject* o) {
   char* label = gar_get_object_lbl(o);
   if (label == nullptr) return std::string();
-  std::string text;
-  for (const char* p = label; *p != 0; ++p) {
-    if (*p == 0x1d)
-      text += "~[0x1d]";
-    else
-      text += *p;
-  }
+  std::string text(label);
   std::free(label);
   return text;
 }
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
   gar_config config{};
   config.opm = OPM_GPS;
   if (std::getenv("GDEBUG")) config.debuglevel = 10;
-  gar* g = gar_init_cfg(nullptr, quiet, &config);
+  gar* g = gar_init_cfg(nullptr, printLog, &config);
   if (g == nullptr || gar_img_load(g, argv[1], 1) <= 0) return 1;
   // The selection is in map units.
   gar_rect everywhere{4194303.0, -8388607.0, -4194303.0, 8388607.0};
