@@ -19,9 +19,8 @@ namespace vuk {
 // False after the message when no package could be made or a file of it
 // could not be written completely (the run then ends with exit code 4). A
 // failed allocation goes up as std::bad_alloc to the split, which prints
-// its message.
-// The images written that a split list names (the overview map) go to
-// listed.
+// its message. The names of the files written that belong in the split's
+// list (the overview map) go to listed.
 bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
                          RunContext& context, std::vector<std::string>& listed);
 
