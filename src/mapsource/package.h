@@ -5,6 +5,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "io/run_context.h"
 #include "mapsource/mapsource_settings.h"
@@ -17,8 +19,9 @@ namespace vuk {
 // False after the message when no package could be made or a file of it
 // could not be written completely (the run then ends with exit code 4). A
 // failed allocation goes up as std::bad_alloc to the split, which prints
-// its message.
+// its message. The names of the files written that belong in the split's
+// list (the overview map) go to listed.
 bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
-                         RunContext& context);
+                         RunContext& context, std::vector<std::string>& listed);
 
 }  // namespace vuk

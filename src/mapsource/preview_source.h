@@ -1,8 +1,8 @@
-// The source text of the product's overview (preview) map, which install.bat
-// compiles: one framed rectangle per map, labelled with its description and
-// the file it went to, a point naming the preview, and a background over the
-// whole product. Beside it an empty DEM of the product's area when every map
-// carries elevation data.
+// The product's overview (preview) map: one framed rectangle per map,
+// labelled with its description and the file it went to, a point naming the
+// preview, and a background over the whole product, as one object list from
+// which both its source text and its compiled image are made. Beside them an
+// empty DEM of the product's area when every map carries elevation data.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "mapsource/mapset_summary.h"
 #include "mapsource/mapsource_settings.h"
 #include "mapsource/packaged_input.h"
+#include "overview/preview_map.h"
 
 namespace vuk {
 
@@ -28,17 +29,32 @@ uint32_t choosePreviewMapNumber(const MapsetSummary& summary);
 // 0x20 become blanks.
 std::string previewText(std::string text);
 
-// Appends one rectangle over box (map units), widened by half a unit of
-// bits and cut into pieces of at most about 178 degrees of longitude.
-void appendPreviewPolygon(std::string& out, const std::string& typeLine, const std::string& labelLine,
-                          const MapBounds& box, PreviewLimit limit, unsigned bits, const MapSourceSettings& settings);
+// Adds one rectangle over box (map units) to the objects of map, widened by
+// half a unit of map.bits and cut into pieces of at most about 178 degrees
+// of longitude, as one group.
+void addPreviewPolygon(PreviewMap& map, uint16_t type, const std::string& label, bool background,
+                       const MapBounds& box, PreviewLimit limit, const MapSourceSettings& settings);
+
+// The objects in the text form of the source, each group followed by an
+// empty line.
+void appendPreviewObjects(std::string& out, const PreviewMap& map);
+
+// The preview's objects (summary.previewMapNumber must be set) and, when
+// every map carries elevation data, its empty DEM dated date: what both the
+// source text and the overview map are made from.
+PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
+                           const MapSourceSettings& settings, const RunTime& date);
+
+// The whole source text of map.
+std::string previewSourceText(const PreviewMap& map);
 
 // The whole source text (summary.previewMapNumber must be set).
 std::string buildPreviewSource(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
                                const MapSourceSettings& settings);
 
-// Sets summary.previewMapNumber and writes "<filesName>.mp" and, when every
-// map has DEM data, "<number>.DEM"; false after the message.
+// Sets summary.previewMapNumber and writes "<filesName>.mp", the overview
+// map "<filesName>.img" (with the DEM as a subfile) and, when every map has
+// DEM data, "<number>.DEM"; false after the message.
 bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& summary,
                         const MapSourceSettings& settings, const std::string& filesName, RunContext& context);
 
