@@ -24,9 +24,13 @@ struct Place {
 
 Place places[placeCount];
 
+// The one folder bundle a run writes at a time, removed whole.
+Place folderPlace;
+
 void removeTemporaries() {
   for (Place& place : places)
     if (place.state.load(std::memory_order_acquire) == placeHeld) removeFileAtSignal(place.path);
+  if (folderPlace.state.load(std::memory_order_acquire) == placeHeld) removeFolderTreeAtSignal(folderPlace.path);
 }
 
 }  // namespace
@@ -49,5 +53,17 @@ int rememberTemporary(const std::string& path) {
 void forgetTemporary(int number) {
   if (number >= 0 && number < placeCount) places[number].state.store(placeFree, std::memory_order_release);
 }
+
+bool rememberTemporaryFolder(const std::string& path) {
+  int expected = placeFree;
+  if (path.size() >= longestPath ||
+      !folderPlace.state.compare_exchange_strong(expected, placeFilling, std::memory_order_acquire))
+    return false;
+  std::memcpy(folderPlace.path, path.c_str(), path.size() + 1);
+  folderPlace.state.store(placeHeld, std::memory_order_release);
+  return true;
+}
+
+void forgetTemporaryFolder() { folderPlace.state.store(placeFree, std::memory_order_release); }
 
 }  // namespace vuk
