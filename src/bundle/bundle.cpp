@@ -100,6 +100,7 @@ std::vector<PackagedInput> packageInputs(std::span<const ImgFile> inputs, const 
                                          Messages& messages) {
   std::vector<PackagedInput> packaged;
   packaged.reserve(inputs.size());
+  std::set<std::string> folders;
   for (const ImgFile& file : inputs) {
     PackagedInput& input = packaged.emplace_back(file);
     for (const auto& [index, map] : file.mapsInOrder()) {
@@ -107,6 +108,12 @@ std::vector<PackagedInput> packageInputs(std::span<const ImgFile> inputs, const 
       PackagedMap& record = input.maps[index];
       record.outOfArea = rules.outsideArea(file, map, messages);
       if (record.outOfArea) continue;
+      // A map met before (the same map in two inputs) is written once.
+      if (!folders.insert(folderNameOf(map)).second) {
+        messages.warning("== Warning: map %s repeated, file %s.\n", map.nameText().c_str(), file.path.c_str());
+        record.outOfArea = true;
+        continue;
+      }
       record.outputNumber = map.mapNumber;
       record.outputStem = folderNameOf(map);
       record.description = imageDescription(file, map, std::string(map.name.data(), map.name.size()));
