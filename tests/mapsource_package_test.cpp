@@ -43,7 +43,8 @@ Packaged package(PackageInputs& inputs, const vuk::MapSourceSettings& settings) 
   vuk::Messages sink;
   vuk::RunContext context{sink, vuk::RunTime{2025, 1, 2, 3, 4, 5}, {}};
   Packaged result;
-  result.ok = vuk::packageForMapSource(inputs.inputs(), settings, context);
+  std::vector<std::string> listed;
+  result.ok = vuk::packageForMapSource(inputs.inputs(), settings, context, listed);
   result.output = sink.text();
   result.warnings = sink.warningCount();
   return result;
@@ -73,7 +74,7 @@ Bytes expectedMdx(uint16_t pid, uint16_t fid, const std::vector<std::pair<uint32
   return b;
 }
 
-const std::vector<std::string> packageFiles = {"install.bat", "mapset.mdx", "mapset.mp", "mapset.tdb",
+const std::vector<std::string> packageFiles = {"install.bat", "mapset.img", "mapset.mdx", "mapset.mp", "mapset.tdb",
                                                "uninstall.bat"};
 
 TEST(MapSourcePackage, RealGmapsuppWithItsOwnProduct) {
@@ -83,7 +84,7 @@ TEST(MapSourcePackage, RealGmapsuppWithItsOwnProduct) {
   const Bytes before = vuktest::readFile(vuktest::dataPath("gmapsupp2.img"));
   const Packaged r = package(inputs, settingsFor(out.path()));
   ASSERT_TRUE(r.ok) << r.output;
-  EXPECT_EQ(r.output, "Write file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n");
+  EXPECT_EQ(r.output, "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n");
   EXPECT_EQ(filesIn(out.path()), packageFiles);
 
   // FID, PID and the name from the 'F' record; the preview's number fills
@@ -118,17 +119,17 @@ TEST(MapSourcePackage, RealInputsOfEachKind) {
       {"a TYP inside the container",
        {"gmapsupp-typ.img"},
        packageFiles,
-       "Write file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n",
+       "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n",
        "reg ADD %KEY%\\Families\\FAMILY_4321 /v TYP /t REG_SZ /d \"%~dp0FIXSTYLE.TYP\" /f\n"},
       {"a map with DEM: the preview gets a DEM too",
        {"mapdem.img"},
-       {"43210751.DEM", "install.bat", "mapset.mdx", "mapset.mp", "mapset.tdb", "uninstall.bat"},
-       "Write file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n",
+       {"43210751.DEM", "install.bat", "mapset.img", "mapset.mdx", "mapset.mp", "mapset.tdb", "uninstall.bat"},
+       "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n",
        "if exist mapset.typ reg ADD %KEY%\\Families\\FAMILY_4321 /v TYP /t REG_SZ /d \"%~dp0mapset.typ\" /f\n"},
       {"the index set and its maps, a stand-alone TYP",
        {"index/fixidx_mdr.img", "map1252.img", "map1252b.img", "fixstyle.typ"},
        packageFiles,
-       "Write file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n",
+       "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n",
        "reg ADD %KEY%\\Families\\FAMILY_4321 /v TYP /t REG_SZ /d \"%~dp0fixstyle.typ\" /f\n"},
   };
   for (const Case& c : cases) {
@@ -163,7 +164,7 @@ TEST(MapSourcePackage, TwoCodePages) {
   const Packaged r = package(inputs, settings);
   ASSERT_TRUE(r.ok) << r.output;
   EXPECT_EQ(r.output,
-            "Multiple Code Pages, using 1252.\nWrite file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n");
+            "Multiple Code Pages, using 1252.\nWrite file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n");
   EXPECT_NE(textOf(out.file("mapset.mp")).find(";CodePage=1252\n"), std::string::npos);
   // Map numbers 77 and 43210001 lie too far apart for a shared block.
   EXPECT_EQ(vuktest::readFile(out.file("mapset.mdx")),
@@ -180,8 +181,8 @@ TEST(MapSourcePackage, NoNumberedMapNoIndex) {
   settings.filesName = "plain";
   const Packaged r = package(inputs, settings);
   ASSERT_TRUE(r.ok) << r.output;
-  EXPECT_EQ(r.output, "Write file plain.mp\nWrite file plain.tdb\n");
-  EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"install.bat", "plain.mp", "plain.tdb", "uninstall.bat"}));
+  EXPECT_EQ(r.output, "Write file plain.mp\nWrite file plain.img\nWrite file plain.tdb\n");
+  EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"install.bat", "plain.img", "plain.mp", "plain.tdb", "uninstall.bat"}));
   EXPECT_NE(textOf(out.file("install.bat")).find("if exist plain_mdr.img (\n"), std::string::npos);
 }
 
@@ -227,7 +228,7 @@ TEST(MapSourcePackage, RepeatedMapNumbers) {
       const std::string mark = "%" + std::to_string(i + 1);
       for (size_t at; (at = warning.find(mark)) != std::string::npos;) warning.replace(at, 2, inputs.file(i).path);
     }
-    EXPECT_EQ(r.output, "Write file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n" + warning) << c.what;
+    EXPECT_EQ(r.output, "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n" + warning) << c.what;
     EXPECT_EQ(r.warnings, c.warnings) << c.what;
   }
 }
@@ -279,29 +280,31 @@ TEST(MapSourcePackage, FilesThatCannotBeWritten) {
     std::string output;  // %s stands for the output folder
     std::vector<std::string> written;
   };
-  const std::string writeAll = "Write file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n";
+  const std::string writeAll = "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n";
   const Case cases[] = {
       {"preview source", "gmapsupp2.img", "mapset.mp", full, false,
        "Write file mapset.mp\nWrite error, file %s/mapset.mp.\n", {}},
       {"preview DEM", "mapdem.img", "43210751.DEM", full, false,
-       "Write file mapset.mp\nWrite error, file %s/43210751.DEM.\n", {"mapset.mp"}},
+       "Write file mapset.mp\nWrite file mapset.img\nWrite error, file %s/43210751.DEM.\n", {"mapset.img", "mapset.mp"}},
       {"TDB", "gmapsupp2.img", "mapset.tdb", full, false,
-       "Write file mapset.mp\nWrite file mapset.tdb\nWrite error, file %s/mapset.tdb.\n", {"mapset.mp"}},
+       "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite error, file %s/mapset.tdb.\n",
+       {"mapset.img", "mapset.mp"}},
       {"index", "gmapsupp2.img", "mapset.mdx", full, false, writeAll + "Write error, file %s/mapset.mdx.\n",
-       {"mapset.mp", "mapset.tdb"}},
+       {"mapset.img", "mapset.mp", "mapset.tdb"}},
       {"install.bat", "gmapsupp2.img", "install.bat", full, false, writeAll + "Write error, file %s/install.bat.\n",
-       {"mapset.mdx", "mapset.mp", "mapset.tdb"}},
+       {"mapset.img", "mapset.mdx", "mapset.mp", "mapset.tdb"}},
       {"uninstall.bat", "gmapsupp2.img", "uninstall.bat", full, false,
-       writeAll + "Write error, file %s/uninstall.bat.\n", {"install.bat", "mapset.mdx", "mapset.mp", "mapset.tdb"}},
+       writeAll + "Write error, file %s/uninstall.bat.\n", {"install.bat", "mapset.img", "mapset.mdx", "mapset.mp", "mapset.tdb"}},
       {"preview source not created", "gmapsupp2.img", "mapset.mp", directory, false,
        "Create output file error, file %s/mapset.mp.\n", {}},
       {"TDB not created", "gmapsupp2.img", "mapset.tdb", directory, false,
-       "Write file mapset.mp\nWrite file mapset.tdb\nCreate output file error, file %s/mapset.tdb.\n", {"mapset.mp"}},
+       "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nCreate output file error, file %s/mapset.tdb.\n",
+       {"mapset.img", "mapset.mp"}},
       {"index not created: left out", "gmapsupp2.img", "mapset.mdx", directory, true,
        writeAll + "Create output file error, file %s/mapset.mdx.\n",
-       {"install.bat", "mapset.mp", "mapset.tdb", "uninstall.bat"}},
+       {"install.bat", "mapset.img", "mapset.mp", "mapset.tdb", "uninstall.bat"}},
       {"install.bat not created: no batches", "gmapsupp2.img", "install.bat", directory, true,
-       writeAll + "Create output file error, file %s/install.bat.\n", {"mapset.mdx", "mapset.mp", "mapset.tdb"}},
+       writeAll + "Create output file error, file %s/install.bat.\n", {"mapset.img", "mapset.mdx", "mapset.mp", "mapset.tdb"}},
   };
   for (const Case& c : cases) {
     vuktest::TempDir out;
@@ -360,9 +363,9 @@ TEST(MapSourcePackage, HostileFilesNameStaysInTheOutputFolder) {
   settings.filesName = "../a&b c";
   const Packaged r = package(inputs, settings);
   ASSERT_TRUE(r.ok) << r.output;
-  EXPECT_EQ(r.output, "Write file .._a_b_c.mp\nWrite file .._a_b_c.tdb\nWrite file .._a_b_c.mdx\n");
+  EXPECT_EQ(r.output, "Write file .._a_b_c.mp\nWrite file .._a_b_c.img\nWrite file .._a_b_c.tdb\nWrite file .._a_b_c.mdx\n");
   EXPECT_EQ(filesIn(out.path()), std::vector<std::string>{"inner"});
-  EXPECT_EQ(filesIn(out.file("inner")), (std::vector<std::string>{".._a_b_c.mdx", ".._a_b_c.mp", ".._a_b_c.tdb",
+  EXPECT_EQ(filesIn(out.file("inner")), (std::vector<std::string>{".._a_b_c.img", ".._a_b_c.mdx", ".._a_b_c.mp", ".._a_b_c.tdb",
                                                                    "install.bat", "uninstall.bat"}));
 }
 

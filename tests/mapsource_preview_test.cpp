@@ -159,9 +159,12 @@ TEST(PreviewSource, WideAreasAreCutIntoPieces) {
     vuk::MapSourceSettings settings;
     settings.limitPreviewLongitude = k.limit != vuk::PreviewLimit::none;
     settings.limitMapLongitude = k.limitMap;
+    vuk::PreviewMap map;
+    map.bits = 18;
+    vuk::addPreviewPolygon(map, 0x4a, "x", false, {units(10), units(k.east), units(0), units(k.west)}, k.limit,
+                           settings);
     std::string out;
-    vuk::appendPreviewPolygon(out, "Type=0x4a", "Label=x", {units(10), units(k.east), units(0), units(k.west)}, k.limit,
-                              18, settings);
+    vuk::appendPreviewObjects(out, map);
     const auto found = pieces(out);
     ASSERT_EQ(found.size(), k.widths.size()) << k.what << "\n" << out;
     for (size_t i = 0; i < found.size(); ++i) {
@@ -177,10 +180,12 @@ TEST(PreviewSource, WideAreasAreCutIntoPieces) {
 
 TEST(PreviewSource, EdgesWidenedByHalfAStep) {
   vuk::MapSourceSettings settings;
-  std::string out;
   // North at 0 degrees, west at -180 (0x800000).
-  vuk::appendPreviewPolygon(out, "Type=0x4a", "Label=x", {0, 0, units(-1), -8388608}, vuk::PreviewLimit::none, 18,
-                            settings);
+  vuk::PreviewMap map;
+  map.bits = 18;
+  vuk::addPreviewPolygon(map, 0x4a, "x", false, {0, 0, units(-1), -8388608}, vuk::PreviewLimit::none, settings);
+  std::string out;
+  vuk::appendPreviewObjects(out, map);
   const auto found = pieces(out);
   ASSERT_FALSE(found.empty());
   EXPECT_NEAR(found.front().first, -(180 - (360.0 / (1 << 18) - c)), 1e-7);
@@ -337,17 +342,17 @@ TEST(PreviewSource, PreviewDemOnlyWhenEveryMapHasDem) {
     ASSERT_TRUE(summary);
     vuk::RunContext context{sink, vuk::RunTime{2024, 12, 31, 23, 59, 58}, {}};
     ASSERT_TRUE(vuk::writePreviewSource(inputs.inputs(), *summary, settings, "mapset", context)) << sink.text();
-    EXPECT_EQ(sink.text(), "Write file mapset.mp\n");
+    EXPECT_EQ(sink.text(), "Write file mapset.mp\nWrite file mapset.img\n");
     EXPECT_EQ(summary->previewMapNumber, 2047u);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(out.path()))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     if (!k.demWritten) {
-      EXPECT_EQ(names, std::vector<std::string>{"mapset.mp"}) << k.what;
+      EXPECT_EQ(names, (std::vector<std::string>{"mapset.img", "mapset.mp"})) << k.what;
       continue;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"00002047.DEM", "mapset.mp"})) << k.what;
+    EXPECT_EQ(names, (std::vector<std::string>{"00002047.DEM", "mapset.img", "mapset.mp"})) << k.what;
     EXPECT_EQ(vuktest::readFile(out.file("00002047.DEM")),
               expectedDem(units(3), units(3), units(1), units(1), {0xe8, 0x07, 12, 31, 23, 59, 58}, 1));
   }

@@ -22,8 +22,8 @@ using vuktest::filesIn;
 using vuktest::Image;
 using vuktest::textOf;
 
-const std::string packageLines = "Write file mapset.mp\nWrite file mapset.tdb\nWrite file mapset.mdx\n";
-const std::vector<std::string> packageFiles = {"install.bat", "mapset.mdx", "mapset.mp", "mapset.tdb",
+const std::string packageLines = "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite file mapset.mdx\n";
+const std::vector<std::string> packageFiles = {"install.bat", "mapset.img", "mapset.mdx", "mapset.mp", "mapset.tdb",
                                                "uninstall.bat"};
 
 // The CRC-32 of zlib, bit by bit.
@@ -133,7 +133,7 @@ class SplitMapSource : public vuktest::SplitTest {
   // image of the folder and exactly the subfiles it holds, with their sizes.
   Tdb expectPackageMatchesImages(const std::string& what) {
     for (const std::string& name : filesIn(dir.file("out"))) {
-      if (name.size() < 8 || name.substr(name.size() - 4) != ".img") continue;
+      if (name.size() < 8 || name.substr(name.size() - 4) != ".img" || name == "mapset.img") continue;
       const Image image = outImage(name);
       vuktest::expectWellFormed(image, 4096);
       const uint32_t number = static_cast<uint32_t>(std::stoul(name.substr(0, name.find_first_of("_."))));
@@ -236,7 +236,7 @@ TEST_F(SplitMapSource, MapsWithoutANumberAreNumberedFromTheHeader) {
                 "Write map  GAMMA    ->     %08u.img\n",
                 number, number + 1, number + 2);
   // No map carries a number in its TRE: no index.
-  EXPECT_EQ(r.output, vuktest::banner() + expected + "Write file mapset.mp\nWrite file mapset.tdb\n");
+  EXPECT_EQ(r.output, vuktest::banner() + expected + "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(fs::exists(out("mapset.mdx")));
   std::snprintf(expected, sizeof expected, "%08u.img", number + 2);
@@ -544,7 +544,7 @@ TEST_F(SplitMapSource, FailuresAndRepeatedRuns) {
   EXPECT_EQ(r.output, vuktest::banner() +
                           "Split map map1252b.img.\nWrite map  43210002 ->     43210002.img\n"
                           "Output file already exist, file out/43210002.img.\n"
-                          "Write file mapset.mp\nWrite file mapset.tdb\nWrite error, file out/mapset.tdb.\n");
+                          "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nWrite error, file out/mapset.tdb.\n");
   EXPECT_EQ(r.exitCode, 4);
 }
 

@@ -9,6 +9,7 @@ constexpr uint32_t headerLength = 0x00;  // u16
 constexpr uint32_t signature = 0x02;     // "GARMIN LBL"
 constexpr uint32_t labelOffset = 0x15;   // u32 offset and u32 size of the label section
 constexpr uint32_t labelSize = 0x19;
+constexpr uint32_t labelShift = 0x1d;   // label offsets count units of 1 << this
 constexpr uint32_t labelFormat = 0x1e;   // labelFormat8Bit for 8-bit labels (6 for 6-bit ones)
 constexpr uint8_t labelFormat8Bit = 9;
 constexpr uint32_t codePage = 0xaa;      // u16; 0 sends the reader to the second field

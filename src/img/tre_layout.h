@@ -15,10 +15,20 @@ constexpr uint32_t southBound = 0x1b;
 constexpr uint32_t westBound = 0x1e;
 constexpr uint32_t levelTableOffset = 0x21;   // u32, then u32 size at 0x25
 constexpr uint32_t levelTableSize = 0x25;
+constexpr uint32_t subdivisionOffset = 0x29;  // u32, then u32 size at 0x2d
+constexpr uint32_t subdivisionSize = 0x2d;
+constexpr uint32_t copyrightOffset = 0x31;    // u32 offset, u32 size, u16 record size
 constexpr uint32_t flags = 0x3f;
+// Clear in an overview map: its objects only point to the detailed maps.
+constexpr uint8_t detailMapFlag = 0x01;
 constexpr uint8_t transparentFlag = 0x02;
 constexpr uint32_t drawPriority = 0x40;
 constexpr uint32_t displayParameters = 0x43;  // three bytes
+// The overview sections of the object types: u32 offset, u32 size, u16
+// record size each (type and highest level; points also their subtype).
+constexpr uint32_t lineOverview = 0x4a;
+constexpr uint32_t polygonOverview = 0x58;
+constexpr uint32_t pointOverview = 0x66;
 constexpr uint32_t mapId = 0x74;              // u32; present when the header is longer than 119 bytes
 // Words that depend on the map ID (present when the header is longer than
 // 173 bytes): three stored offset nibble by nibble by the key at 0xa6, the
@@ -39,6 +49,17 @@ constexpr uint32_t signatureSecond = 0xf5;
 // bits per coordinate and a u16 count of subdivisions.
 constexpr uint32_t levelRecordSize = 4;
 constexpr uint8_t inheritedLevel = 0x80;
+// Subdivision records: u24 offset of its objects in the RGN data, a byte of
+// the kinds of objects it holds, u24 longitude and latitude of its centre,
+// u16 half width (bit 15: the last subdivision of its parent) and half
+// height in units of its level, and for every level but the most detailed
+// a u16 number of its first subdivision on the next level. The records are
+// followed by the u32 end of the RGN data.
+constexpr uint32_t subdivisionRecordSize = 16;
+constexpr uint32_t lastLevelSubdivisionSize = 14;
+constexpr uint8_t holdsPoints = 0x10;
+constexpr uint8_t holdsPolygons = 0x80;
+constexpr uint16_t lastSubdivisionFlag = 0x8000;
 
 // Offsets of the sections that may follow the free text of a TRE header.
 constexpr uint32_t sectionOffsetFields[] = {0x21, 0x29, 0x31, 0x4a, 0x58, 0x66};

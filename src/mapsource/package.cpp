@@ -20,7 +20,8 @@ namespace {
 bool packageReplacesNoInput(const MapsetSummary& summary, const std::string& folder, const std::string& filesName,
                             const RunContext& context) {
   if (context.outputs == nullptr) return true;
-  std::vector<std::string> names = {filesName + ".mp", filesName + ".tdb", "install.bat", "uninstall.bat"};
+  std::vector<std::string> names = {filesName + ".mp", filesName + ".img", filesName + ".tdb", "install.bat",
+                                    "uninstall.bat"};
   if (summary.numberedMapCount != 0) names.push_back(filesName + ".mdx");
   for (const std::string& name : names)
     if (reportFailure(context.messages, context.outputs->check(joinOutputPath(folder, name)))) return false;
@@ -30,7 +31,7 @@ bool packageReplacesNoInput(const MapsetSummary& summary, const std::string& fol
 }  // namespace
 
 bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
-                         RunContext& context) {
+                         RunContext& context, std::vector<std::string>& listed) {
   Messages& messages = context.messages;
   // Nothing is written before the product's IDs and name are settled.
   std::optional<MapsetSummary> summary = summarizeMapset(inputs, settings, messages);
@@ -38,6 +39,7 @@ bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceS
   const std::string filesName = packageFilesName(settings.filesName);
   if (!packageReplacesNoInput(*summary, settings.outputPath, filesName, context)) return false;
   if (!writePreviewSource(inputs, *summary, settings, filesName, context)) return false;
+  listed.push_back(filesName + ".img");
   if (!writeTdb(inputs, *summary, settings, filesName, context)) return false;
   if (summary->numberedMapCount != 0 && !writeMdx(inputs, *summary, settings.outputPath, filesName, context))
     return false;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "io/run_context.h"
 #include "mapsource/mapsource_settings.h"
@@ -18,7 +20,9 @@ namespace vuk {
 // could not be written completely (the run then ends with exit code 4). A
 // failed allocation goes up as std::bad_alloc to the split, which prints
 // its message.
+// The images written that a split list names (the overview map) go to
+// listed.
 bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
-                         RunContext& context);
+                         RunContext& context, std::vector<std::string>& listed);
 
 }  // namespace vuk

@@ -8,6 +8,7 @@
 #include "io/format.h"
 #include "mapsource/empty_dem.h"
 #include "mapsource/package_file.h"
+#include "overview/overview_map.h"
 
 namespace vuk {
 
@@ -34,8 +35,8 @@ std::string previewText(std::string text) {
   return text;
 }
 
-void appendPreviewPolygon(std::string& out, const std::string& typeLine, const std::string& labelLine,
-                          const MapBounds& box, PreviewLimit limit, unsigned bits, const MapSourceSettings& settings) {
+void addPreviewPolygon(PreviewMap& map, uint16_t type, const std::string& label, bool background,
+                       const MapBounds& box, PreviewLimit limit, const MapSourceSettings& settings) {
   MapBounds b = box;
   if (limit != PreviewLimit::none) {
     b.south = std::max(b.south, settings.latMin);
@@ -47,10 +48,10 @@ void appendPreviewPolygon(std::string& out, const std::string& typeLine, const s
   double south = unitsToDegrees(b.south);
   double east = unitsToDegrees(b.east);
   double west = unitsToDegrees(b.west);
-  northEdge(north, bits);
-  southEdge(south, bits);
-  eastEdge(east, bits);
-  westEdge(west, bits);
+  northEdge(north, map.bits);
+  southEdge(south, map.bits);
+  eastEdge(east, map.bits);
+  westEdge(west, map.bits);
   if (limit != PreviewLimit::none && settings.limitPreviewLongitude && settings.limitMapLongitude) {
     east = std::min(east, mostLongitude);
     west = std::max(west, -mostLongitude);
@@ -71,42 +72,57 @@ void appendPreviewPolygon(std::string& out, const std::string& typeLine, const s
   }
   edges.push_back(east);
 
+  const uint32_t group = map.objects.empty() ? 0 : map.objects.back().group + 1;
   for (size_t i = 0; i + 1 < edges.size(); ++i) {
     const double lo = edges[i];
     const double hi = edges[i + 1];
-    appendFormat(out, "%s[POLYGON]\n", "");
-    appendFormat(out, "%s%s\n", "", typeLine.c_str());
-    appendFormat(out, "%s%s\n", "", labelLine.c_str());
-    appendFormat(out, "%sData0=(%1.7lf,%1.7lf),(%1.7lf,%1.7lf),(%1.7lf,%1.7lf),(%1.7lf,%1.7lf)\n", "", south, hi,
-                 south, lo, north, lo, north, hi);
-    appendFormat(out, "%s[END]\n", "");
+    PreviewObject piece;
+    piece.shape = PreviewShape::polygon;
+    piece.type = type;
+    piece.label = label;
+    piece.background = background;
+    piece.group = group;
+    piece.points = {{south, hi}, {south, lo}, {north, lo}, {north, hi}};
+    map.objects.push_back(std::move(piece));
   }
-  out += "\n";
 }
 
-std::string buildPreviewSource(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
-                               const MapSourceSettings& settings) {
-  std::string out;
-  const uint32_t number = summary.previewMapNumber;
-  out += "[IMG ID]\n";
-  appendFormat(out, ";ID=I%07X\n", number);
-  appendFormat(out, "ID=%08u\n", number);
-  out += "Name=Preview Map\n";
-  out += ";LBLcoding=9\n";
-  appendFormat(out, ";CodePage=%u\n", summary.packageCodePage);
-  out += "Preprocess=N\n";
-  out += "Preview=Y\n";
-  out += ";TreSize=511\n";
-  out += ";RgnLimit=4000\n";
-  out += "Levels=2\n";
-  appendFormat(out, "Level0=%u\n", summary.previewBits);
-  appendFormat(out, "Level1=%u\n", summary.previewBits - 2u);
-  out += "Zoom0=0\n";
-  out += "Zoom1=1\n";
-  out += "[END-IMG ID]\n";
-  out += "\n";
+void appendPreviewObjects(std::string& out, const PreviewMap& map) {
+  for (size_t i = 0; i < map.objects.size(); ++i) {
+    const PreviewObject& object = map.objects[i];
+    const bool polygon = object.shape == PreviewShape::polygon;
+    appendFormat(out, "%s%s\n", "", polygon ? "[POLYGON]" : "[POI]");
+    std::string typeLine;
+    appendFormat(typeLine, polygon ? "Type=0x%02x" : "Type=0x%04x", object.type);
+    appendFormat(out, "%s%s\n", "", typeLine.c_str());
+    std::string labelLine = "Background=Y";
+    if (!object.background) {
+      labelLine = "Label=";
+      for (char c : object.label) {
+        if (c == previewLabelSeparator)
+          labelLine += "~[0x1d]";
+        else
+          labelLine += c;
+      }
+    }
+    appendFormat(out, "%s%s\n", "", labelLine.c_str());
+    out += "Data0=";
+    for (size_t p = 0; p < object.points.size(); ++p)
+      appendFormat(out, p == 0 ? "(%1.7lf,%1.7lf)" : ",(%1.7lf,%1.7lf)", object.points[p].latitude,
+                   object.points[p].longitude);
+    out += "\n";
+    appendFormat(out, "%s[END]\n", "");
+    if (i + 1 == map.objects.size() || map.objects[i + 1].group != object.group) out += "\n";
+  }
+}
 
-  const unsigned bits = summary.previewBits;
+PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
+                           const MapSourceSettings& settings) {
+  PreviewMap preview;
+  preview.number = summary.previewMapNumber;
+  preview.codePage = summary.packageCodePage;
+  preview.bits = summary.previewBits;
+
   const bool limited = settings.limitPreviewLongitude;
   for (const PackagedInput& input : inputs) {
     const ImgFile& file = *input.file;
@@ -115,9 +131,9 @@ std::string buildPreviewSource(std::span<const PackagedInput> inputs, const Maps
       const TreInfo* tre = file.tre(map);
       if (record.outOfArea || tre == nullptr) continue;
       const std::string label =
-          "Label=" + previewText(record.description) + "~[0x1d]" + previewText(record.outputStem);
-      appendPreviewPolygon(out, "Type=0x4a", label, mapBounds(*tre), limited ? PreviewLimit::map : PreviewLimit::none,
-                           bits, settings);
+          previewText(record.description) + previewLabelSeparator + previewText(record.outputStem);
+      addPreviewPolygon(preview, 0x4a, label, false, mapBounds(*tre), limited ? PreviewLimit::map : PreviewLimit::none,
+                        settings);
     }
   }
 
@@ -129,39 +145,76 @@ std::string buildPreviewSource(std::span<const PackagedInput> inputs, const Maps
   }
   double latitude = unitsToDegrees(south);
   double longitude = unitsToDegrees(west);
-  southEdge(latitude, bits);
-  westEdge(longitude, bits);
+  southEdge(latitude, preview.bits);
+  westEdge(longitude, preview.bits);
   if (limited && settings.limitMapLongitude) {
     longitude = std::clamp(longitude, -mostLongitude, mostLongitude);
     latitude = std::clamp(latitude, -mostLatitude, mostLatitude);
   }
-  appendFormat(out, "%s[POI]\n", "");
-  appendFormat(out, "%s%s\n", "", "Type=0x0b00");
-  appendFormat(out, "%s%s\n", "", "Label=VukForge Preview");
-  appendFormat(out, "%sData0=(%1.7lf,%1.7lf)\n", "", latitude, longitude);
-  appendFormat(out, "%s[END]\n", "");
-  out += "\n";
+  PreviewObject point;
+  point.shape = PreviewShape::point;
+  point.type = 0x0b00;
+  point.label = "VukForge Preview";
+  point.group = preview.objects.empty() ? 0 : preview.objects.back().group + 1;
+  point.points = {{latitude, longitude}};
+  preview.objects.push_back(std::move(point));
 
   const MapBounds box{summary.north, summary.east, summary.south, summary.west};
-  appendPreviewPolygon(out, "Type=0x4b", "Background=Y", box, limited ? PreviewLimit::background : PreviewLimit::none,
-                       bits, settings);
+  addPreviewPolygon(preview, 0x4b, std::string(), true, box, limited ? PreviewLimit::background : PreviewLimit::none,
+                    settings);
+  return preview;
+}
+
+std::string previewSourceText(const PreviewMap& map) {
+  std::string out;
+  const uint32_t number = map.number;
+  out += "[IMG ID]\n";
+  appendFormat(out, ";ID=I%07X\n", number);
+  appendFormat(out, "ID=%08u\n", number);
+  out += "Name=Preview Map\n";
+  out += ";LBLcoding=9\n";
+  appendFormat(out, ";CodePage=%u\n", map.codePage);
+  out += "Preprocess=N\n";
+  out += "Preview=Y\n";
+  out += ";TreSize=511\n";
+  out += ";RgnLimit=4000\n";
+  out += "Levels=2\n";
+  appendFormat(out, "Level0=%u\n", map.bits);
+  appendFormat(out, "Level1=%u\n", map.bits - 2u);
+  out += "Zoom0=0\n";
+  out += "Zoom1=1\n";
+  out += "[END-IMG ID]\n";
+  out += "\n";
+  appendPreviewObjects(out, map);
   return out;
+}
+
+std::string buildPreviewSource(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
+                               const MapSourceSettings& settings) {
+  return previewSourceText(buildPreviewMap(inputs, summary, settings));
 }
 
 bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& summary,
                         const MapSourceSettings& settings, const std::string& filesName, RunContext& context) {
   summary.previewMapNumber = choosePreviewMapNumber(summary);
-  const std::string source = buildPreviewSource(inputs, summary, settings);
-  if (writePackageFile(settings.outputPath, filesName + ".mp", source, context, true) !=
+  PreviewMap preview = buildPreviewMap(inputs, summary, settings);
+  if (writePackageFile(settings.outputPath, filesName + ".mp", previewSourceText(preview), context, true) !=
       PackageFileResult::written)
     return false;
 
-  if (!summary.allHaveDem()) return true;
   const MapBounds box{summary.north, summary.east, summary.south, summary.west};
-  const std::vector<uint8_t> dem = buildEmptyDem(box, headerDate(context.time), 1);
+  if (summary.allHaveDem()) preview.dem = buildEmptyDem(box, headerDate(context.time), 1);
+  const std::string imageName = filesName + ".img";
+  if (reportFailure(context.messages,
+                    writeOverviewImage(buildOverviewSubfiles(preview, context.time), settings.outputPath, imageName,
+                                       summary.packageName, context)))
+    return false;
+  context.messages.message("Write file %s\n", imageName.c_str());
+
+  if (preview.dem.empty()) return true;
   char name[32];
   std::snprintf(name, sizeof name, "%08u.DEM", summary.previewMapNumber);
-  return writePackageFile(settings.outputPath, name, dem.data(), dem.size(), context) ==
+  return writePackageFile(settings.outputPath, name, preview.dem.data(), preview.dem.size(), context) ==
          PackageFileResult::written;
 }
 

@@ -13,6 +13,7 @@
 #include "mapsource/mapset_summary.h"
 #include "mapsource/mapsource_settings.h"
 #include "mapsource/packaged_input.h"
+#include "overview/preview_map.h"
 
 namespace vuk {
 
@@ -28,10 +29,23 @@ uint32_t choosePreviewMapNumber(const MapsetSummary& summary);
 // 0x20 become blanks.
 std::string previewText(std::string text);
 
-// Appends one rectangle over box (map units), widened by half a unit of
-// bits and cut into pieces of at most about 178 degrees of longitude.
-void appendPreviewPolygon(std::string& out, const std::string& typeLine, const std::string& labelLine,
-                          const MapBounds& box, PreviewLimit limit, unsigned bits, const MapSourceSettings& settings);
+// Adds one rectangle over box (map units) to the objects of map, widened by
+// half a unit of map.bits and cut into pieces of at most about 178 degrees
+// of longitude, as one group.
+void addPreviewPolygon(PreviewMap& map, uint16_t type, const std::string& label, bool background,
+                       const MapBounds& box, PreviewLimit limit, const MapSourceSettings& settings);
+
+// The objects in the text form of the source, each group followed by an
+// empty line.
+void appendPreviewObjects(std::string& out, const PreviewMap& map);
+
+// The preview's objects (summary.previewMapNumber must be set), without its
+// DEM.
+PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
+                           const MapSourceSettings& settings);
+
+// The whole source text of map.
+std::string previewSourceText(const PreviewMap& map);
 
 // The whole source text (summary.previewMapNumber must be set).
 std::string buildPreviewSource(std::span<const PackagedInput> inputs, const MapsetSummary& summary,

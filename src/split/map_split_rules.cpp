@@ -44,7 +44,8 @@ bool MapSplitRules::appendAddedDem(const ImgFile&, const ImgMap&, ImageWriter&, 
   return true;
 }
 
-bool MapSplitRules::finishRun(std::span<const ImgFile>, std::span<const InputSplitRecord>, const RunContext&) {
+bool MapSplitRules::finishRun(std::span<const ImgFile>, std::span<const InputSplitRecord>, const RunContext&,
+                              SplitList&) {
   return true;
 }
 

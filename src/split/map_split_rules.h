@@ -15,6 +15,7 @@
 #include "img/img_file.h"
 #include "io/messages.h"
 #include "io/run_context.h"
+#include "split/split_list.h"
 #include "split/split_records.h"
 #include "writer/image_writer.h"
 
@@ -77,9 +78,10 @@ class MapSplitRules {
                               const std::array<char, 8>& name, Messages& messages) const;
 
   // Hook: once after every input was split, with what the split recorded
-  // (the MapSource package).
+  // (the MapSource package); the files it writes that belong in split.lst
+  // go to list.
   virtual bool finishRun(std::span<const ImgFile> inputs, std::span<const InputSplitRecord> records,
-                         const RunContext& context);
+                         const RunContext& context, SplitList& list);
 };
 
 }  // namespace vuk

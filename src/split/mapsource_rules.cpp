@@ -149,7 +149,7 @@ bool MapSourceRules::appendAddedDem(const ImgFile& file, const ImgMap& map, Imag
 }
 
 bool MapSourceRules::finishRun(std::span<const ImgFile> inputs, std::span<const InputSplitRecord> records,
-                               const RunContext& context) {
+                               const RunContext& context, SplitList& list) {
   std::vector<PackagedInput> packaged;
   packaged.reserve(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -167,7 +167,11 @@ bool MapSourceRules::finishRun(std::span<const ImgFile> inputs, std::span<const 
     }
   }
   RunContext run = context;
-  return packageForMapSource(packaged, settings_.mapSource, run);
+  std::vector<std::string> listed;
+  const bool made = packageForMapSource(packaged, settings_.mapSource, run, listed);
+  for (const std::string& name : listed)
+    if (!list.add(name)) return false;
+  return made;
 }
 
 }  // namespace vuk

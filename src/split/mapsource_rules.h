@@ -40,7 +40,7 @@ class MapSourceRules : public MapSplitRules {
   bool appendAddedDem(const ImgFile& file, const ImgMap& map, ImageWriter& writer, const std::array<char, 8>& name,
                       Messages& messages) const override;
   bool finishRun(std::span<const ImgFile> inputs, std::span<const InputSplitRecord> records,
-                 const RunContext& context) override;
+                 const RunContext& context, SplitList& list) override;
 
  private:
   // The map's TRE box lies beyond the area: the limit box under -L, beyond

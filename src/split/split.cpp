@@ -72,9 +72,9 @@ bool splitFiles(std::span<const ImgFile> inputs, const SplitSettings& settings, 
       split.inputIndex = static_cast<uint32_t>(i);
       ok = step(inputs[i], rules, split, records[i]);
     }
+    if (ok) ok = rules.finishRun(inputs, records, context, list);
     // The list keeps what was written, also after a failed step.
-    ok = list.close() && ok;
-    return ok && rules.finishRun(inputs, records, context);
+    return list.close() && ok;
   } catch (const std::bad_alloc&) {
     messages.outOfMemory();
     list.close();

@@ -263,10 +263,12 @@ struct MapUnits {
   uint64_t count = 0;  // n
 };
 
-template <typename Each>
-void forEachMapSubfile(const ImgFile& file, const ImgMap& map, uint32_t addedDemSize, Each each) {
-  for (const Subfile& subfile : file.subfilesOf(map)) each(static_cast<uint64_t>(subfile.size));
-  if (addedDemSize != 0) each(static_cast<uint64_t>(addedDemSize));
+// The sizes of the subfiles a map's image holds.
+std::vector<uint64_t> mapSubfileSizes(const ImgFile& file, const ImgMap& map, uint32_t addedDemSize) {
+  std::vector<uint64_t> sizes;
+  for (const Subfile& subfile : file.subfilesOf(map)) sizes.push_back(subfile.size);
+  if (addedDemSize != 0) sizes.push_back(addedDemSize);
+  return sizes;
 }
 
 uint64_t mapBlocks(const MapUnits& units, uint64_t b) {
@@ -280,11 +282,15 @@ uint64_t mapCost(const MapUnits& units, uint64_t b) { return mapBlocks(units, b)
 }  // namespace
 
 uint32_t chooseMapBlockSize(const ImgFile& file, const ImgMap& map, uint32_t addedDemSize, bool shortHeader) {
+  return chooseMapBlockSize(mapSubfileSizes(file, map, addedDemSize), shortHeader);
+}
+
+uint32_t chooseMapBlockSize(std::span<const uint64_t> sizes, bool shortHeader) {
   MapUnits units;
-  forEachMapSubfile(file, map, addedDemSize, [&](uint64_t size) {
+  for (uint64_t size : sizes) {
     units.total += size;
     ++units.count;
-  });
+  }
   uint64_t k = ceilDiv(ceilDiv(units.total, 512), 65535);
   uint64_t start = k <= 1 ? 512 : 512 * smallestPowerOfTwoAtLeast(k);
   if (mapBlocks(units, start) > startEstimateBlocks) start *= 2;
@@ -306,6 +312,10 @@ uint32_t mapHeaderBase(bool shortHeader, uint32_t largestMapBlockSize) {
 
 MapLayout chooseMapLayout(const ImgFile& file, const ImgMap& map, uint32_t blockSize, uint32_t addedDemSize,
                           uint32_t headerBase) {
+  return chooseMapLayout(mapSubfileSizes(file, map, addedDemSize), blockSize, headerBase);
+}
+
+MapLayout chooseMapLayout(std::span<const uint64_t> sizes, uint32_t blockSize, uint32_t headerBase) {
   struct Candidate {
     uint64_t x = 0;
     uint64_t total = 0;
@@ -317,11 +327,11 @@ MapLayout chooseMapLayout(const ImgFile& file, const ImgMap& map, uint32_t block
     c.x = x;
     uint64_t blocks = 0;
     uint64_t entries = 0;
-    forEachMapSubfile(file, map, addedDemSize, [&](uint64_t size) {
+    for (uint64_t size : sizes) {
       uint64_t n = ceilDiv(size, x);
       blocks += n;
       entries += ceilDiv(n, blocksPerEntry);
-    });
+    }
     c.header = headerBlocksFor(headerBase, x, entries);
     c.total = blocks + c.header;
     c.bytes = static_cast<uint32_t>(x * c.total);

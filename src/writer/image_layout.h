@@ -103,5 +103,8 @@ uint32_t chooseMapBlockSize(const ImgFile& file, const ImgMap& map, uint32_t add
 uint32_t mapHeaderBase(bool shortHeader, uint32_t largestMapBlockSize);
 MapLayout chooseMapLayout(const ImgFile& file, const ImgMap& map, uint32_t blockSize, uint32_t addedDemSize,
                           uint32_t headerBase);
+// The same for an image of subfiles of these sizes made in memory.
+uint32_t chooseMapBlockSize(std::span<const uint64_t> sizes, bool shortHeader);
+MapLayout chooseMapLayout(std::span<const uint64_t> sizes, uint32_t blockSize, uint32_t headerBase);
 
 }  // namespace vuk
