@@ -70,7 +70,8 @@ TEST_F(Bundle, WritesTheWholeLayout) {
       "Product1/43210001/43210001.NOD", "Product1/43210001/43210001.RGN", "Product1/43210001/43210001.TRE",
       "Product1/43210002", "Product1/43210002/43210002.LBL", "Product1/43210002/43210002.NET",
       "Product1/43210002/43210002.NOD", "Product1/43210002/43210002.RGN", "Product1/43210002/43210002.TRE",
-      "Product1/Name.tdb", "fixstyle.typ"};
+      "Product1/43210751", "Product1/43210751/43210751.LBL", "Product1/43210751/43210751.RGN",
+      "Product1/43210751/43210751.TRE", "Product1/Name.tdb", "fixstyle.typ"};
   EXPECT_EQ(treeOf(gmap("Name")), tree);
   EXPECT_EQ(textOf(gmap("Name") + "/Info.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -102,8 +103,8 @@ TEST_F(Bundle, EachProductListsOnlyItsMaps) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   const std::string bundle = gmap("OSM map");
   EXPECT_EQ(filesIn(bundle), (std::vector<std::string>{"Info.xml", "OSM map.mdx", "Product1", "Product2"}));
-  EXPECT_EQ(filesIn(bundle + "/Product1"), (std::vector<std::string>{"43210001", "OSM map.tdb"}));
-  EXPECT_EQ(filesIn(bundle + "/Product2"), (std::vector<std::string>{"43210002", "OSM map.tdb"}));
+  EXPECT_EQ(filesIn(bundle + "/Product1"), (std::vector<std::string>{"43210001", "43210751", "OSM map.tdb"}));
+  EXPECT_EQ(filesIn(bundle + "/Product2"), (std::vector<std::string>{"43210002", "43210751", "OSM map.tdb"}));
   const Bytes first = readFile(bundle + "/Product1/OSM map.tdb");
   const Bytes second = readFile(bundle + "/Product2/OSM map.tdb");
   EXPECT_TRUE(holds(first, "43210001.TRE") && !holds(first, "43210002"));

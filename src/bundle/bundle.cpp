@@ -20,6 +20,7 @@
 #include "mapsource/package_file.h"
 #include "mapsource/preview_source.h"
 #include "mapsource/tdb_writer.h"
+#include "overview/overview_map.h"
 #include "split/family_split.h"
 #include "split/map_images.h"
 #include "split/mapsource_rules.h"
@@ -263,6 +264,19 @@ bool writeProductMaps(const BundleProduct& product, const std::string& productFo
   return true;
 }
 
+// The product's overview map, its subfiles as files in a folder named
+// after its number.
+bool writeOverview(const BundleProduct& product, const std::string& productFolder, const OutputFolder& out,
+                   const SplitSettings& settings, const RunContext& context) {
+  const PreviewMap preview = buildProductPreview(product.inputs, product.summary, settings.mapSource, context.time);
+  const std::string relative = productFolder + "/" + overviewFolderName(product);
+  if (reportFailure(context.messages, out.makeFolder(relative))) return false;
+  const std::string folder = joinOutputPath(out.path(), relative);
+  for (const OverviewSubfile& subfile : buildOverviewSubfiles(preview, context.time))
+    if (!writeBytes(folder, subfile.name + "." + subfile.type, subfile.bytes, context)) return false;
+  return true;
+}
+
 // The family's TYP: the first among the inputs, in a container or alone.
 struct StyleSource {
   const ImgFile* file = nullptr;
@@ -403,6 +417,7 @@ bool writeBundle(std::span<const ImgFile> inputs, const Bundle& bundle, const Sp
     const std::string relative = productFolderName(product);
     if (reportFailure(messages, out.makeFolder(relative))) return false;
     if (!writeProductMaps(product, relative, out, settings, context)) return false;
+    if (!writeOverview(product, relative, out, settings, context)) return false;
     const std::string folder = joinOutputPath(out.path(), relative);
     if (!writeBytes(folder, bundle.name + ".tdb", buildTdb(product.inputs, product.summary, settings.mapSource),
                     context))

@@ -194,16 +194,22 @@ std::string buildPreviewSource(std::span<const PackagedInput> inputs, const Maps
   return previewSourceText(buildPreviewMap(inputs, summary, settings));
 }
 
+PreviewMap buildProductPreview(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
+                               const MapSourceSettings& settings, const RunTime& time) {
+  PreviewMap preview = buildPreviewMap(inputs, summary, settings);
+  const MapBounds box{summary.north, summary.east, summary.south, summary.west};
+  if (summary.allHaveDem()) preview.dem = buildEmptyDem(box, headerDate(time), 1);
+  return preview;
+}
+
 bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& summary,
                         const MapSourceSettings& settings, const std::string& filesName, RunContext& context) {
   summary.previewMapNumber = choosePreviewMapNumber(summary);
-  PreviewMap preview = buildPreviewMap(inputs, summary, settings);
+  const PreviewMap preview = buildProductPreview(inputs, summary, settings, context.time);
   if (writePackageFile(settings.outputPath, filesName + ".mp", previewSourceText(preview), context, true) !=
       PackageFileResult::written)
     return false;
 
-  const MapBounds box{summary.north, summary.east, summary.south, summary.west};
-  if (summary.allHaveDem()) preview.dem = buildEmptyDem(box, headerDate(context.time), 1);
   const std::string imageName = filesName + ".img";
   if (reportFailure(context.messages,
                     writeOverviewImage(buildOverviewSubfiles(preview, context.time), settings.outputPath, imageName,

@@ -44,6 +44,11 @@ void appendPreviewObjects(std::string& out, const PreviewMap& map);
 PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
                            const MapSourceSettings& settings);
 
+// The same with the empty DEM of the product's area when every map has
+// elevation data, dated time.
+PreviewMap buildProductPreview(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
+                               const MapSourceSettings& settings, const RunTime& time);
+
 // The whole source text of map.
 std::string previewSourceText(const PreviewMap& map);
 
