@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "img/block_io.h"
+#include "img/bundle_input.h"
 #include "io/bytes.h"
 #include "io/file_handle.h"
 #include "io/output_file.h"
@@ -235,11 +236,11 @@ bool writeProductMaps(const BundleProduct& product, const std::string& productFo
   for (const PackagedInput& input : product.inputs) {
     const ImgFile& file = *input.file;
     bool opened = false;
-    FileSource source;
+    InputSource source;
     for (const auto& [index, map] : file.mapsInOrder()) {
       const PackagedMap& record = input.of(index);
       if (!isBundleMap(map) || record.outOfArea) continue;
-      if (!opened && reportFailure(messages, source.open(file.path))) return false;
+      if (!opened && reportFailure(messages, source.open(file))) return false;
       opened = true;
       const std::string relative = productFolder + "/" + record.outputStem;
       if (settings.verbose)
@@ -308,8 +309,8 @@ std::optional<StyleSource> findTyp(std::span<const ImgFile> inputs, uint32_t fam
 
 bool writeTyp(const StyleSource& typ, const OutputFolder& out, const RunContext& context) {
   Messages& messages = context.messages;
-  FileSource source;
-  if (reportFailure(messages, source.open(typ.file->path))) return false;
+  InputSource source;
+  if (reportFailure(messages, source.open(*typ.file))) return false;
   OutputFile output(context.outputs);
   if (reportFailure(messages, output.createIn(out.path(), typ.name, false))) return false;
   PlainCopy copy(output);
@@ -338,11 +339,11 @@ bool writeIndexMaps(std::span<const ImgFile> inputs, const Bundle& bundle, bool 
   for (const ImgFile& file : inputs) {
     if (file.isStandalone()) continue;
     const std::vector<bool> ofFamily = familyMaps(file, bundle.familyId);
-    FileSource source;
+    InputSource source;
     bool opened = false;
     for (const auto& [index, map] : file.mapsInOrder()) {
       if (map.mapClass != classIndex || (!anyFamily && !ofFamily[index])) continue;
-      if (!opened && reportFailure(context.messages, source.open(file.path))) return false;
+      if (!opened && reportFailure(context.messages, source.open(file))) return false;
       opened = true;
       if (reportFailure(context.messages, out.makeFolder(relative))) return false;
       if (!writeSubfiles(file, source, file.subfilesOf(map), allImageKinds, joinOutputPath(out.path(), relative),
