@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -198,6 +199,88 @@ TEST_F(Bundle, SignalRemovesTheUnfinishedBundle) {
   EXPECT_FALSE(filesIn(dir.file("out")).empty());
   EXPECT_EQ(running.endWith(SIGTERM), SIGTERM);
   EXPECT_TRUE(filesIn(dir.file("out")).empty()) << running.log();
+}
+
+// The subfiles of every map of an image, by name.
+std::vector<vuktest::Subfile> mapSubfiles(const vuktest::Image& image) {
+  std::vector<vuktest::Subfile> subfiles = image.ofTypes({"TRE", "RGN", "LBL", "NET", "NOD", "DEM", "GMP"});
+  std::sort(subfiles.begin(), subfiles.end(),
+            [](const vuktest::Subfile& a, const vuktest::Subfile& b) { return a.nameType < b.nameType; });
+  return subfiles;
+}
+
+TEST_F(Bundle, RejoinsToTheSameSubfiles) {
+  for (const char* container : {"gmapsupp2.img", "gmapsupp-2pid.img"}) {
+    fs::remove_all(dir.file("out"));
+    ASSERT_EQ(run({"-B", "-f", "4321", "-m", "Name", "-o", "out", container}).exitCode, 0) << container;
+    const auto r = run({"-j", "-o", "back.img", "out/Name.gmap"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(mapSubfiles(input(container)), mapSubfiles(input("back.img"))) << container;
+  }
+  // Products and IDs come back from the bundle: its -B is the same bundle.
+  fs::remove_all(dir.file("out"));
+  ASSERT_EQ(run({"-B", "-o", "out", "gmapsupp-2pid.img"}).exitCode, 0);
+  ASSERT_EQ(run({"-B", "-o", "again", "out/OSM map.gmap"}).exitCode, 0);
+  for (const char* name : {"Info.xml", "OSM map.mdx", "Product1/OSM map.tdb", "Product2/OSM map.tdb",
+                           "Product2/43210002/43210002.TRE"})
+    EXPECT_EQ(readFile(dir.file(std::string("again/OSM map.gmap/") + name)),
+              readFile(dir.file(std::string("out/OSM map.gmap/") + name)))
+        << name;
+}
+
+TEST_F(Bundle, ReportsABundleAsAContainer) {
+  ASSERT_EQ(run({"-B", "-f", "4321", "-m", "Name", "-o", "out", "gmapsupp2.img", "fixstyle.typ"}).exitCode, 0);
+  const auto r = run({"-i", "out/Name.gmap"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* line : {" 43210001 MPC      8160  5  1252   25      1  4321  FIXTURE MAP ONE\n",
+                           " 43210002 MPC      8154  5  1252   25      1  4321  FIXTURE MAP TWO\n",
+                           " FIXSTYLE TYP       595  1  1252           1  4321\n", " F: PID 1, FID 4321, Name\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+}
+
+TEST_F(Bundle, ReadsMkgmapsBundle) {
+  if (vuktest::shellExitCode("command -v mkgmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkgmap is not installed";
+  ASSERT_EQ(vuktest::shellExitCode("cd '" + dir.path() +
+                                   "' && mkgmap --gmapi --family-id=4321 --product-id=1 --family-name=Name"
+                                   " --output-dir=mk map1252.img map1252b.img >/dev/null 2>&1"),
+            0);
+  const auto r = run({"-j", "-o", "back.img", "mk/Name.gmap"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(mapSubfiles(input("back.img")), mapSubfiles(input("gmapsupp2.img")));
+}
+
+TEST_F(Bundle, BadBundlesFailToLoad) {
+  ASSERT_EQ(run({"-B", "-f", "4321", "-m", "Name", "-o", "good", "gmapsupp2.img"}).exitCode, 0);
+  const std::string good = dir.file("good/Name.gmap");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no Info.xml", [](const std::string& b) { fs::remove(b + "/Info.xml"); }, "Open error, file bad.gmap/Info.xml.\n"},
+      {"missing subfile", [](const std::string& b) { fs::remove(b + "/Product1/43210002/43210002.NET"); },
+       "Open error, file bad.gmap/Product1/43210002/43210002.NET.\n"},
+      {"truncated subfile", [](const std::string& b) { fs::resize_file(b + "/Product1/43210002/43210002.NET", 10); },
+       "Read error, file bad.gmap/Product1/43210002/43210002.NET.\n"},
+      {"name out of the bundle",
+       [](const std::string& b) {
+         std::string xml = textOf(b + "/Info.xml");
+         xml.replace(xml.find("<Directory>") + 11, 0, "../");
+         vuktest::writeText(b + "/Info.xml", xml);
+       },
+       "Read, wrong data in file bad.gmap/Info.xml.\n"},
+      {"no product file", [](const std::string& b) { fs::remove(b + "/Product1/Name.tdb"); },
+       "Open error, file bad.gmap/Product1/Name.tdb.\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir.file("bad.gmap"));
+    fs::copy(good, dir.file("bad.gmap"), fs::copy_options::recursive);
+    c.spoil(dir.file("bad.gmap"));
+    const auto r = run({"-i", "bad.gmap"});
+    EXPECT_EQ(r.exitCode, 2) << c.what;
+    EXPECT_EQ(r.output, vuktest::banner() + c.message) << c.what;
+  }
 }
 
 }  // namespace
