@@ -339,13 +339,25 @@ uint32_t entriesFor(uint64_t size, uint32_t blockSize) {
   return static_cast<uint32_t>(std::max<uint64_t>((blocks + blocksPerEntry - 1) / blocksPerEntry, 1));
 }
 
+std::string withoutEndSeparators(std::string path) {
+  while (path.size() > 1 && std::string(pathSeparators).find(path.back()) != std::string::npos) path.pop_back();
+  return path;
+}
+
 }  // namespace
 
-bool isBundleInput(const std::string& path) { return isFolder(path); }
+bool isBundleInput(const std::string& path) {
+  if (!isFolder(path)) return false;
+  const std::string name = withoutEndSeparators(path);
+  const std::string ending = ".gmap";
+  const bool named = name.size() >= ending.size() &&
+                     std::equal(ending.begin(), ending.end(), name.end() - static_cast<ptrdiff_t>(ending.size()),
+                                [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return named || fileExists(name + "/Info.xml");
+}
 
 std::shared_ptr<const BundleFiles> readBundle(const std::string& path, Messages& messages) {
-  std::string folder = path;
-  while (folder.size() > 1 && std::string(pathSeparators).find(folder.back()) != std::string::npos) folder.pop_back();
+  const std::string folder = withoutEndSeparators(path);
   const std::optional<BundleDescription> info = readDescription(folder, messages);
   if (!info) return nullptr;
 
@@ -411,6 +423,7 @@ std::shared_ptr<const BundleFiles> readBundle(const std::string& path, Messages&
     blocks += headerBytes / blockSize;
     if (blocks > mostBlocks || headerBytes > UINT32_MAX) continue;
     auto files = std::make_shared<BundleFiles>();
+    files->path = folder;
     files->head = buildHeadArea(subfiles, blockSize, static_cast<uint32_t>(headerBytes));
     uint64_t position = headerBytes;
     for (const BundleSubfile& subfile : subfiles) {
@@ -457,33 +470,30 @@ size_t BundleSource::readPart(uint8_t* buffer, uint64_t position, size_t length,
   return count;
 }
 
-FileError BundleSource::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
+size_t BundleSource::readRun(uint8_t* buffer, uint64_t position, size_t length, FileError& error) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < length) {
-    FileError error;
-    const size_t count = readPart(out + done, position + done, length - done, error);
-    if (error.failed()) return error;
-    if (count == 0) return FileError(FileFailure::read, "");
+    const size_t count = readPart(buffer + done, position + done, length - done, error);
+    if (error.failed() || count == 0) break;
     done += count;
   }
+  return done;
+}
+
+FileError BundleSource::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
+  auto* out = static_cast<uint8_t*>(buffer);
+  FileError error;
+  if (readRun(out, position, length, error) != length)
+    return error.failed() ? error : FileError(FileFailure::read, files_->path);
   if (key != 0)
     for (size_t i = 0; i < length; ++i) out[i] ^= key;
   return {};
 }
 
 size_t BundleSource::readSome(void* buffer, uint64_t position, size_t length) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto* out = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < length) {
-    FileError error;
-    const size_t count = readPart(out + done, position + done, length - done, error);
-    if (error.failed() || count == 0) break;
-    done += count;
-  }
-  return done;
+  FileError error;
+  return readRun(static_cast<uint8_t*>(buffer), position, length, error);
 }
 
 FileError InputSource::open(const ImgFile& file) {

@@ -29,12 +29,14 @@ struct BundleFiles {
     uint64_t size = 0;
     std::string path;
   };
+  std::string path;           // of the bundle, for messages
   std::vector<uint8_t> head;
   std::vector<Piece> pieces;  // by position
   uint64_t size = 0;          // of the whole container, blocks filled up
 };
 
-// A folder given as an input is read as a bundle.
+// A folder given as an input is read as a bundle when its name ends in
+// ".gmap" (any case) or it holds an Info.xml; other folders are no input.
 bool isBundleInput(const std::string& path);
 
 // The container of the bundle at path; none after the message when the
@@ -57,6 +59,9 @@ class BundleSource : public ByteSource {
   // Copies what lies at position (up to length bytes) into buffer: the
   // count, 0 with error set when a file fails.
   size_t readPart(uint8_t* buffer, uint64_t position, size_t length, FileError& error) const;
+  // Reads up to length bytes through the pieces: the count, short at the
+  // end or where a file fails (error set).
+  size_t readRun(uint8_t* buffer, uint64_t position, size_t length, FileError& error) const;
 
   std::shared_ptr<const BundleFiles> files_;
   mutable std::mutex mutex_;
