@@ -129,8 +129,8 @@ class BatchFiles : public testing::Test {
   }
 
   // Makes the package of the input at source with these options in
-  // work/pkg and puts stand-ins beside it for the preview image and the
-  // index image that the map compiler and the index maker would make.
+  // work/pkg, with the overview image it compiles itself, and puts a
+  // stand-in beside it for the index image that the index maker would make.
   static std::string package(const vuktest::TempDir& work, const std::string& source,
                              const std::vector<std::string>& options, const std::string& filesName) {
     const std::string input = fs::path(source).filename().string();
@@ -141,7 +141,7 @@ class BatchFiles : public testing::Test {
     const vuktest::RunResult r = vuktest::runVuk(args, work.path());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string folder = work.file("pkg");
-    vuktest::writeText(folder + "/" + filesName + ".img", "preview stand-in");
+    EXPECT_TRUE(fs::is_regular_file(folder + "/" + filesName + ".img"));
     vuktest::writeText(folder + "/" + filesName + "_mdr.img", "index stand-in");
     return folder;
   }

@@ -284,6 +284,8 @@ TEST(MapSourcePackage, FilesThatCannotBeWritten) {
   const Case cases[] = {
       {"preview source", "gmapsupp2.img", "mapset.mp", full, false,
        "Write file mapset.mp\nWrite error, file %s/mapset.mp.\n", {}},
+      {"overview map", "gmapsupp2.img", "mapset.img", full, false,
+       "Write file mapset.mp\nWrite error, file %s/mapset.img.\n", {"mapset.mp"}},
       {"preview DEM", "mapdem.img", "43210751.DEM", full, false,
        "Write file mapset.mp\nWrite file mapset.img\nWrite error, file %s/43210751.DEM.\n", {"mapset.img", "mapset.mp"}},
       {"TDB", "gmapsupp2.img", "mapset.tdb", full, false,
@@ -297,6 +299,8 @@ TEST(MapSourcePackage, FilesThatCannotBeWritten) {
        writeAll + "Write error, file %s/uninstall.bat.\n", {"install.bat", "mapset.img", "mapset.mdx", "mapset.mp", "mapset.tdb"}},
       {"preview source not created", "gmapsupp2.img", "mapset.mp", directory, false,
        "Create output file error, file %s/mapset.mp.\n", {}},
+      {"overview map not created", "gmapsupp2.img", "mapset.img", directory, false,
+       "Write file mapset.mp\nCreate output file error, file %s/mapset.img.\n", {"mapset.mp"}},
       {"TDB not created", "gmapsupp2.img", "mapset.tdb", directory, false,
        "Write file mapset.mp\nWrite file mapset.img\nWrite file mapset.tdb\nCreate output file error, file %s/mapset.tdb.\n",
        {"mapset.img", "mapset.mp"}},

@@ -269,7 +269,7 @@ bool writeProductMaps(const BundleProduct& product, const std::string& productFo
 // after its number.
 bool writeOverview(const BundleProduct& product, const std::string& productFolder, const OutputFolder& out,
                    const SplitSettings& settings, const RunContext& context) {
-  const PreviewMap preview = buildProductPreview(product.inputs, product.summary, settings.mapSource, context.time);
+  const PreviewMap preview = buildPreviewMap(product.inputs, product.summary, settings.mapSource, context.time);
   const std::string relative = productFolder + "/" + overviewFolderName(product);
   if (reportFailure(context.messages, out.makeFolder(relative))) return false;
   const std::string folder = joinOutputPath(out.path(), relative);

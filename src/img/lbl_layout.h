@@ -12,6 +12,17 @@ constexpr uint32_t labelSize = 0x19;
 constexpr uint32_t labelShift = 0x1d;   // label offsets count units of 1 << this
 constexpr uint32_t labelFormat = 0x1e;   // labelFormat8Bit for 8-bit labels (6 for 6-bit ones)
 constexpr uint8_t labelFormat8Bit = 9;
+// The sections of places, POIs and roads: u32 offset, u32 size (+4) and,
+// but for the POI properties and the last, a u16 record size (+8), with
+// the record sizes a writer gives them.
+struct SectionField {
+  uint32_t offset;
+  uint32_t recordSize;
+};
+constexpr SectionField placeSections[] = {{0x1f, 3}, {0x2d, 5}, {0x3b, 5}, {0x49, 4}, {0x57, 0},
+                                          {0x64, 4}, {0x72, 3}, {0x80, 6}, {0x8e, 5}, {0x9c, 3}, {0xb8, 0}};
+constexpr uint32_t sectionSizeField = 4;
+constexpr uint32_t sectionRecordSizeField = 8;
 constexpr uint32_t codePage = 0xaa;      // u16; 0 sends the reader to the second field
 constexpr uint32_t codePageSecond = 0xac;
 constexpr uint32_t sortOffset = 0xb0;    // u32 offset and u32 length of the sort description

@@ -17,18 +17,26 @@ constexpr uint32_t levelTableOffset = 0x21;   // u32, then u32 size at 0x25
 constexpr uint32_t levelTableSize = 0x25;
 constexpr uint32_t subdivisionOffset = 0x29;  // u32, then u32 size at 0x2d
 constexpr uint32_t subdivisionSize = 0x2d;
-constexpr uint32_t copyrightOffset = 0x31;    // u32 offset, u32 size, u16 record size
+constexpr uint32_t copyrightOffset = 0x31;    // u32 offset, u32 size at 0x35, u16 record size at 0x39
+constexpr uint32_t copyrightSize = 0x35;
+constexpr uint32_t copyrightRecordSize = 0x39;
 constexpr uint32_t flags = 0x3f;
 // Clear in an overview map: its objects only point to the detailed maps.
 constexpr uint8_t detailMapFlag = 0x01;
 constexpr uint8_t transparentFlag = 0x02;
 constexpr uint32_t drawPriority = 0x40;
 constexpr uint32_t displayParameters = 0x43;  // three bytes
-// The overview sections of the object types: u32 offset, u32 size, u16
-// record size each (type and highest level; points also their subtype).
+// The overview sections of the object types: u32 offset, u32 size (+4),
+// u16 record size (+8) each; a record holds a type and the highest level it
+// appears on, a point's also its subtype.
 constexpr uint32_t lineOverview = 0x4a;
 constexpr uint32_t polygonOverview = 0x58;
 constexpr uint32_t pointOverview = 0x66;
+constexpr uint32_t sectionSizeField = 4;
+constexpr uint32_t sectionRecordSizeField = 8;
+constexpr uint32_t lineOverviewRecordSize = 2;
+constexpr uint32_t polygonOverviewRecordSize = 2;
+constexpr uint32_t pointOverviewRecordSize = 3;
 constexpr uint32_t mapId = 0x74;              // u32; present when the header is longer than 119 bytes
 // Words that depend on the map ID (present when the header is longer than
 // 173 bytes): three stored offset nibble by nibble by the key at 0xa6, the

@@ -1,5 +1,7 @@
 #include "mapsource/package.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,25 @@ bool packageReplacesNoInput(const MapsetSummary& summary, const std::string& fol
   return true;
 }
 
+// The overview map "<filesName>.img" would take the place of a map image
+// the split wrote (an -n name of eight digits): the package stops first.
+bool overviewReplacesNoMap(std::span<const PackagedInput> inputs, const std::string& filesName, Messages& messages) {
+  auto same = [](const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                  std::tolower(static_cast<unsigned char>(y)); });
+  };
+  for (const PackagedInput& input : inputs) {
+    for (const PackagedMap& map : input.maps) {
+      if (map.outOfArea || !same(map.outputStem, filesName)) continue;
+      messages.message("Overview map %s.img would replace a map image, creating TDB aborted, try another -n name.\n",
+                       filesName.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
@@ -37,7 +58,9 @@ bool packageForMapSource(std::span<const PackagedInput> inputs, const MapSourceS
   std::optional<MapsetSummary> summary = summarizeMapset(inputs, settings, messages);
   if (!summary) return false;
   const std::string filesName = packageFilesName(settings.filesName);
-  if (!packageReplacesNoInput(*summary, settings.outputPath, filesName, context)) return false;
+  if (!packageReplacesNoInput(*summary, settings.outputPath, filesName, context) ||
+      !overviewReplacesNoMap(inputs, filesName, messages))
+    return false;
   if (!writePreviewSource(inputs, *summary, settings, filesName, context)) return false;
   listed.push_back(filesName + ".img");
   if (!writeTdb(inputs, *summary, settings, filesName, context)) return false;

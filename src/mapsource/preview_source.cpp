@@ -117,7 +117,7 @@ void appendPreviewObjects(std::string& out, const PreviewMap& map) {
 }
 
 PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
-                           const MapSourceSettings& settings) {
+                           const MapSourceSettings& settings, const RunTime& date) {
   PreviewMap preview;
   preview.number = summary.previewMapNumber;
   preview.codePage = summary.packageCodePage;
@@ -162,6 +162,7 @@ PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSu
   const MapBounds box{summary.north, summary.east, summary.south, summary.west};
   addPreviewPolygon(preview, 0x4b, std::string(), true, box, limited ? PreviewLimit::background : PreviewLimit::none,
                     settings);
+  if (summary.allHaveDem()) preview.dem = buildEmptyDem(box, headerDate(date), 1);
   return preview;
 }
 
@@ -191,21 +192,13 @@ std::string previewSourceText(const PreviewMap& map) {
 
 std::string buildPreviewSource(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
                                const MapSourceSettings& settings) {
-  return previewSourceText(buildPreviewMap(inputs, summary, settings));
-}
-
-PreviewMap buildProductPreview(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
-                               const MapSourceSettings& settings, const RunTime& time) {
-  PreviewMap preview = buildPreviewMap(inputs, summary, settings);
-  const MapBounds box{summary.north, summary.east, summary.south, summary.west};
-  if (summary.allHaveDem()) preview.dem = buildEmptyDem(box, headerDate(time), 1);
-  return preview;
+  return previewSourceText(buildPreviewMap(inputs, summary, settings, RunTime{}));
 }
 
 bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& summary,
                         const MapSourceSettings& settings, const std::string& filesName, RunContext& context) {
   summary.previewMapNumber = choosePreviewMapNumber(summary);
-  const PreviewMap preview = buildProductPreview(inputs, summary, settings, context.time);
+  const PreviewMap preview = buildPreviewMap(inputs, summary, settings, context.time);
   if (writePackageFile(settings.outputPath, filesName + ".mp", previewSourceText(preview), context, true) !=
       PackageFileResult::written)
     return false;

@@ -1,8 +1,8 @@
-// The source text of the product's overview (preview) map, which install.bat
-// compiles: one framed rectangle per map, labelled with its description and
-// the file it went to, a point naming the preview, and a background over the
-// whole product. Beside it an empty DEM of the product's area when every map
-// carries elevation data.
+// The product's overview (preview) map: one framed rectangle per map,
+// labelled with its description and the file it went to, a point naming the
+// preview, and a background over the whole product, as one object list from
+// which both its source text and its compiled image are made. Beside them an
+// empty DEM of the product's area when every map carries elevation data.
 #pragma once
 
 #include <cstdint>
@@ -39,15 +39,11 @@ void addPreviewPolygon(PreviewMap& map, uint16_t type, const std::string& label,
 // empty line.
 void appendPreviewObjects(std::string& out, const PreviewMap& map);
 
-// The preview's objects (summary.previewMapNumber must be set), without its
-// DEM.
+// The preview's objects (summary.previewMapNumber must be set) and, when
+// every map carries elevation data, its empty DEM dated date: what both the
+// source text and the overview map are made from.
 PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
-                           const MapSourceSettings& settings);
-
-// The same with the empty DEM of the product's area when every map has
-// elevation data, dated time.
-PreviewMap buildProductPreview(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
-                               const MapSourceSettings& settings, const RunTime& time);
+                           const MapSourceSettings& settings, const RunTime& date);
 
 // The whole source text of map.
 std::string previewSourceText(const PreviewMap& map);
@@ -56,8 +52,9 @@ std::string previewSourceText(const PreviewMap& map);
 std::string buildPreviewSource(std::span<const PackagedInput> inputs, const MapsetSummary& summary,
                                const MapSourceSettings& settings);
 
-// Sets summary.previewMapNumber and writes "<filesName>.mp" and, when every
-// map has DEM data, "<number>.DEM"; false after the message.
+// Sets summary.previewMapNumber and writes "<filesName>.mp", the overview
+// map "<filesName>.img" (with the DEM as a subfile) and, when every map has
+// DEM data, "<number>.DEM"; false after the message.
 bool writePreviewSource(std::span<const PackagedInput> inputs, MapsetSummary& summary,
                         const MapSourceSettings& settings, const std::string& filesName, RunContext& context);
 

@@ -30,7 +30,8 @@ constexpr int32_t largestHalfSize = 0x7fff;
 // Objects of one subdivision at most, so that no subdivision's data grows
 // beyond what map programs read at once.
 constexpr size_t objectsPerSubdivision = 250;
-// Draw priority and display values of an overview map's TRE header.
+// Draw priority and display values of an overview map's TRE header, as
+// map compilers write them.
 constexpr uint8_t overviewPriority = 0x19;
 constexpr uint8_t displayValues[] = {0x01, 0x03, 0x11, 0x00, 0x01, 0x00, 0x00};
 
@@ -72,18 +73,18 @@ class BitStream {
   size_t used_ = 0;
 };
 
-void commonHeader(Bytes& out, uint32_t length, const char* kind, const RunTime& date) {
-  out.u16(length);
-  out.bytes("GARMIN ", 7);
-  out.bytes(kind, 3);
-  out.u8(1);
-  out.u8(0);
-  out.u16(date.year);
-  out.u8(date.month);
-  out.u8(date.day);
-  out.u8(date.hour);
-  out.u8(date.minute);
-  out.u8(date.second);
+// A header of length bytes, zero but for the fields all subfile headers
+// share (the signature of kind, the run's date); the writer fills the rest.
+std::vector<uint8_t> subfileHeader(uint32_t length, const char* kind, const RunTime& date) {
+  std::vector<uint8_t> header(length, 0);
+  writeU16(&header[tre::headerLength], static_cast<uint16_t>(length));
+  std::memcpy(&header[tre::signature], "GARMIN ", 7);
+  std::memcpy(&header[tre::signature + 7], kind, 3);
+  header[tre::signature + 10] = 1;
+  writeU16(&header[tre::date], date.year);
+  const uint8_t rest[] = {date.month, date.day, date.hour, date.minute, date.second};
+  std::memcpy(&header[tre::date + 2], rest, sizeof rest);
+  return header;
 }
 
 struct LevelPoint {
@@ -108,15 +109,15 @@ struct Subdivision {
 int32_t floorDiv(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // The smallest base whose width holds needed bits.
-unsigned baseFor(unsigned needed) {
-  for (unsigned base = 0; base < 16; ++base) {
-    const unsigned width = base < 10 ? 2 + base : 2 * base - 7;
-    if (width >= needed) return base;
-  }
-  return 15;
-}
-
+// Bits of a delta whose base is base (without the sign bit).
 unsigned widthOf(unsigned base) { return base < 10 ? 2 + base : 2 * base - 7; }
+
+// The smallest base whose width holds needed bits.
+unsigned baseFor(unsigned needed) {
+  unsigned base = 0;
+  while (base < 15 && widthOf(base) < needed) ++base;
+  return base;
+}
 
 unsigned bitsOf(uint32_t v) {
   unsigned n = 0;
@@ -249,46 +250,22 @@ std::vector<uint8_t> lblSubfile(const std::vector<std::string>& labels, uint32_t
     text.bytes(label.data(), label.size());
     text.u8(0);
   }
+  std::vector<uint8_t> out = subfileHeader(lblHeaderLength, "LBL", date);
+  writeU32(&out[lbl::labelOffset], lblHeaderLength);
+  writeU32(&out[lbl::labelSize], static_cast<uint32_t>(text.size()));
+  out[lbl::labelShift] = 0;  // offsets in bytes
+  out[lbl::labelFormat] = lbl::labelFormat8Bit;
+  // No places, POIs or roads: every section empty, at the end of the labels.
   const uint32_t end = lblHeaderLength + static_cast<uint32_t>(text.size());
-  Bytes out;
-  commonHeader(out, lblHeaderLength, "LBL", date);
-  out.u32(lblHeaderLength);
-  out.u32(static_cast<uint32_t>(text.size()));
-  out.u8(0);  // offsets in bytes
-  out.u8(lbl::labelFormat8Bit);
-  // Countries, regions, cities, the POI index, then (after the POI
-  // properties) the POI types, zip codes, highways, exits and highway data:
-  // all empty, at the end of the labels, with their record sizes.
-  for (uint32_t recordSize : {3u, 5u, 5u, 4u}) {
-    out.u32(end);
-    out.u32(0);
-    out.u16(recordSize);
-    out.u32(0);
+  for (const lbl::SectionField& section : lbl::placeSections) {
+    writeU32(&out[section.offset], end);
+    if (section.recordSize != 0)
+      writeU16(&out[section.offset + lbl::sectionRecordSizeField], static_cast<uint16_t>(section.recordSize));
   }
-  out.u32(end);
-  out.u32(0);
-  out.u8(0);
-  out.u8(0);
-  out.u16(0);
-  out.u8(0);
-  for (uint32_t recordSize : {4u, 3u, 6u, 5u, 3u}) {
-    out.u32(end);
-    out.u32(0);
-    out.u16(recordSize);
-    out.u32(0);
-  }
-  out.u16(codePage);
-  out.u16(0);
-  out.u16(0);
-  out.u32(end);  // no sort description
-  out.u32(0);
-  out.u32(end);
-  out.u32(0);
-  out.u16(0);
-  out.u16(0);
-  out.data.resize(lblHeaderLength, 0);
-  out.bytes(text.data.data(), text.size());
-  return std::move(out.data);
+  writeU16(&out[lbl::codePage], static_cast<uint16_t>(codePage));
+  writeU32(&out[lbl::sortOffset], end);  // no sort description
+  out.insert(out.end(), text.data.begin(), text.data.end());
+  return out;
 }
 
 }  // namespace
@@ -358,11 +335,10 @@ std::vector<OverviewSubfile> buildOverviewSubfiles(const PreviewMap& map, const 
     holds.push_back(kinds);
   }
 
-  Bytes rgn;
-  commonHeader(rgn, rgnHeaderLength, "RGN", date);
-  rgn.u32(rgnHeaderLength);
-  rgn.u32(static_cast<uint32_t>(rgnData.size()));
-  rgn.bytes(rgnData.data.data(), rgnData.size());
+  std::vector<uint8_t> rgn = subfileHeader(rgnHeaderLength, "RGN", date);
+  writeU32(&rgn[rgn::dataOffset], rgnHeaderLength);
+  writeU32(&rgn[rgn::dataSize], static_cast<uint32_t>(rgnData.size()));
+  rgn.insert(rgn.end(), rgnData.data.begin(), rgnData.data.end());
 
   // TRE sections behind the header: levels, subdivisions, the overviews.
   Bytes levels;
@@ -423,45 +399,41 @@ std::vector<OverviewSubfile> buildOverviewSubfiles(const PreviewMap& map, const 
   const uint32_t pointsAt = polygonsAt + static_cast<uint32_t>(polygonTypes.size());
   const uint32_t end = pointsAt + static_cast<uint32_t>(pointTypes.size());
 
-  Bytes tre;
-  commonHeader(tre, treHeaderLength, "TRE", date);
-  tre.u24(static_cast<uint32_t>(north) << shift);
-  tre.u24(static_cast<uint32_t>(east) << shift);
-  tre.u24(static_cast<uint32_t>(south) << shift);
-  tre.u24(static_cast<uint32_t>(west) << shift);
-  tre.u32(levelsAt);
-  tre.u32(static_cast<uint32_t>(levels.size()));
-  tre.u32(subdivsAt);
-  tre.u32(static_cast<uint32_t>(subdivs.size()));
-  tre.u32(copyrightAt);
-  tre.u32(0);
-  tre.u16(3);
-  tre.u32(0);
-  tre.u8(0);  // the detailed-map flag clear: an overview map
-  tre.u24(overviewPriority);
-  tre.bytes(displayValues, sizeof displayValues);
-  const std::pair<uint32_t, uint32_t> sections[] = {{end, 0}, {polygonsAt, polygonTypes.size()},
-                                                    {pointsAt, pointTypes.size()}};
-  const uint32_t recordSizes[] = {2, 2, 3};
-  for (int i = 0; i < 3; ++i) {
-    tre.u32(sections[i].first);
-    tre.u32(sections[i].second);
-    tre.u16(recordSizes[i]);
-    tre.u32(0);
+  std::vector<uint8_t> tre = subfileHeader(treHeaderLength, "TRE", date);
+  writeU24(&tre[tre::northBound], static_cast<uint32_t>(north) << shift);
+  writeU24(&tre[tre::eastBound], static_cast<uint32_t>(east) << shift);
+  writeU24(&tre[tre::southBound], static_cast<uint32_t>(south) << shift);
+  writeU24(&tre[tre::westBound], static_cast<uint32_t>(west) << shift);
+  writeU32(&tre[tre::levelTableOffset], levelsAt);
+  writeU32(&tre[tre::levelTableSize], static_cast<uint32_t>(levels.size()));
+  writeU32(&tre[tre::subdivisionOffset], subdivsAt);
+  writeU32(&tre[tre::subdivisionSize], static_cast<uint32_t>(subdivs.size()));
+  writeU32(&tre[tre::copyrightOffset], copyrightAt);
+  writeU16(&tre[tre::copyrightRecordSize], 3);
+  tre[tre::flags] = 0;  // the detailed-map flag clear: an overview map
+  tre[tre::drawPriority] = overviewPriority;
+  std::memcpy(&tre[tre::displayParameters], displayValues, sizeof displayValues);
+  const struct {
+    uint32_t field, offset, size, recordSize;
+  } sections[] = {{tre::lineOverview, end, 0, tre::lineOverviewRecordSize},
+                  {tre::polygonOverview, polygonsAt, static_cast<uint32_t>(polygonTypes.size()),
+                   tre::polygonOverviewRecordSize},
+                  {tre::pointOverview, pointsAt, static_cast<uint32_t>(pointTypes.size()), tre::pointOverviewRecordSize}};
+  for (const auto& section : sections) {
+    writeU32(&tre[section.field], section.offset);
+    writeU32(&tre[section.field + tre::sectionSizeField], section.size);
+    writeU16(&tre[section.field + tre::sectionRecordSizeField], static_cast<uint16_t>(section.recordSize));
   }
-  tre.u32(map.number);
-  tre.data.resize(treHeaderLength, 0);
-  rewriteTreMapIdWords(tre.data.data(), map.number);
-  tre.bytes(levels.data.data(), levels.size());
-  tre.bytes(subdivs.data.data(), subdivs.size());
-  tre.bytes(polygonTypes.data.data(), polygonTypes.size());
-  tre.bytes(pointTypes.data.data(), pointTypes.size());
+  writeU32(&tre[tre::mapId], map.number);
+  rewriteTreMapIdWords(tre.data(), map.number);
+  for (const Bytes* part : {&levels, &subdivs, &polygonTypes, &pointTypes})
+    tre.insert(tre.end(), part->data.begin(), part->data.end());
 
   char name[16];
   std::snprintf(name, sizeof name, "%08u", map.number);
   std::vector<OverviewSubfile> result;
-  result.push_back({name, "TRE", std::move(tre.data)});
-  result.push_back({name, "RGN", std::move(rgn.data)});
+  result.push_back({name, "TRE", std::move(tre)});
+  result.push_back({name, "RGN", std::move(rgn)});
   result.push_back({name, "LBL", lblSubfile(labels, map.codePage, date)});
   if (!map.dem.empty()) result.push_back({name, "DEM", map.dem});
   return result;
