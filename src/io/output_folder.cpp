@@ -52,11 +52,10 @@ FileError OutputFolder::createFailed(int error) {
 
 FileError OutputFolder::create(const std::string& target) {
   discard();
+  // "out/My.gmap/" names the folder out/My.gmap.
   target_ = target;
-  std::string trimmed = target;
-  while (trimmed.size() > 1 && std::string(pathSeparators).find(trimmed.back()) != std::string::npos)
-    trimmed.pop_back();
-  target_ = trimmed;
+  while (target_.size() > 1 && std::string(pathSeparators).find(target_.back()) != std::string::npos)
+    target_.pop_back();
   if (guard_ != nullptr && (guard_->check(target_).failed() ||
                             (isFolderEntry(target_) && !protectedFileIn(target_, *guard_).empty())))
     return FileError(FileFailure::outputIsInput, target_);
