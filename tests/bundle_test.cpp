@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modify_support.h"
 #include "split_support.h"
 
 namespace fs = std::filesystem;
@@ -115,7 +116,7 @@ TEST_F(Bundle, EachProductListsOnlyItsMaps) {
 }
 
 TEST_F(Bundle, MatchesMkgmapsBundleOfTheSameMaps) {
-  if (vuktest::shellExitCode("command -v mkgmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkgmap is not installed";
+  if (!vuktest::haveMkgmap()) GTEST_SKIP() << "mkgmap is not installed";
   ASSERT_EQ(vuktest::shellExitCode("cd '" + dir.path() +
                                    "' && mkgmap --gmapi --family-id=4321 --product-id=1 --family-name=Name --series-name=Name"
                                    " --output-dir=mk map1252.img map1252b.img fixstyle.typ >/dev/null 2>&1"),
@@ -239,7 +240,7 @@ TEST_F(Bundle, ReportsABundleAsAContainer) {
 }
 
 TEST_F(Bundle, ReadsMkgmapsBundle) {
-  if (vuktest::shellExitCode("command -v mkgmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkgmap is not installed";
+  if (!vuktest::haveMkgmap()) GTEST_SKIP() << "mkgmap is not installed";
   ASSERT_EQ(vuktest::shellExitCode("cd '" + dir.path() +
                                    "' && mkgmap --gmapi --family-id=4321 --product-id=1 --family-name=Name"
                                    " --output-dir=mk map1252.img map1252b.img >/dev/null 2>&1"),
