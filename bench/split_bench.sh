@@ -99,8 +99,8 @@ while [ $r -le $runs ]; do
   m_times="$m_times $1"
   m_ratios="$m_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   [ "$2" -gt "$m_peak" ] && m_peak=$2
-  # An image per map and the product files (.mp, .tdb, .mdx and two batches).
-  [ "$(ls out | wc -l)" -eq $((maps + 5)) ] || { echo "-S wrote $(ls out | wc -l) files, not $((maps + 5))"; exit 1; }
+  # An image per map and the product files (.mp, the overview .img, .tdb, .mdx and two batches).
+  [ "$(ls out | wc -l)" -eq $((maps + 6)) ] || { echo "-S wrote $(ls out | wc -l) files, not $((maps + 6))"; exit 1; }
   [ -s out/mapset.tdb ] || { echo "-S wrote no product file"; exit 1; }
   set -- $(measure "'$VUK' -G -o out big.img")
   g_times="$g_times $1"
