@@ -109,3 +109,37 @@ bench_versus_one_thread() {
   awk -v b="$bench_bm" -v o="$bench_om" -v l="$bench_label" \
     'BEGIN { printf "Ratio %s default / one thread: %.2f (target <= 1.0)\n", l, (o > 0 ? b / o : 0) }'
 }
+
+# Writes the 32-bit number $3 little-endian at offset $2 of file $1.
+put_u32() {
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($3 & 255)) $(($3 >> 8 & 255)) $(($3 >> 16 & 255)) \
+    $(($3 >> 24 & 255)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# Builds big.img in the current folder: $1 maps, each the subfiles of a
+# real fixture map with its own map number and a region part of $2 KiB of
+# random bytes more, joined by vuk itself.
+bench_map_corpus() {
+  rm -rf parts
+  mkdir parts
+  "$VUK" -g -o parts "$bench_root/tests/data/map1252.img" >/dev/null
+  # One region part for every map: the real RGN followed by random bytes.
+  cat parts/43210001.RGN > parts/region.dat
+  head -c $(($2 * 1024)) /dev/urandom >> parts/region.dat
+  : > list.txt
+  i=1
+  while [ $i -le $1 ]; do
+    n=$(printf '%08d' $i)
+    cp parts/43210001.TRE "parts/$n.tre"
+    put_u32 "parts/$n.tre" 116 $((50000000 + i))  # the map number at 0x74
+    ln -s region.dat "parts/$n.rgn"
+    ln -s 43210001.LBL "parts/$n.lbl"
+    ln -s 43210001.NET "parts/$n.net"
+    ln -s 43210001.NOD "parts/$n.nod"
+    printf 'parts/%s.tre\nparts/%s.rgn\nparts/%s.lbl\nparts/%s.net\nparts/%s.nod\n' $n $n $n $n $n >> list.txt
+    i=$((i + 1))
+  done
+  # The stand-alone parts join into one map each; -f gives them a family.
+  "$VUK" -j -f 4321,1 -o big.img -@ list.txt >/dev/null
+  rm -rf parts
+}

@@ -43,36 +43,11 @@ bench_timer
 
 bench_work split "parts out big.img cat.img time.out list.txt"
 
-# Writes the 32-bit number $3 little-endian at offset $2 of file $1.
-put_u32() {
-  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($3 & 255)) $(($3 >> 8 & 255)) $(($3 >> 16 & 255)) \
-    $(($3 >> 24 & 255)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-
 cd "$work"
 echo "Building the input set in $work ..."
-rm -rf parts out
-mkdir parts out
-"$VUK" -g -o parts "$root/tests/data/map1252.img" >/dev/null
-# One region part for every map: the real RGN followed by random bytes.
-cat parts/43210001.RGN > parts/region.dat
-head -c $((region_kb * 1024)) /dev/urandom >> parts/region.dat
-: > list.txt
-i=1
-while [ $i -le $maps ]; do
-  n=$(printf '%08d' $i)
-  cp parts/43210001.TRE "parts/$n.tre"
-  put_u32 "parts/$n.tre" 116 $((50000000 + i))  # the map number at 0x74
-  ln -s region.dat "parts/$n.rgn"
-  ln -s 43210001.LBL "parts/$n.lbl"
-  ln -s 43210001.NET "parts/$n.net"
-  ln -s 43210001.NOD "parts/$n.nod"
-  printf 'parts/%s.tre\nparts/%s.rgn\nparts/%s.lbl\nparts/%s.net\nparts/%s.nod\n' $n $n $n $n $n >> list.txt
-  i=$((i + 1))
-done
-# The stand-alone parts join into one map each; -f gives them a family.
-"$VUK" -j -f 4321,1 -o big.img -@ list.txt >/dev/null
-rm -rf parts
+rm -rf out
+mkdir out
+bench_map_corpus $maps $region_kb
 total=$(stat -c %s big.img)
 echo "Input: $maps maps, $total bytes"
 
@@ -124,8 +99,8 @@ while [ $r -le $runs ]; do
   m_times="$m_times $1"
   m_ratios="$m_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   [ "$2" -gt "$m_peak" ] && m_peak=$2
-  # An image per map and the product files (.mp, .tdb, .mdx and two batches).
-  [ "$(ls out | wc -l)" -eq $((maps + 5)) ] || { echo "-S wrote $(ls out | wc -l) files, not $((maps + 5))"; exit 1; }
+  # An image per map and the product files (.mp, the overview .img, .tdb, .mdx and two batches).
+  [ "$(ls out | wc -l)" -eq $((maps + 6)) ] || { echo "-S wrote $(ls out | wc -l) files, not $((maps + 6))"; exit 1; }
   [ -s out/mapset.tdb ] || { echo "-S wrote no product file"; exit 1; }
   set -- $(measure "'$VUK' -G -o out big.img")
   g_times="$g_times $1"

@@ -25,6 +25,10 @@ const std::string kGeneralUsage =
     "  vuk -S [-v] [-i] [-c CodePage] [-f FID[,PID]] [-h] [-m map] [-L]\n"
     "         [-l] [-n name] [-o path] [-q] [-r] [-t] [-3] file...\n"
     "\n"
+    "Split maps for BaseCamp (-B):\n"
+    "  vuk -B [-v] [-i] [-c CodePage] [-f FID[,PID]] [-h] [-m map] [-L]\n"
+    "         [-l] [-n name] [-o path] [-q] [-r] [-3] file...\n"
+    "\n"
     "Split maps (-s):\n"
     "  vuk -s [-v] [-i] [-h] [-m map] [-o path] [-t] [-x] file.img...\n"
     "\n"
@@ -116,6 +120,22 @@ const std::string kMapSourceOptions =
 const std::string kSplitSynopsis =
     "Split maps (-s):\n"
     "  vuk -s [-v] [-i] [-h] [-m map] [-o path] [-t] [-x] file.img...\n";
+const std::string kBundleSynopsis =
+    "Split maps for BaseCamp (-B):\n"
+    "  vuk -B [-v] [-i] [-c CodePage] [-f FID[,PID]] [-h] [-m map] [-L]\n"
+    "         [-l] [-n name] [-o path] [-q] [-r] [-3] file...\n";
+const std::string kBundleOptions =
+    "\t-c - CodePage for mapset\n"
+    "\t-f - Family ID and Product ID\n"
+    "\t-h - short header img\n"
+    "\t-L - limit map longitude to 178.5\n"
+    "\t-l - limit longitude in preview map to 178.5\n"
+    "\t-m - mapset name\n"
+    "\t-n - bundle name\n"
+    "\t-o - output path\n"
+    "\t-q - add empty DEM\n"
+    "\t-r - create TDB for marine map\n"
+    "\t-3 - create TDB version 3, if possible\n";
 const std::string kSplitOptions =
     "\t-h - short header img\n"
     "\t-m - mapset name\n"
@@ -180,6 +200,7 @@ std::string fullHelp() {
          "\t-v - verbose\n" +
          ("\n" + kJoinSynopsis + kOptionHead + kJoinOptions) +
          ("\n" + kMapSourceSynopsis + kOptionHead + kMapSourceOptions) +
+         ("\n" + kBundleSynopsis + kOptionHead + kBundleOptions) +
          ("\n" + kSplitSynopsis + kOptionHead + kSplitOptions) +
          ("\n" + kFamilySynopsis + kOptionHead + kFamilyOptions) +
          ("\n" + kSubfilesSynopsis + kOptionHead + kSubfilesOptions) +
@@ -202,6 +223,7 @@ std::vector<UsageCase> usageCases() {
       {"JoinHelp", {"-j?"}, 1, joinUsage},
       {"MapSourceHelp", {"-S", "-?"}, 1, commandUsage(kMapSourceSynopsis, kMapSourceOptions)},
       {"SplitHelp", {"-s?"}, 1, commandUsage(kSplitSynopsis, kSplitOptions)},
+      {"BundleHelp", {"-B?"}, 1, commandUsage(kBundleSynopsis, kBundleOptions)},
       {"FamilyHelp", {"-G?"}, 1, commandUsage(kFamilySynopsis, kFamilyOptions)},
       {"SubfilesHelp", {"-g?"}, 1, commandUsage(kSubfilesSynopsis, kSubfilesOptions)},
       {"EmptyMapsHelp", {"-k?"}, 1, kSplitEmptyMapsUsage},

@@ -12,6 +12,7 @@
 #include "join/join.h"
 #include "modify/modify_settings.h"
 #include "split/split.h"
+#include "bundle/bundle.h"
 
 namespace vuk {
 
@@ -47,6 +48,11 @@ int runWrite(const CommandInputs& inputs, const ModifySettings& settings);
 template <SplitStep step>
 int runSplit(const CommandInputs& inputs, const SplitSettings& settings) {
   return splitFiles(inputs.files, settings, step, inputs.context) ? exitDone : exitCommandFailed;
+}
+
+// -B: the map bundles.
+inline int runBundle(const CommandInputs& inputs, const SplitSettings& settings) {
+  return writeBundles(inputs.files, settings, inputs.context) ? exitDone : exitCommandFailed;
 }
 
 }  // namespace vuk

@@ -142,7 +142,7 @@ SplitSettings mapSourceSplitSettingsOf(const RunOptions& options) {
 MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
   MapSourceSettings settings;
   settings.outputPath = options.outputName;
-  settings.filesName = options.mapsetFilesName;
+  if (options.mapsetFilesNameGiven) settings.filesName = options.mapsetFilesName;
   if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
   settings.familyId = options.familyId;
   settings.productId = options.productId;

@@ -58,6 +58,16 @@ inline constexpr const char* mapSourceOptions[] = {
     "\t-m - mapset name", "\t-n - mapset files name", "\t-o - output path", "\t-q - add empty DEM",
     "\t-r - create TDB for marine map", "\t-t - create split.lst", "\t-3 - create TDB version 3, if possible"};
 
+inline constexpr const char* bundleSynopsis[] = {
+    "Split maps for BaseCamp (-B):",
+    "  vuk -B [-v] [-i] [-c CodePage] [-f FID[,PID]] [-h] [-m map] [-L]",
+    "         [-l] [-n name] [-o path] [-q] [-r] [-3] file..."};
+inline constexpr const char* bundleOptions[] = {
+    "\t-c - CodePage for mapset", "\t-f - Family ID and Product ID", "\t-h - short header img",
+    "\t-L - limit map longitude to 178.5", "\t-l - limit longitude in preview map to 178.5",
+    "\t-m - mapset name", "\t-n - bundle name", "\t-o - output path", "\t-q - add empty DEM",
+    "\t-r - create TDB for marine map", "\t-3 - create TDB version 3, if possible"};
+
 inline constexpr const char* splitSynopsis[] = {
     "Split maps (-s):", "  vuk -s [-v] [-i] [-h] [-m map] [-o path] [-t] [-x] file.img..."};
 inline constexpr const char* splitOptions[] = {
@@ -99,6 +109,8 @@ inline constexpr std::array kCommands = std::to_array<Command>({
      runWith<joinSettingsOf, runJoin>, CommandOutput::newFiles},
     {'S', "ivhlL3rqfmnoct", {usagetext::mapSourceSynopsis, usagetext::mapSourceOptions},
      runWith<mapSourceSplitSettingsOf, runSplit<splitStepMaps>>, CommandOutput::newFiles},
+    {'B', "ivhlL3rqfmnoc", {usagetext::bundleSynopsis, usagetext::bundleOptions},
+     runWith<mapSourceSplitSettingsOf, runBundle>, CommandOutput::newFiles},
     {'s', "ivhtmox", {usagetext::splitSynopsis, usagetext::splitOptions},
      runWith<splitSettingsOf, runSplit<splitStepMaps>>, CommandOutput::newFiles},
     {'G', "ivholn", {usagetext::familySynopsis, usagetext::familyOptions},

@@ -175,6 +175,8 @@ struct Subfile {
   }
 };
 
+struct BundleFiles;
+
 struct FirstPart {
   uint32_t dirOffset = 0;
   uint32_t sortedSlot = 0;
@@ -266,6 +268,10 @@ struct ImgFile {
   uint32_t soloProductId = 0;
   uint32_t soloCodePage = 0;
   std::unique_ptr<Subfile> solo; // describes the file as a one-subfile container
+
+  // A bundle folder: the files its container is made of (see
+  // bundle_input.h); none for a file.
+  std::shared_ptr<const BundleFiles> bundleFiles;
 
   explicit ImgFile(std::string filePath) : path(std::move(filePath)) {}
 

@@ -1,6 +1,8 @@
 // The load sequence of one input file.
 #include "img/load.h"
 
+#include "img/bundle_input.h"
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -56,6 +58,11 @@ bool passes(ImgFile& file, uint32_t stage, Messages& messages, Stage&& run) {
 }  // namespace
 
 bool loadImgFile(ImgFile& file, const LoadSettings& settings, Messages& messages) {
+  if (isBundleInput(file.path)) {
+    file.bundleFiles = readBundle(file.path, messages);
+    if (!file.bundleFiles) return failAt(file, stageOpen);
+    return loadImgFile(file, std::make_unique<BundleSource>(file.bundleFiles), settings, messages);
+  }
   auto source = std::make_unique<FileSource>();
   if (reportFailure(messages, source->open(file.path))) return failAt(file, stageOpen);
   return loadImgFile(file, std::move(source), settings, messages);

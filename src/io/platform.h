@@ -92,6 +92,15 @@ void removeFileAtSignal(const char* path);
 // Makes one folder; errno EEXIST when an entry of that name exists.
 bool makeFolder(const std::string& path);
 std::FILE* openStream(const std::string& path, const char* mode);
+// The names in a folder, "." and ".." left out; false when it cannot be
+// read.
+bool folderNames(const std::string& path, std::vector<std::string>& names);
+// Removes a folder with everything in it (links are removed, never
+// followed); false when something stays.
+bool removeFolderTree(const std::string& path);
+// The same from a signal handler: no lock, no allocation beyond what the
+// system's folder reading takes.
+void removeFolderTreeAtSignal(const char* path);
 
 // A number for this process, different from that of any other running.
 long processNumber();

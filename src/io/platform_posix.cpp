@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "io/platform.h"
@@ -197,6 +200,42 @@ void removeFileAtSignal(const char* path) { ::unlink(path); }
 bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 std::FILE* openStream(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool folderNames(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return false;
+  while (const dirent* entry = ::readdir(folder))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  ::closedir(folder);
+  return true;
+}
+
+namespace {
+
+// Removes what the folder fd holds, then the folder name in parent.
+bool removeTreeAt(int parent, const char* name, int depth) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) return ::unlinkat(parent, name, 0) == 0;
+  DIR* folder = depth < 32 ? ::fdopendir(fd) : nullptr;
+  if (folder == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  bool removed = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (::unlinkat(fd, entry->d_name, 0) != 0 && !removeTreeAt(fd, entry->d_name, depth + 1)) removed = false;
+  }
+  ::closedir(folder);
+  return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && removed;
+}
+
+}  // namespace
+
+bool removeFolderTree(const std::string& path) { return removeTreeAt(AT_FDCWD, path.c_str(), 0); }
+
+void removeFolderTreeAtSignal(const char* path) { removeTreeAt(AT_FDCWD, path, 0); }
 
 long processNumber() { return static_cast<long>(::getpid()); }
 

@@ -276,6 +276,51 @@ std::FILE* openStream(const std::string& path, const char* mode) {
   return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
+bool folderNames(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(wide(path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    setErrno();
+    return false;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(utf8(name.data(), name.size()));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}
+
+namespace {
+
+// A link or junction is removed itself, never followed.
+bool removeTreeWide(const std::wstring& path, int depth) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
+  bool removed = true;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && depth < 32) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && !removeTreeWide(path + L"\\" + name, depth + 1)) removed = false;
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+  }
+  return RemoveDirectoryW(path.c_str()) != 0 && removed;
+}
+
+}  // namespace
+
+bool removeFolderTree(const std::string& path) { return removeTreeWide(wide(path), 0); }
+
+// The console handler runs on a thread of its own, which may allocate.
+void removeFolderTreeAtSignal(const char* path) { removeTreeWide(wide(path), 0); }
+
 long processNumber() { return static_cast<long>(GetCurrentProcessId()); }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {

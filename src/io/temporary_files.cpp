@@ -27,6 +27,9 @@ Place places[placeCount];
 // The place whose file this thread is creating.
 thread_local const Place* creatingHere = nullptr;
 
+// The one folder bundle a run writes at a time, removed whole.
+Place folderPlace;
+
 void removeTemporaries() {
   for (const Place& place : places) {
     int state = place.state.load(std::memory_order_acquire);
@@ -36,6 +39,7 @@ void removeTemporaries() {
     while (state == placeCreating && &place != creatingHere) state = place.state.load(std::memory_order_acquire);
     if (state == placeCreating || state == placeHeld) removeFileAtSignal(place.path);
   }
+  if (folderPlace.state.load(std::memory_order_acquire) == placeHeld) removeFolderTreeAtSignal(folderPlace.path);
 }
 
 }  // namespace
@@ -65,5 +69,17 @@ int createTemporary(const std::string& path, int& number) {
 void forgetTemporary(int number) {
   if (number >= 0 && number < placeCount) places[number].state.store(placeFree, std::memory_order_release);
 }
+
+bool rememberTemporaryFolder(const std::string& path) {
+  int expected = placeFree;
+  if (path.size() >= longestPath ||
+      !folderPlace.state.compare_exchange_strong(expected, placeFilling, std::memory_order_acquire))
+    return false;
+  std::memcpy(folderPlace.path, path.c_str(), path.size() + 1);
+  folderPlace.state.store(placeHeld, std::memory_order_release);
+  return true;
+}
+
+void forgetTemporaryFolder() { folderPlace.state.store(placeFree, std::memory_order_release); }
 
 }  // namespace vuk

@@ -23,4 +23,9 @@ int createTemporary(const std::string& path, int& number);
 // Forgets it again (before it is renamed or removed by its owner).
 void forgetTemporary(int number);
 
+// A temporary folder, removed with all it holds on a signal; one at a time.
+// False when one is remembered already or the name is too long.
+bool rememberTemporaryFolder(const std::string& path);
+void forgetTemporaryFolder();
+
 }  // namespace vuk

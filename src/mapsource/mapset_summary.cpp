@@ -155,19 +155,25 @@ bool choosePackageName(MapsetSummary& summary, const MapSourceSettings& settings
   return true;
 }
 
-std::optional<MapsetSummary> summarizeMapset(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
-                                             Messages& messages) {
+MapsetSummary collectMapset(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
+                            Messages& messages) {
   MapsetSummary summary;
   for (const PackagedInput& input : inputs) collectMapsetSummary(input, summary);
   summary.packageCodePage = choosePackageCodePage(inputs, settings.codePage, messages);
   if (summary.previewBits > mostPreviewBits) summary.previewBits = mostPreviewBits;
   if (summary.previewBits < fewestPreviewBits) summary.previewBits = fewestPreviewBits;
-  if (!chooseProductIds(summary, settings, messages)) return std::nullopt;
-  if (!choosePackageName(summary, settings, messages)) return std::nullopt;
   if (settings.marine) {
     summary.marine = true;
     summary.needsExtendedTdb = true;
   }
+  return summary;
+}
+
+std::optional<MapsetSummary> summarizeMapset(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
+                                             Messages& messages) {
+  MapsetSummary summary = collectMapset(inputs, settings, messages);
+  if (!chooseProductIds(summary, settings, messages)) return std::nullopt;
+  if (!choosePackageName(summary, settings, messages)) return std::nullopt;
   return summary;
 }
 

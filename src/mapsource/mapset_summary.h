@@ -81,6 +81,11 @@ bool chooseProductIds(MapsetSummary& summary, const MapSourceSettings& settings,
 // prints why it fails.
 bool choosePackageName(MapsetSummary& summary, const MapSourceSettings& settings, Messages& messages);
 
+// The summary of the maps in the area with the code page and the preview
+// bits decided; IDs and name still open.
+MapsetSummary collectMapset(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,
+                            Messages& messages);
+
 // The whole summary, with IDs, name and code page decided; none after the
 // message that says why no package can be made.
 std::optional<MapsetSummary> summarizeMapset(std::span<const PackagedInput> inputs, const MapSourceSettings& settings,

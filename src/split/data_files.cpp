@@ -1,5 +1,6 @@
 #include "split/data_files.h"
 
+#include "img/bundle_input.h"
 #include "img/block_io.h"
 #include "io/file_error.h"
 #include "io/file_handle.h"
@@ -78,8 +79,8 @@ bool splitInputTypOnly(const ImgFile& file, const MapSplitRules& rules, const Sp
   Messages& messages = context.messages();
   messages.message("Split map %s.\n", file.path.c_str());
   record.maps.assign(file.maps.size(), MapSplitRecord{});
-  FileSource source;
-  if (reportFailure(messages, source.open(file.path))) return false;
+  InputSource source;
+  if (reportFailure(messages, source.open(file))) return false;
   bool ok = true;
   for (const auto& [index, map] : file.mapsInOrder()) {
     if (map.mapClass != classTyp) continue;

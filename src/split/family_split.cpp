@@ -21,11 +21,6 @@ constexpr uint32_t familyIdOffset = 5;
 constexpr uint32_t familyNameOffset = 7;  // in an 'F' record
 constexpr uint32_t shortestFamilyPayload = 4;
 
-bool familyOfRecordIs(std::span<const uint8_t> record, uint32_t familyId) {
-  return record.size() >= mpsRecordHeaderLength + shortestFamilyPayload &&
-         readU16(record.data() + familyIdOffset) == familyId;
-}
-
 bool mapOfFamily(const ImgFile& file, const ImgMap& map, uint32_t familyId) {
   switch (map.mapClass) {
     case classTrf:
@@ -40,12 +35,7 @@ bool mapOfFamily(const ImgFile& file, const ImgMap& map, uint32_t familyId) {
     }
     case classMpc:
     case classNt: {
-      if (const MpsRecordRef* linked = file.mapRecord(map)) {
-        const std::span<const uint8_t> record = file.recordBytes(*linked);
-        if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload) return familyOfRecordIs(record, familyId);
-      }
-      const TreInfo* tre = file.tre(map);
-      const auto ids = tre != nullptr ? tre->product.firstIds() : std::nullopt;
+      const auto ids = mapProductIds(file, map);
       return ids && ids->familyId == familyId;
     }
     default:
@@ -92,6 +82,16 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
 }
 
 }  // namespace
+
+std::optional<ProductSection::Ids> mapProductIds(const ImgFile& file, const ImgMap& map) {
+  if (const MpsRecordRef* linked = file.mapRecord(map)) {
+    const std::span<const uint8_t> record = file.recordBytes(*linked);
+    if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload)
+      return ProductSection::Ids{readU16(record.data() + familyIdOffset), readU16(record.data() + productIdOffset)};
+  }
+  const TreInfo* tre = file.tre(map);
+  return tre != nullptr ? tre->product.firstIds() : std::nullopt;
+}
 
 std::vector<FamilyEntry> familyList(const ImgFile& file) {
   std::vector<FamilyEntry> families;

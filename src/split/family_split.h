@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct FamilyEntry {
 
 // The families of an input, sorted by Family ID, then Product ID.
 std::vector<FamilyEntry> familyList(const ImgFile& file);
+
+// The Family and Product ID of a classic or NT map: from its MPS record,
+// else from its TRE; none when neither names them.
+std::optional<ProductSection::Ids> mapProductIds(const ImgFile& file, const ImgMap& map);
 
 // The maps a family file takes, by map index.
 std::vector<bool> familyMaps(const ImgFile& file, uint32_t familyId);

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "img/bundle_input.h"
 #include "io/output_file.h"
 #include "split/data_files.h"
 #include "split/new_file.h"
@@ -198,8 +199,8 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
 
   const MapPlans plans = planMaps(file, rules, context.settings.shortHeader);
   uint32_t nextFreeNumber = rules.firstFreeNumber(file);
-  FileSource ownSource;
-  if (reportFailure(messages, ownSource.open(file.path))) return false;
+  InputSource ownSource;
+  if (reportFailure(messages, ownSource.open(file))) return false;
 
   // With several images the run's second thread writes whole images, each
   // thread its own, the other thread reading the input through a handle of
@@ -208,8 +209,8 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
   // image's header waits until the next map is written, which its last
   // writes overlap.
   WriteBehind* const other = context.run.writes;
-  FileSource otherSource;  // without a second handle every map is written here
-  const bool share = other != nullptr && imageMaps(file, rules) >= 2 && !otherSource.open(file.path).failed();
+  InputSource otherSource;  // without a second handle every map is written here
+  const bool share = other != nullptr && imageMaps(file, rules) >= 2 && !otherSource.open(file).failed();
   WriteBehind* const ownWrites = share ? nullptr : other;
 
   // The steps in map order; those from first on have not ended yet.
@@ -284,7 +285,7 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
         MapStep* const taken = step.get();
         try {
           taken->copy = [&, taken, index = index, name, kindMask = treatment.kindMask](bool onSecondThread) {
-            const FileSource& source = onSecondThread ? otherSource : ownSource;
+            const InputSource& source = onSecondThread ? otherSource : ownSource;
             try {
               taken->succeeded = writeMapImage(file, file.maps[index], name, plans.layouts[index], kindMask, rules,
                                                taken->context, record.maps[index], taken->image, source);

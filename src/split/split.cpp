@@ -15,11 +15,6 @@
 
 namespace vuk {
 
-namespace {
-
-// The output folder, made with the folders above it when it is not there
-// yet. "Output path error, path %s.\n" when the path is there but no
-// folder, or cannot be made.
 bool outputFolderReady(const std::string& path, Messages& messages) {
   if (path.empty() || isFolder(path)) return true;
   int error = 0;
@@ -31,8 +26,6 @@ bool outputFolderReady(const std::string& path, Messages& messages) {
   if (error != 0) messages.systemReason(path, error);
   return false;
 }
-
-}  // namespace
 
 bool splitStepMaps(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context, InputSplitRecord& record) {
   if (context.settings.typOnly) return splitInputTypOnly(file, rules, context, record);

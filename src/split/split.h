@@ -32,6 +32,11 @@ bool splitStepSubfiles(const ImgFile& file, const MapSplitRules& rules, const Sp
 bool splitStepEmptyMaps(const ImgFile& file, const MapSplitRules& rules, const SplitContext& context,
                         InputSplitRecord& record);
 
+// The output folder, made with the folders above it when it is not there
+// yet. "Output path error, path %s.\n" when the path is there but no
+// folder, or cannot be made.
+bool outputFolderReady(const std::string& path, Messages& messages);
+
 // Runs the step for every input in run order. Fails when a step fails (the
 // files written before stay) or the output directory is not there.
 bool splitFiles(std::span<const ImgFile> inputs, const SplitSettings& settings, SplitStep step, const RunContext& context);

@@ -1,5 +1,6 @@
 #include "split/subfile_split.h"
 
+#include "img/bundle_input.h"
 #include "img/block_io.h"
 #include "io/output_file.h"
 #include "split/new_file.h"
@@ -33,8 +34,8 @@ bool writeSubfile(const ImgFile& file, const ByteSource& source, const Subfile& 
 
 bool splitInputSubfiles(const ImgFile& file, const SplitContext& context) {
   if (file.isStandalone()) return true;
-  FileSource source;
-  if (reportFailure(context.messages(), source.open(file.path))) return false;
+  InputSource source;
+  if (reportFailure(context.messages(), source.open(file))) return false;
   bool ok = true;
   for (const Subfile& subfile : file.subfiles) {
     if (subfile.kind == kindNone) continue;

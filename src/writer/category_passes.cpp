@@ -30,11 +30,11 @@ constexpr size_t mostInputsKeptOpen = 256;
 
 }  // namespace
 
-const ByteSource* CategoryPasses::openInput(const ImgFile& file, std::unique_ptr<FileSource>& once) {
+const ByteSource* CategoryPasses::openInput(const ImgFile& file, std::unique_ptr<InputSource>& once) {
   for (const OpenInput& input : opened_)
     if (input.file == &file) return input.source.get();
-  auto source = std::make_unique<FileSource>();
-  if (reportFailure(messages_, source->open(file.path))) return nullptr;
+  auto source = std::make_unique<InputSource>();
+  if (reportFailure(messages_, source->open(file))) return nullptr;
   try {
     if (opened_.size() < mostInputsKeptOpen) {
       opened_.push_back({&file, std::move(source)});
@@ -86,7 +86,7 @@ bool CategoryPasses::writeStandalone(const ImgFile& file, uint32_t classMask, ui
     messages_.warning("== Warning: stand-alone %s file not written, file %s.\n", kind.c_str(), file.path.c_str());
     return true;
   }
-  std::unique_ptr<FileSource> once;
+  std::unique_ptr<InputSource> once;
   const ByteSource* source = openInput(file, once);
   if (source == nullptr) return false;
   const DirectoryName name = standaloneDirectoryName(file, position);
@@ -100,7 +100,7 @@ bool CategoryPasses::writeStandalone(const ImgFile& file, uint32_t classMask, ui
 }
 
 bool CategoryPasses::writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection) {
-  std::unique_ptr<FileSource> once;
+  std::unique_ptr<InputSource> once;
   const ByteSource* source = openInput(file, once);
   if (source == nullptr) return false;
   if (settings_.verbose) messages_.message("file %s\n", file.path.c_str());

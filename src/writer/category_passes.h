@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "img/bundle_input.h"
 #include "img/img_file.h"
 #include "io/byte_source.h"
 #include "io/messages.h"
@@ -60,11 +61,11 @@ class CategoryPasses {
   // input stays open from its first pass to the last, up to a number of
   // inputs that leaves the process handles to spare; past that the pass
   // opens it into once, which closes it when the pass ends.
-  const ByteSource* openInput(const ImgFile& file, std::unique_ptr<FileSource>& once);
+  const ByteSource* openInput(const ImgFile& file, std::unique_ptr<InputSource>& once);
 
   struct OpenInput {
     const ImgFile* file;
-    std::unique_ptr<FileSource> source;
+    std::unique_ptr<InputSource> source;
   };
 
   ImageWriter& writer_;
