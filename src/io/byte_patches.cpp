@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "io/platform.h"
+
 namespace vuk {
 
 namespace {
@@ -78,7 +80,14 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
   }
 
   // Runs of changed bytes whose file positions lie in [from, to); the
-  // checksum byte is left to the end.
+  // checksum byte is left to the end. Every run tried is kept, so that the
+  // bytes it overwrote, or began to, can be put back.
+  struct Run {
+    size_t patch;
+    size_t from, to;  // in the patch
+  };
+  std::vector<Run> tried;
+  bool checksumTried = false;
   FileError failure;
   uint32_t added = 0, removed = 0;  // stored values written and overwritten
   auto writeRuns = [&](uint64_t from, uint64_t to) {
@@ -102,6 +111,12 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
         }
         size_t end = at + 1;
         while (end < last && differs(end)) ++end;
+        try {
+          tried.push_back({i, at, end});
+        } catch (const std::bad_alloc&) {
+          failure = FileError(FileFailure::outOfMemory, file.path());
+          break;
+        }
         failure = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
         if (!failure.failed()) {
           added += storedSum(patch.bytes.data() + at, end - at, key);
@@ -112,33 +127,48 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
       }
     }
   };
-  // The file grows first: when it cannot (a full disk, a size limit), it is
-  // cut back to its old length and no byte it held has changed.
-  if (limit > fileSize) {
-    writeRuns(fileSize, limit);
-    if (failure.failed()) {
-      file.truncate(fileSize);
-      if (outcome != nullptr) *outcome = PatchOutcome{};
-      return failure;
+  // Puts back what the runs tried overwrote, last first, and cuts the file
+  // back to its old length; false when that failed too.
+  auto undo = [&] {
+    bool undone = true;
+    for (auto run = tried.rbegin(); run != tried.rend(); ++run) {
+      const size_t inFile = existing(run->patch);
+      if (run->from >= inFile) continue;
+      const size_t to = std::min(run->to, inFile);
+      undone &= !file.writeAt(old[run->patch].data() + run->from, patches[run->patch].position + run->from,
+                              to - run->from, key)
+                     .failed();
     }
-  }
-  writeRuns(0, fileSize);
+    if (checksumTried) undone &= !file.writeAt(&checksum, checksumPosition, 1, key).failed();
+    if (limit > fileSize) undone &= file.truncate(fileSize);
+    return undone;
+  };
 
-  if (keep) {
+  // A signal that ends the run waits until the file is edited or as it was.
+  EndingSignalsHeld held;
+  // The file grows first: when it cannot (a full disk, a size limit), no
+  // byte it held has changed yet.
+  if (limit > fileSize) writeRuns(fileSize, limit);
+  if (!failure.failed()) writeRuns(0, fileSize);
+
+  if (keep && !failure.failed()) {
     // Lowered by what was written, raised by what it replaced.
     const uint8_t stored = static_cast<uint8_t>((checksum ^ key) - added + removed);
     const uint8_t plain = static_cast<uint8_t>(stored ^ key);
     if (plain != checksum) {
-      FileError written = file.writeAt(&plain, checksumPosition, 1, key);
-      if (!written.failed()) {
+      checksumTried = true;
+      failure = file.writeAt(&plain, checksumPosition, 1, key);
+      if (!failure.failed()) {
         checksum = plain;
         ++result.bytesWritten;
-      } else if (!failure.failed()) {
-        failure = std::move(written);
       }
     }
-    result.checksum = checksum;
   }
+  if (failure.failed()) {
+    result = PatchOutcome{};
+    result.undone = undo();
+  }
+  result.checksum = checksum;
   if (outcome != nullptr) *outcome = result;
   return failure;
 }

@@ -99,6 +99,18 @@ void useBinaryStandardStreams();
 // terminated or loses its terminal or pipe, and then end as it would have.
 // cleanUp must allocate nothing and take no lock.
 void callOnEndingSignals(void (*cleanUp)());
+// While at least one hold lasts, such a signal waits: it takes effect (the
+// clean-up, then the end) when the last hold is released. For writes that
+// must be complete or undone before the process may end.
+void holdEndingSignals();
+void releaseEndingSignals();
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() { holdEndingSignals(); }
+  ~EndingSignalsHeld() { releaseEndingSignals(); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 // Lets the heap grow in large pages where the system offers them (see
 // cli/heap_setup.h); nothing where it does not.
 void useLargePageHeap();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -30,8 +31,14 @@ void describe(const struct stat& info, EntryStatus& status) {
 }
 
 void (*signalCleanUp)() = nullptr;
+std::atomic<int> signalHolds{0};
+std::atomic<int> heldSignal{0};  // the signal that came during a hold
 
 extern "C" void cleanUpAndEnd(int signal) {
+  if (signalHolds.load() > 0) {
+    heldSignal.store(signal);
+    return;
+  }
   const int savedErrno = errno;
   if (signalCleanUp != nullptr) signalCleanUp();
   // The signal is held while its handler runs; with its usual action back,
@@ -173,6 +180,13 @@ void callOnEndingSignals(void (*cleanUp)()) {
     if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
   }
+}
+
+void holdEndingSignals() { signalHolds.fetch_add(1); }
+
+void releaseEndingSignals() {
+  if (signalHolds.fetch_sub(1) != 1) return;
+  if (const int signal = heldSignal.exchange(0); signal != 0) cleanUpAndEnd(signal);
 }
 
 void useLargePageHeap() {

@@ -116,7 +116,7 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
   const uint32_t oldSize = subfile->size;
   const uint32_t oldLength = file.mpsLength;
   const uint16_t oldBlockCount = readU16(file.headerArea.data() + headersector::totalSectorsShifted);
-  const ResizeSnapshot snapshot(file, *subfile);
+  ResizeSnapshot snapshot(file, *subfile);
   ResizeOutcome resized;
   if (growth != 0) {
     const int64_t newLength = static_cast<int64_t>(file.mpsLength) + growth;
@@ -157,13 +157,8 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
       edit.headerBytes(headersector::totalSectorsShifted, 2);
     ok = edit.write(ChecksumRule::keep);
   }
-  if (!ok) {
-    // The checksum byte stays as the write left it.
-    const uint8_t checksum = file.headerArea[checksumPosition];
-    snapshot.restore(file, *subfile);
-    file.headerArea[checksumPosition] = checksum;
-    return false;
-  }
+  if (!ok) return false;
+  snapshot.keep();
 
   // The model follows: the data with its room behind it, and the records.
   std::fill(file.mpsData.begin(), file.mpsData.end(), 0);
