@@ -16,11 +16,7 @@ namespace {
 bool editContainer(ImgFile& file, const ModifySettings& settings, ModifyRun& run, const RunContext& context) {
   bool ok = true;
   if (settings.refreshHeaderDate || settings.versionGiven()) ok &= editHeader(file, settings, context);
-  // The mapset name goes into the header only beside the MPS edit: when that
-  // is refused or fails, neither is made.
-  const bool mpsEdited = !settings.mpsChangeGiven() || editMps(file, settings, context);
-  ok &= mpsEdited;
-  if (settings.mapsetName && mpsEdited) ok &= writeMapsetNameIntoHeader(file, settings, context);
+  if (settings.mpsChangeGiven()) ok &= editMps(file, settings, context);
   if (settings.treChangeGiven()) ok &= editTreParameters(file, settings, context);
   if (settings.mapIdMode != MapIdMode::none) ok &= changeMapIds(file, settings, run, context);
   if (settings.labelCase != LabelCase::unchanged) ok &= changeLabelCase(file, settings, context);
