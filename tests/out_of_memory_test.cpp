@@ -1,10 +1,13 @@
-// Memory that runs out while -w makes one edit of two files: each
-// allocation of a run fails in turn. A file is the unit of work: the failure ends that file's edits, the
-// next file is still edited, every file is left old or fully edited, and
-// running out of memory never reads as a container without room.
+// Memory that runs out, at each allocation of a run in turn. For -w a file
+// is the unit of work: the failure ends that file's edit, the next file is
+// still edited, every file is left old or fully edited, and running out of
+// memory never reads as a container without room. The split keeps every
+// image it finished, whole, and lists what it kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "cli/driver.h"
 #include "img/header_sector.h"
 #include "modify_support.h"
+#include "split_support.h"
 
 namespace {
 
@@ -99,5 +103,52 @@ const Edit edits[] = {
 
 INSTANTIATE_TEST_SUITE_P(Edits, EditOutOfMemory, testing::ValuesIn(edits),
                          [](const testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
+
+TEST(SplitOutOfMemory, EachFailedAllocationKeepsTheImagesFinishedWholeAndListed) {
+  vuktest::TempDir dir;
+  const std::string input = dir.file("g.img"), out = dir.file("out");
+  vuktest::writeFile(input, vuktest::readFile(vuktest::dataPath("gmapsupp-typ.img")));
+  const std::vector<std::string> args{"-s", "-t", "-o", out, input};
+  auto run = [&](uint64_t failing, int& exitCode, uint64_t* allocations = nullptr) {
+    std::filesystem::remove_all(out);
+    return vuktest::captureOutput([&] {
+      AllocationFailure failure(failing);
+      exitCode = vuk::runVuk(args);
+      if (allocations != nullptr) *allocations = failure.count();
+    });
+  };
+  int exitCode = -1;
+  uint64_t allocations = 0;
+  const std::string whole = run(0, exitCode, &allocations);
+  ASSERT_EQ(exitCode, 0) << whole;
+  std::map<std::string, Bytes> reference;
+  for (const std::string& name : vuktest::filesIn(out)) reference[name] = vuktest::readFile(out + "/" + name);
+  ASSERT_EQ(reference.size(), 5u);
+
+  for (uint64_t failing = 1; failing <= allocations; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+    const std::string printed = run(failing, exitCode);
+    if (exitCode == 0) continue;
+    if (!std::filesystem::exists(out)) continue;
+    std::string listed;
+    for (const std::string& name : vuktest::filesIn(out)) {
+      ASSERT_TRUE(reference.count(name)) << name << "\n" << printed;
+      if (name == "split.lst") continue;
+      EXPECT_TRUE(same(vuktest::readFile(out + "/" + name), reference[name])) << name;
+      listed += name + "\n";
+    }
+    // Whatever split.lst was written lists every file kept.
+    if (std::filesystem::exists(out + "/split.lst")) {
+      std::string list = vuktest::textOf(out + "/split.lst");
+      std::vector<std::string> names;
+      for (size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+        names.push_back(list.substr(at, end - at));
+      std::sort(names.begin(), names.end());
+      std::string sorted;
+      for (const std::string& name : names) sorted += name + "\n";
+      EXPECT_EQ(sorted, listed) << printed;
+    }
+  }
+}
 
 }  // namespace
