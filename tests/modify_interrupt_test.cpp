@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "img/header_sector.h"
@@ -33,11 +34,17 @@ struct Edit {
   std::vector<std::string> args;  // x.img follows
 };
 
-class InterruptedEdit : public testing::TestWithParam<Edit> {};
+// How each write is stopped.
+enum class Stop { signal, failedWrite };
+
+class InterruptedEdit : public testing::TestWithParam<std::tuple<Edit, Stop>> {};
 
 // The run's command line under strace, with what it prints in out.txt.
+// The leak checker of a sanitized build does not work under strace.
+const std::string underStrace = "ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=pwrite64";
+
 std::string traced(const Workspace& space, const Edit& edit, const std::string& inject, const std::string& log) {
-  std::string command = "cd '" + space.folder() + "' && strace -f -o " + log + " -e trace=pwrite64";
+  std::string command = "cd '" + space.folder() + "' && " + underStrace + " -o " + log;
   if (!inject.empty()) command += " -e inject=pwrite64:" + inject;
   command += " '" + vuktest::vukBinary() + "'";
   for (const std::string& arg : edit.args) command += " '" + arg + "'";
@@ -56,13 +63,14 @@ Bytes withDatesOf(Bytes expected, const Bytes& actual) {
 TEST_P(InterruptedEdit, EveryWriteLeavesTheOldFileOrTheEditedOne) {
   VUK_SKIP_ON_WINDOWS("signals and strace are POSIX tools");
   if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+  const auto& [edit, stop] = GetParam();
   Workspace space;
   space.copy("fixstyle2.typ");
-  const Bytes old = vuktest::readFile(vuktest::dataPath(GetParam().fixture));
+  const Bytes old = vuktest::readFile(vuktest::dataPath(edit.fixture));
 
   // The reference: the edit as a run that nothing stops makes it, and its writes.
   space.put("x.img", old);
-  ASSERT_EQ(vuktest::shellExitCode(traced(space, GetParam(), "", "writes.log")), 0);
+  ASSERT_EQ(vuktest::shellExitCode(traced(space, edit, "", "writes.log")), 0);
   const Bytes edited = space.read("x.img");
   ASSERT_NE(vuktest::differences(edited, old), "");
   std::ifstream log(space.path("writes.log"));
@@ -72,19 +80,21 @@ TEST_P(InterruptedEdit, EveryWriteLeavesTheOldFileOrTheEditedOne) {
 
   for (int n = 1; n <= writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
-    // A signal: the edit is completed, then the signal ends the run.
+    const std::string when = ":when=" + std::to_string(n);
     space.put("x.img", old);
-    EXPECT_EQ(vuktest::shellExitCode(traced(space, GetParam(), "signal=SIGTERM:when=" + std::to_string(n), "/dev/null")), 128 + 15);
-    Bytes after = space.read("x.img");
-    EXPECT_EQ(vuktest::differences(after, withDatesOf(edited, after)), "");
-
-    // A failed write: the writes before it are undone.
-    space.put("x.img", old);
-    EXPECT_EQ(vuktest::shellExitCode(traced(space, GetParam(), "error=EIO:when=" + std::to_string(n), "/dev/null")), 4);
-    EXPECT_EQ(vuktest::differences(space.read("x.img"), old), "");
-    const std::string printed = readText(space.path("out.txt"));
-    EXPECT_NE(printed.find("Write error, file x.img.\n"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("could not be put back"), std::string::npos) << printed;
+    if (stop == Stop::signal) {
+      // The edit is completed, then the signal ends the run.
+      EXPECT_EQ(vuktest::shellExitCode(traced(space, edit, "signal=SIGTERM" + when, "/dev/null")), 128 + 15);
+      const Bytes after = space.read("x.img");
+      EXPECT_EQ(vuktest::differences(after, withDatesOf(edited, after)), "");
+    } else {
+      // The writes before the failed one are undone.
+      EXPECT_EQ(vuktest::shellExitCode(traced(space, edit, "error=EIO" + when, "/dev/null")), 4);
+      EXPECT_EQ(vuktest::differences(space.read("x.img"), old), "");
+      const std::string printed = readText(space.path("out.txt"));
+      EXPECT_NE(printed.find("Write error, file x.img.\n"), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("could not be put back"), std::string::npos) << printed;
+    }
   }
 }
 
@@ -95,8 +105,12 @@ const Edit edits[] = {
     {"LabelCase", "map1250.img", {"-w", "-l"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Edits, InterruptedEdit, testing::ValuesIn(edits),
-                         [](const testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edits, InterruptedEdit, testing::Combine(testing::ValuesIn(edits),
+                                                                  testing::Values(Stop::signal, Stop::failedWrite)),
+                         [](const testing::TestParamInfo<std::tuple<Edit, Stop>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Stop::signal ? "Signal" : "FailedWrite");
+                         });
 
 // When the undo fails too (every write from the second on fails), the run
 // says that the file holds part of the change.
@@ -105,9 +119,9 @@ TEST(InterruptedEditUndo, AFailedUndoIsToldOf) {
   if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
   Workspace space;
   space.copy("gmapsupp2.img", "x.img");
-  const std::string command = "cd '" + space.folder() +
-                              "' && strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:error=EIO:when=2+ '" +
-                              vuktest::vukBinary() + "' -w -e +1 x.img >out.txt 2>/dev/null";
+  const std::string command = "cd '" + space.folder() + "' && " + underStrace +
+                              " -o /dev/null -e inject=pwrite64:error=EIO:when=2+ '" + vuktest::vukBinary() +
+                              "' -w -e +1 x.img >out.txt 2>/dev/null";
   EXPECT_EQ(vuktest::shellExitCode(command), 4);
   EXPECT_EQ(readText(space.path("out.txt")),
             output("Write error, file x.img.\n"
