@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::atomic<bool> counting{false};
@@ -17,10 +21,30 @@ void* allocate(std::size_t size, std::align_val_t alignment = std::align_val_t{a
     if (number == failing.load()) throw std::bad_alloc();
   }
   const auto align = static_cast<std::size_t>(alignment);
-  void* block = align <= alignof(std::max_align_t) ? std::malloc(size == 0 ? 1 : size)
-                                                  : std::aligned_alloc(align, (size + align - 1) / align * align);
+  void* block = nullptr;
+  if (align <= alignof(std::max_align_t)) {
+    block = std::malloc(size == 0 ? 1 : size);
+  } else {
+#ifdef _WIN32
+    block = _aligned_malloc(size == 0 ? 1 : size, align);
+#else
+    block = std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
+  }
   if (block != nullptr) return block;
   throw std::bad_alloc();
+}
+
+// Frees what allocate gave with that alignment.
+void release(void* block, std::align_val_t alignment) noexcept {
+#ifdef _WIN32
+  if (static_cast<std::size_t>(alignment) > alignof(std::max_align_t)) {
+    _aligned_free(block);
+    return;
+  }
+#endif
+  (void)alignment;
+  std::free(block);
 }
 
 }  // namespace
@@ -55,12 +79,20 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t alignment) noexcept { release(block, alignment); }
+void operator delete[](void* block, std::align_val_t alignment) noexcept { release(block, alignment); }
+void operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept {
+  release(block, alignment);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t alignment) noexcept {
+  release(block, alignment);
+}
+void operator delete(void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  release(block, alignment);
+}
+void operator delete[](void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  release(block, alignment);
+}
 
 namespace vuktest {
 

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "img/header_sector.h"
 #include "modify_support.h"
 
 namespace {
@@ -18,8 +17,6 @@ namespace {
 using vuktest::Bytes;
 using vuktest::output;
 using vuktest::Workspace;
-
-namespace hs = vuk::headersector;
 
 std::string readText(const std::string& path) {
   const Bytes bytes = vuktest::readFile(path);
@@ -51,15 +48,6 @@ std::string traced(const Workspace& space, const Edit& edit, const std::string& 
   return command + " x.img >out.txt 2>/dev/null";
 }
 
-// The edited file may carry other header dates than the reference run: the
-// run's time is taken from actual.
-Bytes withDatesOf(Bytes expected, const Bytes& actual) {
-  if (expected.size() != actual.size() || expected.size() < 512) return expected;
-  for (uint32_t at : {hs::updateMonth, hs::updateYear}) expected[at] = actual[at];
-  for (uint32_t at = hs::creationDate; at < hs::creationDate + 7; ++at) expected[at] = actual[at];
-  return expected;
-}
-
 TEST_P(InterruptedEdit, EveryWriteLeavesTheOldFileOrTheEditedOne) {
   VUK_SKIP_ON_WINDOWS("signals and strace are POSIX tools");
   if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
@@ -86,7 +74,7 @@ TEST_P(InterruptedEdit, EveryWriteLeavesTheOldFileOrTheEditedOne) {
       // The edit is completed, then the signal ends the run.
       EXPECT_EQ(vuktest::shellExitCode(traced(space, edit, "signal=SIGTERM" + when, "/dev/null")), 128 + 15);
       const Bytes after = space.read("x.img");
-      EXPECT_EQ(vuktest::differences(after, withDatesOf(edited, after)), "");
+      EXPECT_EQ(vuktest::differences(after, vuktest::withDatesOf(edited, after)), "");
     } else {
       // The writes before the failed one are undone.
       EXPECT_EQ(vuktest::shellExitCode(traced(space, edit, "error=EIO" + when, "/dev/null")), 4);

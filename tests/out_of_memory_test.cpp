@@ -13,7 +13,6 @@
 
 #include "allocation_failure.h"
 #include "cli/driver.h"
-#include "img/header_sector.h"
 #include "modify_support.h"
 #include "split_support.h"
 
@@ -22,8 +21,6 @@ namespace {
 using vuktest::AllocationFailure;
 using vuktest::Bytes;
 using vuktest::Workspace;
-
-namespace hs = vuk::headersector;
 
 struct Edit {
   const char* name;
@@ -34,14 +31,23 @@ struct Edit {
 
 class EditOutOfMemory : public testing::TestWithParam<Edit> {};
 
-// The edited file may carry other header dates than the reference run.
-bool same(const Bytes& actual, Bytes expected) {
-  if (expected.size() != actual.size()) return false;
-  if (expected.size() >= 512) {
-    for (uint32_t at : {hs::updateMonth, hs::updateYear}) expected[at] = actual[at];
-    for (uint32_t at = hs::creationDate; at < hs::creationDate + 7; ++at) expected[at] = actual[at];
-  }
-  return actual == expected;
+bool same(const Bytes& actual, const Bytes& expected) { return actual == vuktest::withDatesOf(expected, actual); }
+
+// The tool run in this process with the given allocation failing (0: none),
+// as a run of the built tool would print and end.
+struct InProcessRun {
+  int exitCode = -1;
+  std::string output;
+  uint64_t allocations = 0;  // made by the run
+};
+InProcessRun runFailing(const std::vector<std::string>& args, uint64_t failing) {
+  InProcessRun run;
+  run.output = vuktest::captureOutput([&] {
+    AllocationFailure failure(failing);
+    run.exitCode = vuk::runVuk(args);
+    run.allocations = failure.count();
+  });
+  return run;
 }
 
 TEST_P(EditOutOfMemory, EachFailedAllocationEndsOneUnitAndLeavesFilesWhole) {
@@ -54,32 +60,26 @@ TEST_P(EditOutOfMemory, EachFailedAllocationEndsOneUnitAndLeavesFilesWhole) {
     if (arg == "fixstyle2.typ") arg = space.path(arg);
   args.push_back(a);
   args.push_back(b);
-  auto run = [&](uint64_t failing, int& exitCode, uint64_t* allocations = nullptr) {
+  auto run = [&](uint64_t failing) {
     // New files each time: a run that ran out of memory while it locked
     // its inputs leaves a lock behind in this process.
     for (const char* name : {"a.img", "b.img", "fixstyle2.typ"}) std::filesystem::remove(space.path(name));
     space.copy("fixstyle2.typ");
     space.put("a.img", old);
     space.put("b.img", old);
-    return vuktest::captureOutput([&] {
-      AllocationFailure failure(failing);
-      exitCode = vuk::runVuk(args);
-      if (allocations != nullptr) *allocations = failure.count();
-    });
+    return runFailing(args, failing);
   };
 
-  int exitCode = -1;
-  uint64_t allocations = 0;
-  const std::string whole = run(0, exitCode, &allocations);
-  ASSERT_EQ(exitCode, 0) << whole;
+  const InProcessRun whole = run(0);
+  ASSERT_EQ(whole.exitCode, 0) << whole.output;
   const Bytes editedA = space.read("a.img"), editedB = space.read("b.img");
   ASSERT_FALSE(same(editedA, old));
   const std::string startsA = "Write: map file " + a + ".\n";
   const std::string startsB = "Write: map file " + b + ".\n";
 
-  for (uint64_t failing = 1; failing <= allocations; ++failing) {
-    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
-    const std::string printed = run(failing, exitCode);
+  for (uint64_t failing = 1; failing <= whole.allocations; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(whole.allocations));
+    const auto [exitCode, printed, allocations] = run(failing);
     const Bytes afterA = space.read("a.img"), afterB = space.read("b.img");
     EXPECT_TRUE(same(afterA, old) || same(afterA, editedA));
     EXPECT_TRUE(same(afterB, old) || same(afterB, editedB));
@@ -109,32 +109,30 @@ TEST(SplitOutOfMemory, EachFailedAllocationKeepsTheImagesFinishedWholeAndListed)
   const std::string input = dir.file("g.img"), out = dir.file("out");
   vuktest::writeFile(input, vuktest::readFile(vuktest::dataPath("gmapsupp-typ.img")));
   const std::vector<std::string> args{"-s", "-t", "-o", out, input};
-  auto run = [&](uint64_t failing, int& exitCode, uint64_t* allocations = nullptr) {
+  auto run = [&](uint64_t failing) {
     std::filesystem::remove_all(out);
-    return vuktest::captureOutput([&] {
-      AllocationFailure failure(failing);
-      exitCode = vuk::runVuk(args);
-      if (allocations != nullptr) *allocations = failure.count();
-    });
+    return runFailing(args, failing);
   };
-  int exitCode = -1;
-  uint64_t allocations = 0;
-  const std::string whole = run(0, exitCode, &allocations);
-  ASSERT_EQ(exitCode, 0) << whole;
+  const InProcessRun whole = run(0);
+  ASSERT_EQ(whole.exitCode, 0) << whole.output;
   std::map<std::string, Bytes> reference;
   for (const std::string& name : vuktest::filesIn(out)) reference[name] = vuktest::readFile(out + "/" + name);
   ASSERT_EQ(reference.size(), 5u);
 
-  for (uint64_t failing = 1; failing <= allocations; ++failing) {
-    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
-    const std::string printed = run(failing, exitCode);
+  for (uint64_t failing = 1; failing <= whole.allocations; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(whole.allocations));
+    const auto [exitCode, printed, allocations] = run(failing);
     if (exitCode == 0) continue;
     if (!std::filesystem::exists(out)) continue;
     std::string listed;
     for (const std::string& name : vuktest::filesIn(out)) {
       ASSERT_TRUE(reference.count(name)) << name << "\n" << printed;
       if (name == "split.lst") continue;
-      EXPECT_TRUE(same(vuktest::readFile(out + "/" + name), reference[name])) << name;
+      // The checksum byte of an image follows its dates.
+      const Bytes kept = vuktest::readFile(out + "/" + name);
+      Bytes expected = vuktest::withDatesOf(reference[name], kept);
+      if (name.ends_with(".img") && expected.size() == kept.size()) expected[0x0f] = kept[0x0f];
+      EXPECT_EQ(vuktest::differences(kept, expected), "") << name << "\n" << printed;
       listed += name + "\n";
     }
     // Whatever split.lst was written lists every file kept.
