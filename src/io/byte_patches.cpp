@@ -80,13 +80,11 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
   }
 
   // Runs of changed bytes whose file positions lie in [from, to); the
-  // checksum byte is left to the end. Every run tried is kept, so that the
-  // bytes it overwrote, or began to, can be put back.
-  struct Run {
-    size_t patch;
-    size_t from, to;  // in the patch
-  };
-  std::vector<Run> tried;
+  // checksum byte is left to the end. How far the writes into the file's
+  // old bytes got is kept (patch, and the end in it of the last run tried),
+  // so that what they overwrote, or began to, can be put back.
+  bool inFileTried = false;
+  size_t reachedPatch = 0, reachedEnd = 0;
   bool checksumTried = false;
   FileError failure;
   uint32_t added = 0, removed = 0;  // stored values written and overwritten
@@ -111,11 +109,10 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
         }
         size_t end = at + 1;
         while (end < last && differs(end)) ++end;
-        try {
-          tried.push_back({i, at, end});
-        } catch (const std::bad_alloc&) {
-          failure = FileError(FileFailure::outOfMemory, file.path());
-          break;
+        if (at < inFile) {
+          inFileTried = true;
+          reachedPatch = i;
+          reachedEnd = std::min(end, inFile);
         }
         failure = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
         if (!failure.failed()) {
@@ -127,17 +124,14 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
       }
     }
   };
-  // Puts back what the runs tried overwrote, last first, and cuts the file
+  // Puts back the old bytes of the patches the writes reached, last first
+  // (bytes that did not change are written as they are), and cuts the file
   // back to its old length; false when that failed too.
   auto undo = [&] {
     bool undone = true;
-    for (auto run = tried.rbegin(); run != tried.rend(); ++run) {
-      const size_t inFile = existing(run->patch);
-      if (run->from >= inFile) continue;
-      const size_t to = std::min(run->to, inFile);
-      undone &= !file.writeAt(old[run->patch].data() + run->from, patches[run->patch].position + run->from,
-                              to - run->from, key)
-                     .failed();
+    for (size_t i = reachedPatch + 1; inFileTried && i-- > 0;) {
+      const size_t to = i == reachedPatch ? reachedEnd : existing(i);
+      if (to != 0) undone &= !file.writeAt(old[i].data(), patches[i].position, to, key).failed();
     }
     if (checksumTried) undone &= !file.writeAt(&checksum, checksumPosition, 1, key).failed();
     if (limit > fileSize) undone &= file.truncate(fileSize);
