@@ -85,6 +85,9 @@ TEST(ModifySafety, EditThroughADamagedBlockListIsRefusedAndWritesNothing) {
        {"-w", "-x", "fixstyle2.typ", "x.img"}, nullptr},
       {"MpsInASharedBlock", "gmapsupp2.img", "00004321SRT", 0, "MAKEGMAPMPS", 0, "MAKEGMAPMPS",
        {"-w", "-z", "4321,7", "x.img"}, nullptr},
+      // The mapset name goes into the header only with the MPS data.
+      {"MapsetNameInASharedBlock", "gmapsupp2.img", "00004321SRT", 0, "MAKEGMAPMPS", 0, "MAKEGMAPMPS",
+       {"-w", "-m", "Another set", "x.img"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

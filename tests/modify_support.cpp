@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "crafted_subfiles.h"
+#include "img/header_sector.h"
 #include "image_builder.h"
 
 namespace vuktest {
@@ -93,6 +94,14 @@ RunResult Workspace::runUnprivileged(const std::vector<std::string>& args) const
 }
 
 std::string output(const std::string& lines) { return banner() + lines; }
+
+Bytes withDatesOf(Bytes expected, const Bytes& actual) {
+  namespace hs = vuk::headersector;
+  if (expected.size() != actual.size() || expected.size() < 512) return expected;
+  for (uint32_t at : {hs::updateMonth, hs::updateYear}) expected[at] = actual[at];
+  for (uint32_t at = hs::creationDate; at < hs::creationDate + 7; ++at) expected[at] = actual[at];
+  return expected;
+}
 
 Bytes typFile(uint32_t size, uint16_t familyId, uint16_t productId, uint16_t codePage, uint8_t seed) {
   Bytes b = typBytes(codePage);

@@ -17,6 +17,10 @@ using Bytes = std::vector<uint8_t>;
 // offsets with both values, for a readable failure.
 std::string differences(const Bytes& actual, const Bytes& expected);
 
+// expected with the header dates of actual: an edit or a split stamps the
+// time of its run there.
+Bytes withDatesOf(Bytes expected, const Bytes& actual);
+
 // Sum of all bytes modulo 256.
 uint8_t byteSum(const Bytes& bytes);
 

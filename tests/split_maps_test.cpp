@@ -628,3 +628,56 @@ TEST_F(SplitMaps, SplitListFailures) {
 }
 
 }  // namespace
+
+// An input cut short: a map that has no subfile bytes left is passed over
+// with a warning, never written as an image that does not load; the maps
+// that still have bytes are written and load.
+TEST_F(SplitMaps, CutInputPassesOverMapsWithNothingLeft) {
+  struct Case {
+    const char* fixture;
+    size_t kept;  // bytes of it
+    std::string printed;
+    std::vector<std::string> files;  // in out, split.lst aside
+    std::string list;
+  };
+  const std::string fat = "Wrong FAT for subfile ";
+  const Case cases[] = {
+      {"map1252.img", 4096,
+       fat + "43210001RGN, file cut.img.\n" + fat + "43210001TRE, file cut.img.\n" + fat +
+           "43210001LBL, file cut.img.\n" + fat + "43210001NET, file cut.img.\n" + fat +
+           "43210001NOD, file cut.img.\n"
+           "Split map cut.img.\n"
+           "== Warning: map 43210001 has no data left to write, no image written, file cut.img.\n",
+       {}, ""},
+      {"gmapsupp-typ.img", 8192,
+       fat + "00004321SRT, file cut.img.\n" + fat + "43210001TRE, file cut.img.\n" + fat +
+           "43210001LBL, file cut.img.\n" + fat + "43210001NET, file cut.img.\n" + fat +
+           "43210001NOD, file cut.img.\n" + fat + "FIXSTYLETYP, file cut.img.\n"
+           "Split map cut.img.\n"
+           "Write data MAKEGMAP ->     MAKEGMAP.MPS\n"
+           "Write map  43210001 ->     43210001.img\n"
+           "Write data FIXSTYLE ->     FIXSTYLE.TYP\n"
+           "== Warning: map 00004321 has no data left to write, no image written, file cut.img.\n",
+       {"43210001.img", "FIXSTYLE.TYP", "MAKEGMAP.MPS"}, "MAKEGMAP.MPS\n43210001.img\nFIXSTYLE.TYP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::remove_all(dir.file("out"));
+    fs::create_directory(dir.file("out"));
+    const Bytes whole = vuktest::readFile(dir.file(c.fixture));
+    vuktest::writeFile(dir.file("cut.img"), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+    auto r = run({"-s", "-t", "-o", "out", "cut.img"});
+    EXPECT_EQ(r.output, vuktest::banner() + c.printed + warningsLine);
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> files = c.files;
+    files.push_back("split.lst");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(filesIn(dir.file("out")), files);
+    EXPECT_EQ(textOf(out("split.lst")), c.list);
+    for (const std::string& name : c.files) {
+      if (name.ends_with(".img")) {
+        EXPECT_TRUE(Reloaded(out(name)).loaded) << name;
+      }
+    }
+  }
+}

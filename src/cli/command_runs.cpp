@@ -1,5 +1,7 @@
 #include "cli/command_runs.h"
 
+#include <new>
+
 #include "cli/command_settings.h"
 #include "modify/modify.h"
 
@@ -44,7 +46,15 @@ int runWrite(const CommandInputs& inputs, const ModifySettings& settings) {
   dropRepeatedFiles(files, inputs.firstOf, out);
   ModifyRun run = modifyRunOf(inputs.options);
   bool modified = true;
-  for (ImgFile& file : files) modified &= modifyFile(file, files, settings, run, inputs.context);
+  for (ImgFile& file : files) {
+    // A file is the unit of work: memory that runs out ends its edits only.
+    try {
+      modified &= modifyFile(file, files, settings, run, inputs.context);
+    } catch (const std::bad_alloc&) {
+      out.outOfMemory();
+      modified = false;
+    }
+  }
   return modified ? exitDone : exitCommandFailed;
 }
 

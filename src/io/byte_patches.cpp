@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "io/platform.h"
+
 namespace vuk {
 
 namespace {
@@ -78,7 +80,12 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
   }
 
   // Runs of changed bytes whose file positions lie in [from, to); the
-  // checksum byte is left to the end.
+  // checksum byte is left to the end. How far the writes into the file's
+  // old bytes got is kept (patch, and the end in it of the last run tried),
+  // so that what they overwrote, or began to, can be put back.
+  bool inFileTried = false;
+  size_t reachedPatch = 0, reachedEnd = 0;
+  bool checksumTried = false;
   FileError failure;
   uint32_t added = 0, removed = 0;  // stored values written and overwritten
   auto writeRuns = [&](uint64_t from, uint64_t to) {
@@ -102,6 +109,11 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
         }
         size_t end = at + 1;
         while (end < last && differs(end)) ++end;
+        if (at < inFile) {
+          inFileTried = true;
+          reachedPatch = i;
+          reachedEnd = std::min(end, inFile);
+        }
         failure = file.writeAt(patch.bytes.data() + at, patch.position + at, end - at, key);
         if (!failure.failed()) {
           added += storedSum(patch.bytes.data() + at, end - at, key);
@@ -112,33 +124,45 @@ FileError applyBytePatches(const FileHandle& file, uint8_t key, std::span<const 
       }
     }
   };
-  // The file grows first: when it cannot (a full disk, a size limit), it is
-  // cut back to its old length and no byte it held has changed.
-  if (limit > fileSize) {
-    writeRuns(fileSize, limit);
-    if (failure.failed()) {
-      file.truncate(fileSize);
-      if (outcome != nullptr) *outcome = PatchOutcome{};
-      return failure;
+  // Puts back the old bytes of the patches the writes reached, last first
+  // (bytes that did not change are written as they are), and cuts the file
+  // back to its old length; false when that failed too.
+  auto undo = [&] {
+    bool undone = true;
+    for (size_t i = reachedPatch + 1; inFileTried && i-- > 0;) {
+      const size_t to = i == reachedPatch ? reachedEnd : existing(i);
+      if (to != 0) undone &= !file.writeAt(old[i].data(), patches[i].position, to, key).failed();
     }
-  }
-  writeRuns(0, fileSize);
+    if (checksumTried) undone &= !file.writeAt(&checksum, checksumPosition, 1, key).failed();
+    if (limit > fileSize) undone &= file.truncate(fileSize);
+    return undone;
+  };
 
-  if (keep) {
+  // A signal that ends the run waits until the file is edited or as it was.
+  EndingSignalsHeld held;
+  // The file grows first: when it cannot (a full disk, a size limit), no
+  // byte it held has changed yet.
+  if (limit > fileSize) writeRuns(fileSize, limit);
+  if (!failure.failed()) writeRuns(0, fileSize);
+
+  if (keep && !failure.failed()) {
     // Lowered by what was written, raised by what it replaced.
     const uint8_t stored = static_cast<uint8_t>((checksum ^ key) - added + removed);
     const uint8_t plain = static_cast<uint8_t>(stored ^ key);
     if (plain != checksum) {
-      FileError written = file.writeAt(&plain, checksumPosition, 1, key);
-      if (!written.failed()) {
+      checksumTried = true;
+      failure = file.writeAt(&plain, checksumPosition, 1, key);
+      if (!failure.failed()) {
         checksum = plain;
         ++result.bytesWritten;
-      } else if (!failure.failed()) {
-        failure = std::move(written);
       }
     }
-    result.checksum = checksum;
   }
+  if (failure.failed()) {
+    result = PatchOutcome{};
+    result.undone = undo();
+  }
+  result.checksum = checksum;
   if (outcome != nullptr) *outcome = result;
   return failure;
 }

@@ -124,6 +124,18 @@ void useBinaryStandardStreams();
 // thread. A write past the file size limit of the process fails (errno
 // EFBIG) instead of ending it.
 void callOnEndingSignals(void (*cleanUp)());
+// While at least one hold lasts, such a signal waits: it takes effect (the
+// clean-up, then the end) when the last hold is released. For writes that
+// must be complete or undone before the process may end.
+void holdEndingSignals();
+void releaseEndingSignals();
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() { holdEndingSignals(); }
+  ~EndingSignalsHeld() { releaseEndingSignals(); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 // Lets the heap grow in large pages where the system offers them (see
 // cli/heap_setup.h); nothing where it does not.
 void useLargePageHeap();

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,8 +37,14 @@ void describe(const struct stat& info, EntryStatus& status) {
 }
 
 void (*signalCleanUp)() = nullptr;
+std::atomic<int> signalHolds{0};
+std::atomic<int> heldSignal{0};  // the signal that came during a hold
 
 extern "C" void cleanUpAndEnd(int signal) {
+  if (signalHolds.load() > 0) {
+    heldSignal.store(signal);
+    return;
+  }
   const int savedErrno = errno;
   if (signalCleanUp != nullptr) signalCleanUp();
   // The signal is held while its handler runs; with its usual action back,
@@ -263,6 +270,13 @@ void callOnEndingSignals(void (*cleanUp)()) {
   // Past the limit a write fails with EFBIG, and the output that made it
   // reports it and goes as on a full disk.
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void holdEndingSignals() { signalHolds.fetch_add(1); }
+
+void releaseEndingSignals() {
+  if (signalHolds.fetch_sub(1) != 1) return;
+  if (const int signal = heldSignal.exchange(0); signal != 0) cleanUpAndEnd(signal);
 }
 
 void useLargePageHeap() {

@@ -13,6 +13,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -127,8 +128,11 @@ OVERLAPPED at(uint64_t position) {
 constexpr size_t largestTransfer = size_t{1} << 30;
 
 void (*consoleCleanUp)() = nullptr;
+std::atomic<int> signalHolds{0};
 
+// The handler runs on a thread of its own: it waits for the holds to end.
 BOOL WINAPI cleanUpOnConsoleEvent(DWORD) {
+  while (signalHolds.load() > 0) Sleep(10);
   if (consoleCleanUp != nullptr) consoleCleanUp();
   // The handler the system has next ends the process.
   return FALSE;
@@ -365,6 +369,10 @@ void callOnEndingSignals(void (*cleanUp)()) {
   consoleCleanUp = cleanUp;
   SetConsoleCtrlHandler(cleanUpOnConsoleEvent, TRUE);
 }
+
+void holdEndingSignals() { signalHolds.fetch_add(1); }
+
+void releaseEndingSignals() { signalHolds.fetch_sub(1); }
 
 void useLargePageHeap() {}
 

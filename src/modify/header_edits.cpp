@@ -80,18 +80,27 @@ bool editHeader(ImgFile& file, const ModifySettings& settings, const RunContext&
   return true;
 }
 
-bool writeMapsetNameIntoHeader(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
-  if (!settings.mapsetName || file.headerArea.size() < descriptionEditLength) return true;
-  std::string text = settings.mapsetName->substr(0, descriptionLength);
+std::vector<uint8_t> headerWithMapsetName(const ImgFile& file, const std::string& mapsetName) {
+  if (file.headerArea.size() < descriptionEditLength) return {};
+  std::string text = mapsetName.substr(0, descriptionLength);
   text.resize(descriptionLength, ' ');
-
   std::vector<uint8_t> header(file.headerArea.begin(), file.headerArea.begin() + descriptionEditLength);
   std::memcpy(header.data() + hs::descriptionFirst, text.data(), hs::descriptionFirstLength);
   std::memcpy(header.data() + hs::descriptionSecond, text.data() + hs::descriptionFirstLength,
               hs::descriptionSecondLength);
+  return header;
+}
+
+void printMapsetNameInHeader(const ImgFile& file, const std::string& mapsetName, Messages& messages) {
+  messages.message("File %s write mapset name [%.50s] into header.\n", file.path.c_str(), mapsetName.c_str());
+}
+
+bool writeMapsetNameIntoHeader(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
+  if (!settings.mapsetName) return true;
+  const std::vector<uint8_t> header = headerWithMapsetName(file, *settings.mapsetName);
+  if (header.empty()) return true;
   if (!writeHeaderBytes(file, header, context.messages)) return false;
-  context.messages.message("File %s write mapset name [%.50s] into header.\n", file.path.c_str(),
-                           settings.mapsetName->c_str());
+  printMapsetNameInHeader(file, *settings.mapsetName, context.messages);
   return true;
 }
 

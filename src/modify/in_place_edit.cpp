@@ -74,7 +74,10 @@ bool InPlaceEdit::write(ChecksumRule rule) {
   PatchOutcome outcome;
   const bool ok =
       !reportFailure(messages_, applyBytePatches(handle_, file_.scrambleByte(), patches_, rule, grownSize, &outcome));
-  if (rule == ChecksumRule::keep && file_.headerArea.size() > checksumPosition && (ok || outcome.bytesWritten != 0))
+  if (!outcome.undone)
+    messages_.warning("== Warning: file %s could not be put back as it was, it holds part of the change.\n",
+                      file_.path.c_str());
+  if (ok && rule == ChecksumRule::keep && file_.headerArea.size() > checksumPosition)
     file_.headerArea[checksumPosition] = outcome.checksum;
   handle_.close();
   patches_.clear();

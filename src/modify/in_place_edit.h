@@ -54,7 +54,9 @@ class InPlaceEdit {
   // a container follows the bytes written and the header area in memory
   // takes its new value. When the model says the file is longer than it is
   // (a subfile took blocks behind the last one), the file grows to that size,
-  // zero-filled where no patch reaches. Closes the file.
+  // zero-filled where no patch reaches. A write that fails is undone, so
+  // the file is as it was; when even that fails, a warning says the file
+  // holds part of the change. Closes the file.
   bool write(ChecksumRule rule);
 
  private:

@@ -1,6 +1,5 @@
 #include "modify/label_case.h"
 
-#include <new>
 #include <vector>
 
 #include "img/block_io.h"
@@ -60,13 +59,7 @@ bool changeLabelCase(ImgFile& file, const ModifySettings& settings, const RunCon
       continue;
     }
 
-    std::vector<uint8_t> labels;
-    try {
-      labels.resize(size);
-    } catch (const std::bad_alloc&) {
-      messages.outOfMemory();
-      return false;
-    }
+    std::vector<uint8_t> labels(size);
     const ByteSource* source = edit.openForReading();
     if (source == nullptr ||
         reportFailure(messages, readFromSubfile(file, *source, subfile.firstSlot, offset, labels.data(), size)))

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -200,13 +199,7 @@ bool shiftJcvIds(ImgFile& file, const ModifySettings& settings, const RunContext
     messages.message("Error changing MID in JCV, file %s.\n", file.path.c_str());
     return false;
   }
-  std::vector<uint8_t> section;
-  try {
-    section.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
+  std::vector<uint8_t> section(static_cast<size_t>(size));
   if (reportFailure(messages, source->readAt(section.data(), static_cast<uint64_t>(offset), section.size())))
     return false;
   for (size_t at = 0; at + 4 <= section.size(); at += recordSize) {

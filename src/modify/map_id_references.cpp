@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <new>
 
 #include "img/block_io.h"
 #include "img/map_numbers.h"
@@ -69,13 +68,7 @@ bool updateSection(const ImgFile& file, const ByteSource& source, const Subfile&
     return true;
   }
 
-  std::vector<uint8_t> section;
-  try {
-    section.resize(size);
-  } catch (const std::bad_alloc&) {
-    update.messages.outOfMemory();
-    return false;
-  }
+  std::vector<uint8_t> section(size);
   if (reportFailure(update.messages, readFromSubfile(file, source, subfile.firstSlot, offset, section.data(), size)))
     return false;
   const uint32_t familyId = familyIdFromName(subfile.name);

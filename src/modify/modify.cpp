@@ -17,7 +17,6 @@ bool editContainer(ImgFile& file, const ModifySettings& settings, ModifyRun& run
   bool ok = true;
   if (settings.refreshHeaderDate || settings.versionGiven()) ok &= editHeader(file, settings, context);
   if (settings.mpsChangeGiven()) ok &= editMps(file, settings, context);
-  if (settings.mapsetName) ok &= writeMapsetNameIntoHeader(file, settings, context);
   if (settings.treChangeGiven()) ok &= editTreParameters(file, settings, context);
   if (settings.mapIdMode != MapIdMode::none) ok &= changeMapIds(file, settings, run, context);
   if (settings.labelCase != LabelCase::unchanged) ok &= changeLabelCase(file, settings, context);

@@ -6,6 +6,7 @@
 
 #include "img/header_sector.h"
 #include "io/bytes.h"
+#include "modify/header_edits.h"
 #include "modify/in_place_edit.h"
 #include "modify/resize.h"
 #include "modify/selection.h"
@@ -53,8 +54,10 @@ Subfile* mpsSubfile(ImgFile& file) {
 }
 
 bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
+  // Without an MPS write, the mapset name goes into the header by itself.
+  auto headerAlone = [&] { return writeMapsetNameIntoHeader(file, settings, context); };
   Subfile* subfile = mpsSubfile(file);
-  if (subfile == nullptr || file.mpsRecords.empty()) return true;
+  if (subfile == nullptr || file.mpsRecords.empty()) return headerAlone();
   Messages& messages = context.messages;
 
   // The records with the ID changes made in place.
@@ -87,7 +90,7 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
   }
   std::optional<std::string> mapsetName;
   if (settings.mapsetName && firstMapset >= 0) mapsetName = settings.mapsetName->substr(0, nameLimit);
-  if (!mapName && !mapsetName && changedRecords == 0) return true;
+  if (!mapName && !mapsetName && changedRecords == 0) return headerAlone();
 
   // The records as they will be, and how much the data grows.
   auto plan = [&](bool withNames) {
@@ -116,7 +119,7 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
   const uint32_t oldSize = subfile->size;
   const uint32_t oldLength = file.mpsLength;
   const uint16_t oldBlockCount = readU16(file.headerArea.data() + headersector::totalSectorsShifted);
-  const ResizeSnapshot snapshot(file, *subfile);
+  ResizeSnapshot snapshot(file, *subfile);
   ResizeOutcome resized;
   if (growth != 0) {
     const int64_t newLength = static_cast<int64_t>(file.mpsLength) + growth;
@@ -126,7 +129,7 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
       messages.warning("== Warning: no place to insert mapset name, file %s.\n", file.path.c_str());
       mapName.reset();
       mapsetName.reset();
-      if (changedRecords == 0) return true;
+      if (changedRecords == 0) return headerAlone();
       records = plan(false);
     }
   }
@@ -152,18 +155,20 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
 
   bool ok = edit.directoryEntries(*subfile, std::max(oldSize, subfile->size)) &&
             edit.subfileBytes(*subfile, 0, rebuilt.data(), newLength, resized.padToBlockEnd);
+  // The mapset name of the header goes with the MPS data, in one write.
+  const std::vector<uint8_t> header =
+      settings.mapsetName ? headerWithMapsetName(file, *settings.mapsetName) : std::vector<uint8_t>{};
   if (ok) {
-    if (readU16(file.headerArea.data() + headersector::totalSectorsShifted) != oldBlockCount)
+    if (!header.empty()) {
+      edit.fileBytes(0, header.data(), header.size());
+    } else if (readU16(file.headerArea.data() + headersector::totalSectorsShifted) != oldBlockCount) {
       edit.headerBytes(headersector::totalSectorsShifted, 2);
+    }
     ok = edit.write(ChecksumRule::keep);
   }
-  if (!ok) {
-    // The checksum byte stays as the write left it.
-    const uint8_t checksum = file.headerArea[checksumPosition];
-    snapshot.restore(file, *subfile);
-    file.headerArea[checksumPosition] = checksum;
-    return false;
-  }
+  if (!ok) return false;
+  snapshot.keep();
+  if (!header.empty()) keepHeaderBytes(file, header);
 
   // The model follows: the data with its room behind it, and the records.
   std::fill(file.mpsData.begin(), file.mpsData.end(), 0);
@@ -180,6 +185,7 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
     messages.message("File %s write map name [%.50s] into MPS subfile.\n", file.path.c_str(),
                      settings.newMapName->c_str());
   if (changedRecords != 0) messages.message("File %s changed FID in subfile MPS.\n", file.path.c_str());
+  if (!header.empty()) printMapsetNameInHeader(file, *settings.mapsetName, messages);
   return true;
 }
 

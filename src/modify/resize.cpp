@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "img/directory_entry.h"
@@ -57,12 +56,7 @@ bool resizeSubfile(ImgFile& file, Subfile& subfile, uint32_t newSize, const std:
   // The entries change in a copy, which replaces them only when the whole
   // resize succeeds.
   const uint32_t entryCount = std::max(haveEntries, needEntries);
-  std::vector<uint8_t> entries;
-  try {
-    entries.resize(static_cast<size_t>(entryCount) * directoryEntrySize);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  std::vector<uint8_t> entries(static_cast<size_t>(entryCount) * directoryEntrySize);
   for (uint32_t k = 0; k < entryCount; ++k)
     std::memcpy(entries.data() + k * directoryEntrySize, file.entry(subfile.firstSlot + k), directoryEntrySize);
   auto entry = [&](uint32_t k) { return entries.data() + static_cast<size_t>(k) * directoryEntrySize; };

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "img/img_file.h"
@@ -25,28 +26,39 @@ struct ResizeOutcome {
 // Resizes subfile (one of file.subfiles) to newSize bytes and gives every one
 // of its entries the 11 characters of nameType. Fails, changing nothing,
 // when the entries a growing subfile needs are not unused or do not exist,
-// or when no free block number below 0xFFFF is left.
+// or when no free block number below 0xFFFF is left. Memory that runs out
+// goes up as std::bad_alloc, with nothing changed.
 bool resizeSubfile(ImgFile& file, Subfile& subfile, uint32_t newSize, const std::array<char, 11>& nameType,
                    ResizeOutcome& outcome);
 
-// What a resize changes in the model, taken before it, to be put back when
-// the file could not be written after all.
+// What a resize changes in the model, taken before it and put back when the
+// object ends, unless keep() was called: when the file could not be written
+// after all, or the edit ended early (memory that ran out).
 class ResizeSnapshot {
  public:
-  ResizeSnapshot(const ImgFile& file, const Subfile& subfile)
-      : headerArea_(file.headerArea), fileSize_(file.fileSize), fileBlocks_(file.directory.fileBlocks),
-        name_(subfile.name), type_(subfile.type), size_(subfile.size), declaredSize_(subfile.declaredSize) {}
-  void restore(ImgFile& file, Subfile& subfile) const {
-    file.headerArea = headerArea_;
-    file.fileSize = fileSize_;
-    file.directory.fileBlocks = fileBlocks_;
-    subfile.name = name_;
-    subfile.type = type_;
-    subfile.size = size_;
-    subfile.declaredSize = declaredSize_;
+  ResizeSnapshot(ImgFile& file, Subfile& subfile)
+      : file_(file), subfile_(subfile), headerArea_(file.headerArea), fileSize_(file.fileSize),
+        fileBlocks_(file.directory.fileBlocks), name_(subfile.name), type_(subfile.type), size_(subfile.size),
+        declaredSize_(subfile.declaredSize) {}
+  ResizeSnapshot(const ResizeSnapshot&) = delete;
+  ResizeSnapshot& operator=(const ResizeSnapshot&) = delete;
+  ~ResizeSnapshot() {
+    if (kept_) return;
+    file_.headerArea = std::move(headerArea_);
+    file_.fileSize = fileSize_;
+    file_.directory.fileBlocks = fileBlocks_;
+    subfile_.name = name_;
+    subfile_.type = type_;
+    subfile_.size = size_;
+    subfile_.declaredSize = declaredSize_;
   }
+  // The model keeps the resize: the file was written.
+  void keep() { kept_ = true; }
 
  private:
+  ImgFile& file_;
+  Subfile& subfile_;
+  bool kept_ = false;
   std::vector<uint8_t> headerArea_;
   uint64_t fileSize_;
   uint32_t fileBlocks_;

@@ -1,7 +1,6 @@
 #include "modify/typ_edits.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,7 @@ enum class TypWrite { written, failed, noSubfile };
 
 // The whole stand-alone TYP file.
 bool readTypFile(const ImgFile& typFile, std::vector<uint8_t>& data, Messages& messages) {
-  try {
-    data.resize(static_cast<size_t>(typFile.fileSize));
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
+  data.resize(static_cast<size_t>(typFile.fileSize));
   FileHandle handle;
   return !reportFailure(messages, handle.openForReading(typFile.path)) &&
          !reportFailure(messages, handle.readAt(data.data(), 0, data.size()));
@@ -67,7 +61,7 @@ TypWrite writeTypIntoContainer(ImgFile& container, const ImgFile& typFile, const
   const uint32_t oldSize = subfile.size;
   // The blocks the new data keeps; those it takes are free by the resize.
   if (!edit.mayWrite(subfile, 0, std::min<uint32_t>(oldSize, static_cast<uint32_t>(data.size())))) return TypWrite::failed;
-  const ResizeSnapshot snapshot(container, subfile);
+  ResizeSnapshot snapshot(container, subfile);
   ResizeOutcome resized;
   if (!resizeSubfile(container, subfile, static_cast<uint32_t>(data.size()), nameTypeOf(*typFile.solo), resized)) {
     messages.message("Map %s, no place to write typ file.\n", container.path.c_str());
@@ -83,10 +77,8 @@ TypWrite writeTypIntoContainer(ImgFile& container, const ImgFile& typFile, const
     edit.fileBytes(0, header.data(), header.size());
     ok = edit.write(ChecksumRule::none);
   }
-  if (!ok) {
-    snapshot.restore(container, subfile);
-    return TypWrite::failed;
-  }
+  if (!ok) return TypWrite::failed;
+  snapshot.keep();
   keepHeaderBytes(container, header);
   keepTypHeader(container, subfile, data);
   return TypWrite::written;

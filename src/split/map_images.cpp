@@ -164,6 +164,15 @@ struct MapStep {
   uint64_t ticket = 0;         // of copy
 };
 
+// Whether a map has bytes of a subfile of kindMask to write: an image of
+// none (its input cut short, say) would not load.
+bool hasDataToWrite(const ImgFile& file, const ImgMap& map, uint32_t kindMask) {
+  const std::span<const Subfile> subfiles = file.subfilesOf(map);
+  return std::any_of(subfiles.begin(), subfiles.end(), [&](const Subfile& subfile) {
+    return (kindMask & maskBit(subfile.kind)) != 0 && subfile.size != 0;
+  });
+}
+
 // Unfinished steps at most: each holds an open image.
 constexpr size_t maxOpenSteps = 8;
 
@@ -265,6 +274,8 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
     try {
       step = std::make_unique<MapStep>(index, context, ownWrites);
     } catch (const std::bad_alloc&) {
+      // The maps before this one keep their images.
+      settleAll();
       messages.outOfMemory();
       ok = false;
       break;
@@ -272,7 +283,11 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
     step->outside = rules.outsideArea(file, map, step->notes);
     if (step->outside) {
       mapRecord.package.outOfArea = true;
-    } else if (const MapTreatment treatment = rules.treatmentOf(map); treatment.output == MapOutput::image) {
+    } else if (const MapTreatment treatment = rules.treatmentOf(map);
+               treatment.output == MapOutput::image && !hasDataToWrite(file, map, treatment.kindMask)) {
+      step->notes.warning("== Warning: map %s has no data left to write, no image written, file %s.\n",
+                          map.nameText().c_str(), file.path.c_str());
+    } else if (treatment.output == MapOutput::image) {
       const ImageFileName name = imageFileName(file, map, nextFreeNumber);
       // A file of the same name must be in place before this one is made.
       while (ok && std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end(),
