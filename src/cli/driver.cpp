@@ -18,6 +18,7 @@
 #include "io/output_guard.h"
 #include "io/write_behind.h"
 #include "report/report.h"
+#include "report/report_json.h"
 
 namespace vuk {
 
@@ -32,17 +33,55 @@ ThreadUse threadUseOf(const char* setting) {
   return ThreadUse::automatic;
 }
 
+// What the loading of each input printed, line by line, for the JSON
+// report.
+using LoadLines = std::vector<std::vector<std::string>>;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// -i -J: one document on standard output, an object per input; failed names
+// the input that could not be loaded, the last one.
+void printJsonReport(const std::vector<ImgFile>& files, size_t count, const LoadLines& lines, bool failed) {
+  JsonWriter json;
+  json.beginObject();
+  json.key("version").number(jsonReportVersion);
+  json.key("files").beginArray();
+  for (size_t i = 0; i < count; ++i) {
+    const bool last = i + 1 == count;
+    std::string error;
+    if (failed && last) {
+      for (const std::string& line : lines[i]) error += (error.empty() ? "" : " ") + line;
+      if (error.empty()) error = "not loaded";
+    }
+    writeJsonReport(json, files[i], lines[i], error);
+  }
+  json.endArray();
+  json.endObject();
+  std::fputs(json.document().c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
 int runCommands(const Command* command, std::vector<ImgFile>& files, const std::vector<size_t>& firstOf,
                 const RunOptions& options, const RunContext& context) {
   Messages& out = context.messages;
-  if (options.infoReport) {
+  if (options.infoReport && !options.jsonReport) {
     for (const ImgFile& file : files) {
       Messages::Listing listing(out);
       printReport(out, file, ReportSettings{options.verbose});
     }
   }
 
-  if (command == nullptr && !options.infoReport) {
+  if (command == nullptr && !options.infoReport && !options.jsonReport) {
     out.line("Nothing to do, use command -j, -s, -S, -g, -G, -w.");
     return exitDone;
   }
@@ -61,16 +100,23 @@ int runCommands(const Command* command, std::vector<ImgFile>& files, const std::
 
 int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   startRun();
-  out.line("vuk v%s", versionText().c_str());
-  out.emptyLine();
+  // The banner and the lines of the command line wait until it is known
+  // whether standard output carries a JSON document.
+  Messages early;
+  early.line("vuk v%s", versionText().c_str());
+  early.emptyLine();
   if (args.empty()) {
-    printUsage(0, out);
+    printUsage(0, early);
+    out.absorb(early);
     return exitUsage;
   }
 
   RunOptions options;
   std::vector<std::string> inputPaths;
-  if (int parsed = parseCommandLine(args, options, inputPaths, out); parsed != 0) return parsed;
+  const int parsed = parseCommandLine(args, options, inputPaths, early);
+  if (options.jsonReport) out.divert(stderr);
+  out.absorb(early);
+  if (parsed != 0) return parsed;
   if (inputPaths.empty()) {
     printUsage(0, out);
     out.line("Input files missing.");
@@ -96,6 +142,25 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
     firstOf = locks.lock(paths);
   }
   const LoadSettings load = loadSettingsOf(options);
+  if (options.jsonReport) {
+    LoadLines lines;
+    for (size_t i = 0; i < files.size(); ++i) {
+      Messages loading;
+      const bool loaded = loadImgFile(files[i], load, loading);
+      lines.push_back(linesOf(loading.text()));
+      out.absorb(loading);
+      if (!loaded) {
+        printJsonReport(files, i + 1, lines, true);
+        return exitInput;
+      }
+    }
+    printJsonReport(files, files.size(), lines, false);
+    if (out.warningCount() != 0) {
+      out.emptyLine();
+      out.line("There were warnings, result can be faulty.");
+    }
+    return exitDone;
+  }
   for (ImgFile& file : files)
     if (!loadImgFile(file, load, out)) return exitInput;
 

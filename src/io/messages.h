@@ -31,6 +31,9 @@ class Messages {
   // Counts a warning that was printed through message().
   void countWarning() { ++warnings_; }
   uint32_t warningCount() const { return warnings_; }
+  // Prints what follows to stream instead: a run whose standard output
+  // carries a document sends its messages to standard error.
+  void divert(std::FILE* stream) { stream_ = stream; }
   // The one message for an allocation that failed.
   void outOfMemory();
   // Why the system refused an operation on the file at path (an errno
