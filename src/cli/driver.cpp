@@ -114,7 +114,7 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   RunOptions options;
   std::vector<std::string> inputPaths;
   const int parsed = parseCommandLine(args, options, inputPaths, early);
-  if (options.jsonReport) out.divert(stderr);
+  if (options.jsonReport && parsed == 0) out.divert(stderr);
   out.absorb(early);
   if (parsed != 0) return parsed;
   if (inputPaths.empty()) {
