@@ -16,6 +16,7 @@
 #include "io/file_lock.h"
 #include "io/messages.h"
 #include "io/output_guard.h"
+#include "io/progress.h"
 #include "io/write_behind.h"
 #include "report/report.h"
 #include "report/report_json.h"
@@ -91,12 +92,41 @@ int runCommands(const Command* command, std::vector<ImgFile>& files, const std::
   // Files passed over because they could not be made fail the run, once
   // the command has done what it could.
   if (context.outputs != nullptr && context.outputs->failures() != 0) return exitCommandFailed;
+  // A command that had inputs but made no file says so, unless a warning
+  // or an output that exists already has told why.
+  if (command != nullptr && command->output == CommandOutput::newFiles && !files.empty() &&
+      context.outputs != nullptr && context.outputs->made() == 0 && context.outputs->existing() == 0 &&
+      out.warningCount() == 0)
+    out.line("Nothing written: the input files hold nothing that -%c writes.", command->letter);
   if (out.warningCount() != 0) {
     out.emptyLine();
     out.line("There were warnings, result can be faulty.");
   }
   return exitDone;
 }
+
+// The run's messages and outputs go by the progress line while the object
+// lives; it leaves the line erased, however the run ends.
+class ProgressShown {
+ public:
+  ProgressShown(Messages& messages, OutputGuard& outputs, Progress* progress)
+      : messages_(messages), outputs_(outputs), progress_(progress) {
+    outputs_.showProgress(progress_);
+    messages_.showProgress(progress_);
+  }
+  ~ProgressShown() {
+    messages_.showProgress(nullptr);
+    outputs_.showProgress(nullptr);
+    if (progress_ != nullptr) progress_->erase();
+  }
+  ProgressShown(const ProgressShown&) = delete;
+  ProgressShown& operator=(const ProgressShown&) = delete;
+
+ private:
+  Messages& messages_;
+  OutputGuard& outputs_;
+  Progress* progress_;
+};
 
 int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   startRun();
@@ -164,6 +194,16 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   for (ImgFile& file : files)
     if (!loadImgFile(file, load, out)) return exitInput;
 
+  // A long run of a command that writes new files shows its progress on a
+  // terminal; the line outlives the second thread that also writes.
+  std::unique_ptr<Progress> progress;
+  Progress::Start start = Progress::Start::afterASecond;
+  if (command != nullptr && command->output == CommandOutput::newFiles &&
+      Progress::wanted(std::getenv("VUK_PROGRESS"), stderr, start)) {
+    uint64_t expected = 0;
+    for (const ImgFile& file : files) expected += file.fileSize;
+    progress = std::make_unique<Progress>(stderr, start, expected);
+  }
   // Labels and names are classified by code page 1252 until a command
   // chooses the code page of a map.
   // Commands that write images share their work with a second thread.
@@ -175,6 +215,7 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   OutputGuard outputs;
   for (const ImgFile& file : files) outputs.protect(file.path);
   const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get(), &outputs};
+  const ProgressShown shown(out, outputs, progress.get());
   return runCommands(command, files, firstOf, options, context);
 }
 
