@@ -88,9 +88,8 @@ void Progress::draw() {
   if (!current_.empty()) line += "  " + current_;
   // A line as wide as the terminal would wrap, and a redraw in place
   // would no longer reach its start.
-  unsigned columns = terminalColumns(stream_);
-  if (columns == 0) columns = 80;
-  if (line.size() >= columns) line.resize(columns - 1);
+  if (const unsigned columns = terminalColumns(stream_); columns != 0 && line.size() >= columns)
+    line.resize(columns - 1);
   line = "\r" + line + "\033[K";
   std::fwrite(line.data(), 1, line.size(), stream_);
   std::fflush(stream_);
