@@ -50,20 +50,16 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// -i -J: one document on standard output, an object per input; failed names
-// the input that could not be loaded, the last one.
-void printJsonReport(const std::vector<ImgFile>& files, size_t count, const LoadLines& lines, bool failed) {
+// -i -J: one document on standard output, an object per input; failed: the
+// last of them could not be loaded, and its last line tells why.
+void printJsonReport(const std::vector<ImgFile>& files, const LoadLines& lines, bool failed) {
   JsonWriter json;
   json.beginObject();
   json.key("version").number(jsonReportVersion);
   json.key("files").beginArray();
-  for (size_t i = 0; i < count; ++i) {
-    const bool last = i + 1 == count;
+  for (size_t i = 0; i < lines.size(); ++i) {
     std::string error;
-    if (failed && last) {
-      for (const std::string& line : lines[i]) error += (error.empty() ? "" : " ") + line;
-      if (error.empty()) error = "not loaded";
-    }
+    if (failed && i + 1 == lines.size()) error = lines[i].empty() ? "not loaded" : lines[i].back();
     writeJsonReport(json, files[i], lines[i], error);
   }
   json.endArray();
@@ -72,17 +68,39 @@ void printJsonReport(const std::vector<ImgFile>& files, size_t count, const Load
   std::fputc('\n', stdout);
 }
 
+// Loads the inputs one by one, as without -J, and prints the document; the
+// lines of the loading go to the messages (standard error) as well.
+int reportAsJson(std::vector<ImgFile>& files, const LoadSettings& load, Messages& out) {
+  LoadLines lines;
+  for (ImgFile& file : files) {
+    Messages loading;
+    const bool loaded = loadImgFile(file, load, loading);
+    lines.push_back(linesOf(loading.text()));
+    out.absorb(loading);
+    if (!loaded) {
+      printJsonReport(files, lines, true);
+      return exitInput;
+    }
+  }
+  printJsonReport(files, lines, false);
+  if (out.warningCount() != 0) {
+    out.emptyLine();
+    out.line("There were warnings, result can be faulty.");
+  }
+  return exitDone;
+}
+
 int runCommands(const Command* command, std::vector<ImgFile>& files, const std::vector<size_t>& firstOf,
                 const RunOptions& options, const RunContext& context) {
   Messages& out = context.messages;
-  if (options.infoReport && !options.jsonReport) {
+  if (options.infoReport) {
     for (const ImgFile& file : files) {
       Messages::Listing listing(out);
       printReport(out, file, ReportSettings{options.verbose});
     }
   }
 
-  if (command == nullptr && !options.infoReport && !options.jsonReport) {
+  if (command == nullptr && !options.infoReport) {
     out.line("Nothing to do, use command -j, -s, -S, -g, -G, -w.");
     return exitDone;
   }
@@ -172,25 +190,7 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
     firstOf = locks.lock(paths);
   }
   const LoadSettings load = loadSettingsOf(options);
-  if (options.jsonReport) {
-    LoadLines lines;
-    for (size_t i = 0; i < files.size(); ++i) {
-      Messages loading;
-      const bool loaded = loadImgFile(files[i], load, loading);
-      lines.push_back(linesOf(loading.text()));
-      out.absorb(loading);
-      if (!loaded) {
-        printJsonReport(files, i + 1, lines, true);
-        return exitInput;
-      }
-    }
-    printJsonReport(files, files.size(), lines, false);
-    if (out.warningCount() != 0) {
-      out.emptyLine();
-      out.line("There were warnings, result can be faulty.");
-    }
-    return exitDone;
-  }
+  if (options.jsonReport) return reportAsJson(files, load, out);
   for (ImgFile& file : files)
     if (!loadImgFile(file, load, out)) return exitInput;
 
