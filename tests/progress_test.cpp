@@ -40,6 +40,7 @@ const std::vector<std::string> joinArgs(const std::string& output) {
 // nothing else of the run changes.
 TEST(Progress, NeverOnAPipeAndFromTheFirstByteWhenAsked) {
   vuktest::TempDir dir;
+  const Setting unset("VUK_PROGRESS", nullptr);
   const vuktest::RunResult plain = runVuk(joinArgs(dir.file("plain.img")));
   EXPECT_EQ(plain.exitCode, 0);
   EXPECT_EQ(plain.errors, "");
@@ -148,7 +149,8 @@ TEST(Progress, DrawnInATerminalAndGoneAtTheEnd) {
       dir.path());
   ASSERT_EQ(piped.exitCode, 0) << piped.output;
 
-  std::string command = "cd " + shellQuoted(dir.path()) + " || exit; " + shellQuoted(vuktest::vukBinary());
+  std::string command =
+      "unset VUK_PROGRESS; cd " + shellQuoted(dir.path()) + " || exit; " + shellQuoted(vuktest::vukBinary());
   for (size_t i = 0; i < args.size(); ++i) command += " " + args[i];
   command += " & echo $! > pid; wait $!; echo exit=$?; sleep 60";
   Terminal terminal;
