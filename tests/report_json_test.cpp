@@ -117,6 +117,33 @@ TEST(ReportJson, EveryFileAgreesWithTheTextReport) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
       }
     }
+    // The verbose report: the subfile rows, and the levels and bounds of
+    // each map's TRE.
+    const std::string verbose = runVuk({"-i", "-v", path}).output;
+    static const std::regex subfileRow("\n (.{8}) (.{3}) +([0-9A-F]+)h +([0-9]+)");
+    size_t index = 0;
+    for (auto at = std::sregex_iterator(verbose.begin(), verbose.end(), subfileRow); at != std::sregex_iterator();
+         ++at, ++index) {
+      ASSERT_LT(index, file["subfiles"].size());
+      const json& subfile = file["subfiles"][index];
+      EXPECT_EQ(std::stoul((*at)[3], nullptr, 16), subfile["entryOffset"]) << (*at)[0];
+      EXPECT_EQ(std::stoul((*at)[4]), subfile["size"]) << (*at)[0];
+      EXPECT_EQ((*at)[2], subfile["type"]);
+    }
+    EXPECT_EQ(index, file["subfiles"].size());
+    for (const json& map : file["maps"]) {
+      if (map["bounds"].is_null()) continue;
+      std::string levels = "\tlevels [";
+      for (size_t i = 0; i < std::max<size_t>(1, map["levelBits"].size()); ++i)
+        levels += (i ? "," : "") + (map["levelBits"].empty() ? "0" : std::to_string(map["levelBits"][i].get<int>()));
+      EXPECT_NE(verbose.find(levels + "]"), std::string::npos) << levels;
+      const json& b = map["bounds"];
+      char bounds[128];
+      std::snprintf(bounds, sizeof bounds, "\tN: %3.6lf, S: %3.6lf, W: %3.6lf, E: %3.6lf", b["north"].get<double>(),
+                    b["south"].get<double>(), b["west"].get<double>(), b["east"].get<double>());
+      EXPECT_NE(verbose.find(bounds), std::string::npos) << bounds;
+    }
+
     if (!file["standalone"].is_null()) {
       const json& solo = file["standalone"];
       EXPECT_NE(text.find("length " + std::to_string(solo["size"].get<uint64_t>())), std::string::npos);
