@@ -54,8 +54,12 @@ Subfile* mpsSubfile(ImgFile& file) {
 
 bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& context) {
   Subfile* subfile = mpsSubfile(file);
-  if (subfile == nullptr || file.mpsRecords.empty()) return true;
   Messages& messages = context.messages;
+  if (subfile == nullptr || file.mpsRecords.empty()) {
+    // Asked for a change it cannot make, the run says so.
+    messages.message("No MPS records, no changes made, file %s.\n", file.path.c_str());
+    return true;
+  }
 
   // The records with the ID changes made in place.
   std::vector<uint8_t> data(file.mpsData.begin(), file.mpsData.begin() + file.mpsLength);
