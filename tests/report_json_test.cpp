@@ -259,13 +259,14 @@ TEST(ReportJson, WriterEscapes) {
   writer.number(uint64_t{18446744073709551615u});
   writer.number(int64_t{-5});
   writer.number(0.5);
+  writer.number(0x23cd07 * 360.0 / 16777216);  // a bound of 0x23CD07 map units
   writer.boolean(true);
   writer.null();
   writer.endArray();
   writer.key("b").beginObject();
   writer.endObject();
   writer.endObject();
-  EXPECT_EQ(writer.document(), R"({"a":[18446744073709551615,-5,0.5,true,null],"b":{}})");
+  EXPECT_EQ(writer.document(), R"({"a":[18446744073709551615,-5,0.5,50.344998836517334,true,null],"b":{}})");
 }
 
 TEST(ReportJson, CodePageDecoding) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vuk {
 
@@ -145,8 +146,12 @@ void JsonWriter::number(double value) {
     out_ += "null";
     return;
   }
+  // The fewest digits that read back as the same value.
   char digits[40];
-  std::snprintf(digits, sizeof digits, "%.17g", value);
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(digits, sizeof digits, "%.*g", precision, value);
+    if (std::strtod(digits, nullptr) == value) break;
+  }
   out_ += digits;
 }
 
