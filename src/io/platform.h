@@ -111,7 +111,7 @@ bool isTerminal(std::FILE* stream);
 unsigned terminalColumns(std::FILE* stream);
 // Bytes of a Windows code page (874, 1250 to 1258, 932, 936, 949, 950,
 // 65001) as UTF-8; false when the bytes are no valid text of that code
-// page or the system does not know it.
+// page (a byte it leaves undefined included) or the system does not know it.
 bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& utf8);
 
 }  // namespace vuk

@@ -329,6 +329,10 @@ bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& ut
   if (wide <= 0) return false;
   std::wstring text(static_cast<size_t>(wide), L'\0');
   MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, text.data(), wide);
+  // A byte that the code page leaves undefined comes back as a C1 control
+  // character here, where the C library's converters refuse it.
+  for (wchar_t c : text)
+    if (c >= 0x80 && c <= 0x9f) return false;
   const int narrow = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
   if (narrow <= 0) return false;
   utf8.assign(static_cast<size_t>(narrow), '\0');
