@@ -188,3 +188,32 @@ TEST(Driver, FailedWriteSaysTheSameWithEitherThreadSetting) {
 }
 
 }  // namespace
+
+// A writing command that had inputs but finds nothing in them to write says
+// so in one line; one that was told why by a warning or by outputs that
+// exist already does not add it.
+TEST(Driver, CommandThatWritesNothingSaysWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const std::string typ = dataPath("fid4322.typ");
+  const std::string map = dataPath("map1252.img");
+  const Case cases[] = {
+      {{"-g", "-o", "out", typ}, "Nothing written: the input files hold nothing that -g writes.\n"},
+      {{"-k", "-o", "out", typ}, "Nothing written: the input files hold nothing that -k writes.\n"},
+      {{"-s", "-x", "-o", "out", map},
+       "Split map " + map + ".\nNothing written: the input files hold nothing that -s writes.\n"},
+      {{"-G", "-o", "out", map},
+       "== Warning: no Family ID to split by in file " + map +
+           ", nothing written.\n\nThere were warnings, result can be faulty.\n"},
+  };
+  for (const Case& c : cases) {
+    vuktest::TempDir dir;
+    std::filesystem::create_directory(dir.file("out"));
+    const auto run = runVuk(c.args, dir.path());
+    EXPECT_EQ(run.output, banner() + c.output);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+  }
+}

@@ -347,13 +347,17 @@ TEST(ModifyMps, MpsGrowingPastTheLastBlockExtendsTheFileAndCountsTheBlockCount) 
   EXPECT_EQ(info.output.find("Wrong"), std::string::npos) << info.output;
 }
 
-TEST(ModifyMps, ContainerWithoutMpsIsLeftAlone) {
+// A change the file has nothing for is left out, and the run says so.
+TEST(ModifyMps, ContainerWithoutMpsOrTypIsLeftAloneAndSaysSo) {
   Workspace space;
   space.copy("map1252.img", "m.img");
   const Bytes before = space.read("m.img");
   auto r = space.run({"-w", "-z", "5", "-r", "X", "m.img"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.output, output(""));
+  EXPECT_EQ(r.output, output("No MPS records, no changes made, file m.img.\n"));
+  r = space.run({"-w", "-y", "4322", "m.img"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, output("No TYP subfile, no changes made, file m.img.\n"));
   EXPECT_EQ(space.read("m.img"), before);
 }
 

@@ -40,8 +40,10 @@ std::string padded(const std::string& text) { return text + std::string(50 - tex
 
 TEST_F(SplitFamilies, RealGmapsuppsGiveOneFamilyFileEach) {
   auto r = run({"-G", "-o", "out", "gmapsupp2.img", "map1252.img", "fixstyle.typ"});
+  // A map without a product record belongs to no family, and says so.
   EXPECT_EQ(r.output, vuktest::banner() + "Split file gmapsupp2.img into mapsets.\n" + passes + "Writing: other\n" +
-                          mpsAndHeader);
+                          mpsAndHeader + "== Warning: no Family ID to split by in file map1252.img, nothing written.\n" +
+                          warningsLine);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(filesIn(dir.file("out")), std::vector<std::string>{"FAM_4321.img"});
 
@@ -211,7 +213,9 @@ TEST_F(SplitFamilies, SecondRunWritesNothing) {
   EXPECT_EQ(vuktest::readFile(out("FAM_0020.img")), twenty);
 }
 
-TEST_F(SplitFamilies, InputsWithoutFamiliesArePassedOver) {
+// An input without a family to split by is passed over with a warning that
+// names it; a stand-alone file has no maps to split.
+TEST_F(SplitFamilies, InputsWithoutFamiliesArePassedOverWithAWarning) {
   Bytes mps;
   vuktest::appendMapRecord(mps, 1, 7, 1);
   vuktest::appendRecord(mps, 'F', {1, 0, 7});  // too short to name a family
@@ -221,7 +225,11 @@ TEST_F(SplitFamilies, InputsWithoutFamiliesArePassedOver) {
                                                    .build()
                                                    .bytes);
   auto r = run({"-G", "-o", "out", "map1252.img", "fixstyle.typ", "nofamily.img"});
-  EXPECT_EQ(r.output, vuktest::banner() + "Split file nofamily.img into mapsets.\n");
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "== Warning: no Family ID to split by in file map1252.img, nothing written.\n"
+                          "Split file nofamily.img into mapsets.\n"
+                          "== Warning: no Family ID to split by in file nofamily.img, nothing written.\n" +
+                          warningsLine);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(filesIn(dir.file("out")).empty());
 }

@@ -14,7 +14,7 @@ const std::string kGeneralUsage =
     "usage:\n"
     "\n"
     "Information about files (-i):\n"
-    "  vuk -i [-v] file...\n"
+    "  vuk -i [-v] [-J] file...\n"
     "\n"
     "Join maps (-j):\n"
     "  vuk -j [-v] [-i] [-a] [-b block] [-c no.no[,ms[,prod]]] [-f FID[,PID]]\n"
@@ -68,9 +68,10 @@ const std::string kSplitEmptyMapsUsage =
 const std::string kInformationUsage =
     "\n"
     "Information about files (-i):\n"
-    "  vuk -i [-v] file...\n"
+    "  vuk -i [-v] [-J] file...\n"
     "\n"
     "\t-v - verbose\n"
+    "\t-J - report as JSON\n"
     "\n"
     "You can provide input file list using option -@ list.txt.\n"
     "\n";
@@ -195,9 +196,10 @@ std::string fullHelp() {
   return "usage:\n"
          "\n"
          "Information about files (-i):\n"
-         "  vuk -i [-v] file...\n"
+         "  vuk -i [-v] [-J] file...\n"
          "\n"
-         "\t-v - verbose\n" +
+         "\t-v - verbose\n"
+         "\t-J - report as JSON\n" +
          ("\n" + kJoinSynopsis + kOptionHead + kJoinOptions) +
          ("\n" + kMapSourceSynopsis + kOptionHead + kMapSourceOptions) +
          ("\n" + kBundleSynopsis + kOptionHead + kBundleOptions) +

@@ -60,6 +60,12 @@ int parseCommandLine(const std::vector<std::string>& args, RunOptions& options,
     const bool optionWord = word.size() >= 2 && word[0] == '-';
     if (int result = optionWord ? applyOptionWord(state, word) : addInput(state, word)) return result;
   }
+  // -J makes standard output one JSON document: no command may print there.
+  if (options.jsonReport && options.command != 0) {
+    messages.message("Wrong option -%c for command -%c\n", 'J', options.command);
+    printUsage(options.command, messages);
+    return 1;
+  }
   if (options.mapsetFilesName.empty()) options.mapsetFilesName = "mapset";
   return 0;
 }

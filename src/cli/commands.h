@@ -128,7 +128,7 @@ inline constexpr std::array kCommands = std::to_array<Command>({
 static_assert([] {
   for (size_t i = 0; i < kCommands.size(); ++i) {
     const char letter = kCommands[i].letter;
-    if (letter == 0 || letter == 'i' || letter == 'v' || letter == '?' || letter == '@') return false;
+    if (letter == 0 || letter == 'i' || letter == 'v' || letter == 'J' || letter == '?' || letter == '@') return false;
     for (size_t j = i + 1; j < kCommands.size(); ++j)
       if (kCommands[j].letter == letter) return false;
   }
@@ -150,10 +150,11 @@ inline constexpr auto all = [] {
   return letters;
 }();
 
-// The words before any command accept -i, -v and the command letters.
+// The words before any command accept -i, -v, -J (the report as JSON) and
+// the command letters.
 inline constexpr auto beforeCommand = [] {
-  std::array<char, 2 + kCommands.size()> letters{'i', 'v'};
-  for (size_t i = 0; i < kCommands.size(); ++i) letters[2 + i] = kCommands[i].letter;
+  std::array<char, 3 + kCommands.size()> letters{'i', 'v', 'J'};
+  for (size_t i = 0; i < kCommands.size(); ++i) letters[3 + i] = kCommands[i].letter;
   return letters;
 }();
 

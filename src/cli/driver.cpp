@@ -16,8 +16,10 @@
 #include "io/file_lock.h"
 #include "io/messages.h"
 #include "io/output_guard.h"
+#include "io/progress.h"
 #include "io/write_behind.h"
 #include "report/report.h"
+#include "report/report_json.h"
 
 namespace vuk {
 
@@ -30,6 +32,62 @@ ThreadUse threadUseOf(const char* setting) {
   if (std::strcmp(setting, "1") == 0) return ThreadUse::one;
   if (std::strcmp(setting, "2") == 0) return ThreadUse::two;
   return ThreadUse::automatic;
+}
+
+// What the loading of each input printed, line by line, for the JSON
+// report.
+using LoadLines = std::vector<std::vector<std::string>>;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// -i -J: one document on standard output, an object per input; failed: the
+// last of them could not be loaded, and its last line tells why.
+void printJsonReport(const std::vector<ImgFile>& files, const LoadLines& lines, bool failed) {
+  JsonWriter json;
+  json.beginObject();
+  json.key("version").number(jsonReportVersion);
+  json.key("files").beginArray();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string error;
+    if (failed && i + 1 == lines.size()) error = lines[i].empty() ? "not loaded" : lines[i].back();
+    writeJsonReport(json, files[i], lines[i], error);
+  }
+  json.endArray();
+  json.endObject();
+  std::fputs(json.document().c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// Loads the inputs one by one, as without -J, and prints the document; the
+// lines of the loading go to the messages (standard error) as well.
+int reportAsJson(std::vector<ImgFile>& files, const LoadSettings& load, Messages& out) {
+  LoadLines lines;
+  for (ImgFile& file : files) {
+    Messages loading;
+    const bool loaded = loadImgFile(file, load, loading);
+    lines.push_back(linesOf(loading.text()));
+    out.absorb(loading);
+    if (!loaded) {
+      printJsonReport(files, lines, true);
+      return exitInput;
+    }
+  }
+  printJsonReport(files, lines, false);
+  if (out.warningCount() != 0) {
+    out.emptyLine();
+    out.line("There were warnings, result can be faulty.");
+  }
+  return exitDone;
 }
 
 int runCommands(const Command* command, std::vector<ImgFile>& files, const std::vector<size_t>& firstOf,
@@ -52,6 +110,12 @@ int runCommands(const Command* command, std::vector<ImgFile>& files, const std::
   // Files passed over because they could not be made fail the run, once
   // the command has done what it could.
   if (context.outputs != nullptr && context.outputs->failures() != 0) return exitCommandFailed;
+  // A command that had inputs but made no file says so, unless a warning
+  // or an output that exists already has told why.
+  if (command != nullptr && command->output == CommandOutput::newFiles && !files.empty() &&
+      context.outputs != nullptr && context.outputs->made() == 0 && context.outputs->existing() == 0 &&
+      out.warningCount() == 0)
+    out.line("Nothing written: the input files hold nothing that -%c writes.", command->letter);
   if (out.warningCount() != 0) {
     out.emptyLine();
     out.line("There were warnings, result can be faulty.");
@@ -59,18 +123,48 @@ int runCommands(const Command* command, std::vector<ImgFile>& files, const std::
   return exitDone;
 }
 
+// The run's messages and outputs go by the progress line while the object
+// lives; it leaves the line erased, however the run ends.
+class ProgressShown {
+ public:
+  ProgressShown(Messages& messages, OutputGuard& outputs, Progress* progress)
+      : messages_(messages), outputs_(outputs), progress_(progress) {
+    outputs_.showProgress(progress_);
+    messages_.showProgress(progress_);
+  }
+  ~ProgressShown() {
+    messages_.showProgress(nullptr);
+    outputs_.showProgress(nullptr);
+    if (progress_ != nullptr) progress_->erase();
+  }
+  ProgressShown(const ProgressShown&) = delete;
+  ProgressShown& operator=(const ProgressShown&) = delete;
+
+ private:
+  Messages& messages_;
+  OutputGuard& outputs_;
+  Progress* progress_;
+};
+
 int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   startRun();
-  out.line("vuk v%s", versionText().c_str());
-  out.emptyLine();
+  // The banner and the lines of the command line wait until it is known
+  // whether standard output carries a JSON document.
+  Messages early;
+  early.line("vuk v%s", versionText().c_str());
+  early.emptyLine();
   if (args.empty()) {
-    printUsage(0, out);
+    printUsage(0, early);
+    out.absorb(early);
     return exitUsage;
   }
 
   RunOptions options;
   std::vector<std::string> inputPaths;
-  if (int parsed = parseCommandLine(args, options, inputPaths, out); parsed != 0) return parsed;
+  const int parsed = parseCommandLine(args, options, inputPaths, early);
+  if (options.jsonReport && parsed == 0) out.divert(stderr);
+  out.absorb(early);
+  if (parsed != 0) return parsed;
   if (inputPaths.empty()) {
     printUsage(0, out);
     out.line("Input files missing.");
@@ -98,9 +192,20 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
     firstOf = locks.lock(paths, !inPlace);
   }
   const LoadSettings load = loadSettingsOf(options);
+  if (options.jsonReport) return reportAsJson(files, load, out);
   for (ImgFile& file : files)
     if (!loadImgFile(file, load, out)) return exitInput;
 
+  // A long run of a command that writes new files shows its progress on a
+  // terminal; the line outlives the second thread that also writes.
+  std::unique_ptr<Progress> progress;
+  Progress::Start start = Progress::Start::afterASecond;
+  if (command != nullptr && command->output == CommandOutput::newFiles &&
+      Progress::wanted(std::getenv("VUK_PROGRESS"), stderr, start)) {
+    uint64_t expected = 0;
+    for (const ImgFile& file : files) expected += file.fileSize;
+    progress = std::make_unique<Progress>(stderr, start, expected);
+  }
   // Labels and names are classified by code page 1252 until a command
   // chooses the code page of a map.
   // Commands that write images share their work with a second thread.
@@ -112,6 +217,7 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   OutputGuard outputs;
   for (const ImgFile& file : files) outputs.protect(file.path);
   const RunContext context{out, runTime(), CodePage::select(1252).value_or(CodePage{}), writes.get(), &outputs};
+  const ProgressShown shown(out, outputs, progress.get());
   return runCommands(command, files, firstOf, options, context);
 }
 

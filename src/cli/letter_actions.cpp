@@ -307,6 +307,7 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
     {'?', kWhereAccepted, help},
     {'@', kWhereAccepted, listFile},
     {'i', kWhereAccepted, setFlag<&O::infoReport>},
+    {'J', kWhereAccepted, setFlag<&O::jsonReport>},
     {'v', kWhereAccepted, setFlag<&O::verbose>},
     {'a', kWhereAccepted, setFlag<&O::useOtherData>},
     {'b', kWhereAccepted, blockSize},

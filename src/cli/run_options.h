@@ -22,6 +22,7 @@ struct RunOptions {
   char command = 0;  // the letter of the command, 0 when none was given
   bool verbose = false;
   bool infoReport = false;
+  bool jsonReport = false;  // -J: the report as one JSON document
   uint8_t priority = 255;  // 255 = not given
   uint8_t transparency = 0;  // -w -t 1, -w -n 255
   bool shortHeader = false;

@@ -12,8 +12,8 @@ namespace {
 using Lines = std::span<const char* const>;
 
 // -i is no command but has a text of its own, first in the help.
-constexpr const char* kInfoSynopsis[] = {"Information about files (-i):", "  vuk -i [-v] file..."};
-constexpr const char* kInfoOptions[] = {"", "\t-v - verbose"};
+constexpr const char* kInfoSynopsis[] = {"Information about files (-i):", "  vuk -i [-v] [-J] file..."};
+constexpr const char* kInfoOptions[] = {"", "\t-v - verbose", "\t-J - report as JSON"};
 constexpr CommandUsage kInfoUsage{kInfoSynopsis, kInfoOptions};
 
 constexpr const char* kOptionHead[] = {"", "\t-i - information", "\t-v - verbose", ""};

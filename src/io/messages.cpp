@@ -3,12 +3,16 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "io/progress.h"
+
 namespace vuk {
 
 void Messages::put(const char* text, size_t length) {
   // A log read while the run goes on, or kept from a run that was stopped,
   // holds every line so far.
-  if (stream_ != nullptr) {
+  if (stream_ != nullptr && progress_ != nullptr) {
+    progress_->aside(stream_, text, length);
+  } else if (stream_ != nullptr) {
     std::fwrite(text, 1, length, stream_);
     if (listings_ == 0) std::fflush(stream_);
   } else
@@ -63,6 +67,8 @@ Messages::Listing::~Listing() {
 void Messages::putReasons(const std::string& text) {
   if (stream_ == nullptr) {
     reasons_ += text;
+  } else if (errors_ != nullptr && progress_ != nullptr && !text.empty()) {
+    progress_->aside(errors_, text.data(), text.size());
   } else if (errors_ != nullptr && !text.empty()) {
     std::fputs(text.c_str(), errors_);
     std::fflush(errors_);

@@ -10,6 +10,8 @@
 
 namespace vuk {
 
+class Progress;
+
 class Messages {
  public:
   // Prints to stream (standard output for the tool), each message as soon
@@ -31,6 +33,11 @@ class Messages {
   // Counts a warning that was printed through message().
   void countWarning() { ++warnings_; }
   uint32_t warningCount() const { return warnings_; }
+  // Prints what follows to stream instead: a run whose standard output
+  // carries a document sends its messages to standard error.
+  void divert(std::FILE* stream) { stream_ = stream; }
+  // Prints around the progress line of the run from now on; none: plainly.
+  void showProgress(Progress* progress) { progress_ = progress; }
   // The one message for an allocation that failed.
   void outOfMemory();
   // Why the system refused an operation on the file at path (an errno
@@ -69,6 +76,7 @@ class Messages {
 
   std::FILE* stream_ = nullptr;
   std::FILE* errors_ = nullptr;
+  Progress* progress_ = nullptr;
   std::string text_;
   std::string reasons_;
   uint32_t listings_ = 0;  // open listings

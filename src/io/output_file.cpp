@@ -8,6 +8,7 @@
 #include "io/folders.h"
 #include "io/format.h"
 #include "io/platform.h"
+#include "io/progress.h"
 #include "io/temporary_files.h"
 
 namespace vuk {
@@ -54,9 +55,13 @@ FileError OutputFile::createFailed(int error) {
 FileError OutputFile::open(const std::string& path, bool overwrite, bool followTargetLink) {
   discard();
   target_ = path;
+  if (Progress* progress = guard_ ? guard_->progress() : nullptr) progress->writing(path);
   EntryStatus info;
   const bool present = entryStatus(path, info);
-  if (!overwrite && present) return failure(FileFailure::outputExists);
+  if (!overwrite && present) {
+    if (guard_ != nullptr) guard_->countExisting();
+    return failure(FileFailure::outputExists);
+  }
   if (present && guard_ != nullptr) {
     if (FileError error = guard_->check(path); error.failed()) return error;
   }
@@ -97,6 +102,7 @@ FileError OutputFile::writeAt(const void* buffer, uint64_t position, size_t leng
   if (fd_ < 0) return failure(FileFailure::write);
   if (!writeAllAt(fd_, static_cast<const uint8_t*>(buffer), length, position))
     return failure(FileFailure::write, errno);
+  if (Progress* progress = guard_ ? guard_->progress() : nullptr) progress->wrote(length);
   return {};
 }
 
@@ -112,6 +118,7 @@ FileError OutputFile::startWriteAt(const void* buffer, uint64_t position, size_t
   // A write that failed before stops the file.
   if (backgroundFailure_.load(std::memory_order_acquire) != 0) return waitForWrites();
   ticket = lastTicket_ = writes_->submit(fd_, bytes, length, position, backgroundFailure_, sum);
+  if (Progress* progress = guard_ ? guard_->progress() : nullptr) progress->wrote(length);
   return {};
 }
 
@@ -154,6 +161,7 @@ FileError OutputFile::commit() {
   forgetTemporary(temporaryNumber_);
   temporaryNumber_ = -1;
   temporary_.clear();
+  if (guard_ != nullptr) guard_->countMade();
   return {};
 }
 

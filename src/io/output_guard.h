@@ -19,6 +19,8 @@
 
 namespace vuk {
 
+class Progress;
+
 // Whether names a and b, both leading to an entry of one folder, name the
 // same entry there: equal names, or names equal but for case in a folder
 // that folds case. Such a folder shows itself by a name that leads to an
@@ -45,6 +47,18 @@ class OutputGuard {
   void countFailure() { failures_.fetch_add(1, std::memory_order_relaxed); }
   uint32_t failures() const { return failures_.load(std::memory_order_relaxed); }
 
+  // The outputs that took their names, for the run that must say why it
+  // made none.
+  void countMade() { made_.fetch_add(1, std::memory_order_relaxed); }
+  uint32_t made() const { return made_.load(std::memory_order_relaxed); }
+  // An output passed over because a file of its name exists.
+  void countExisting() { existing_.fetch_add(1, std::memory_order_relaxed); }
+  uint32_t existing() const { return existing_.load(std::memory_order_relaxed); }
+
+  // The progress line every output counts its bytes on; none without one.
+  void showProgress(Progress* progress) { progress_ = progress; }
+  Progress* progress() const { return progress_; }
+
  private:
   struct Input {
     uint64_t device;
@@ -53,6 +67,9 @@ class OutputGuard {
   };
   std::vector<Input> protected_;
   std::atomic<uint32_t> failures_{0};
+  std::atomic<uint32_t> made_{0};
+  std::atomic<uint32_t> existing_{0};
+  Progress* progress_ = nullptr;
 };
 
 }  // namespace vuk

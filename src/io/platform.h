@@ -142,4 +142,13 @@ void useLargePageHeap();
 // The local time now; false when it cannot be had.
 bool localTimeNow(std::tm& local);
 
+// Whether the stream is a terminal (a console on Windows), and how many
+// columns it has; 0 when that is not known.
+bool isTerminal(std::FILE* stream);
+unsigned terminalColumns(std::FILE* stream);
+// Bytes of a Windows code page (874, 1250 to 1258, 932, 936, 949, 950,
+// 65001) as UTF-8; false when the bytes are no valid text of that code
+// page (a byte it leaves undefined included) or the system does not know it.
+bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& utf8);
+
 }  // namespace vuk

@@ -1,9 +1,11 @@
 // The platform calls on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -300,6 +302,31 @@ bool localTimeNow(std::tm& local) {
   tzset();
   const std::time_t now = std::time(nullptr);
   return localtime_r(&now, &local) != nullptr;
+}
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+unsigned terminalColumns(std::FILE* stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& utf8) {
+  const std::string name = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
+  iconv_t converter = iconv_open("UTF-8", name.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = bytes;
+  std::string out(bytes.size() * 4 + 4, '\0');
+  char* from = in.data();
+  size_t left = in.size();
+  char* to = out.data();
+  size_t room = out.size();
+  const bool converted = iconv(converter, &from, &left, &to, &room) != static_cast<size_t>(-1) && left == 0;
+  iconv_close(converter);
+  if (!converted) return false;
+  utf8.assign(out.data(), out.size() - room);
+  return true;
 }
 
 }  // namespace vuk

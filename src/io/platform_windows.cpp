@@ -381,4 +381,36 @@ bool localTimeNow(std::tm& local) {
   return localtime_s(&local, &now) == 0;
 }
 
+bool isTerminal(std::FILE* stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
+unsigned terminalColumns(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &info)) return 0;
+  return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& utf8) {
+  if (bytes.empty()) {
+    utf8.clear();
+    return true;
+  }
+  const int length = static_cast<int>(bytes.size());
+  const int wide = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+  if (wide <= 0) return false;
+  std::wstring text(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, text.data(), wide);
+  // A byte that the code page leaves undefined comes back as a C1 control
+  // character here, where the C library's converters refuse it.
+  for (wchar_t c : text)
+    if (c >= 0x80 && c <= 0x9f) return false;
+  const int narrow = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (narrow <= 0) return false;
+  utf8.assign(static_cast<size_t>(narrow), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), narrow, nullptr, nullptr);
+  return true;
+}
+
 }  // namespace vuk

@@ -57,8 +57,13 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
   // Without an MPS write, the mapset name goes into the header by itself.
   auto headerAlone = [&] { return writeMapsetNameIntoHeader(file, settings, context); };
   Subfile* subfile = mpsSubfile(file);
-  if (subfile == nullptr || file.mpsRecords.empty()) return headerAlone();
   Messages& messages = context.messages;
+  if (subfile == nullptr || file.mpsRecords.empty()) {
+    // Asked for a change it cannot make, the run says so; a mapset name
+    // still goes into the header.
+    if (!settings.mapsetName) messages.message("No MPS records, no changes made, file %s.\n", file.path.c_str());
+    return headerAlone();
+  }
 
   // The records with the ID changes made in place.
   std::vector<uint8_t> data(file.mpsData.begin(), file.mpsData.begin() + file.mpsLength);

@@ -148,8 +148,12 @@ bool correctContainer(ImgFile& file, const ModifySettings& settings, const RunCo
         subfiles.push_back(subfile);
     return subfiles;
   }();
+  if (typMaps.empty()) {
+    // Asked for a change it cannot make, the run says so.
+    context.messages.message("No TYP subfile, no changes made, file %s.\n", file.path.c_str());
+    return true;
+  }
   if (!settings.filter.wantsAny()) {
-    if (typMaps.empty()) return true;
     if (typMaps.size() > 1) {
       context.messages.warning("\n== Warning: multiple TYP subfile in file %s.\n== no changes made.\n\n",
                                file.path.c_str());

@@ -31,16 +31,6 @@ std::string shortText(const KeptBytes& bytes, uint64_t at, uint32_t limit) {
   return text;
 }
 
-std::string textUpToZero(const KeptBytes& bytes, uint64_t at, uint64_t limit) {
-  std::string text;
-  for (uint64_t i = 0; i < limit && bytes.holds(at + i, 1); ++i) {
-    uint8_t c = bytes.u8(at + i);
-    if (c == 0) break;
-    text.push_back(printableByte(c));
-  }
-  return text;
-}
-
 double boundDegrees(uint32_t value, bool negativeFromHalf) {
   int64_t units = value;
   if (value > 0x800000 || (negativeFromHalf && value == 0x800000)) units -= 0x1000000;

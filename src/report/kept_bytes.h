@@ -49,10 +49,6 @@ std::string headerDate(const KeptBytes& bytes, uint64_t at);
 // below 0x20 are shown as blanks, 0x7F as '.'.
 std::string shortText(const KeptBytes& bytes, uint64_t at, uint32_t limit);
 
-// A text of at most limit bytes from at, up to its first zero byte, with
-// control bytes shown as '.'.
-std::string textUpToZero(const KeptBytes& bytes, uint64_t at, uint64_t limit);
-
 // A 24-bit boundary in map units as degrees; a value above (or, with
 // negativeFromHalf, at) 0x800000 counts as negative.
 double boundDegrees(uint32_t value, bool negativeFromHalf);

@@ -8,6 +8,7 @@
 #include "io/messages.h"
 #include "report/report.h"
 #include "report/kept_bytes.h"
+#include "report/report_facts.h"
 
 namespace vuk::report {
 
@@ -35,24 +36,9 @@ void printMpsRecords(Messages& out, const ImgFile& file, const ReportSettings& s
 // with a line feed and a tab (subfile_details.cpp).
 void printSubfileDetails(Messages& out, const Subfile& subfile);
 
-// The three texts of an 'L' record: from offset 11 one behind the other, each
-// ended by a zero byte that lies before end. A text counts when it is found
-// and not empty; behind a text that is not found none is found
-// (record_texts.cpp).
-struct MapTexts {
-  struct Text {
-    bool counts = false;
-    std::string text;
-  };
-  Text first;   // the mapset name as written
-  Text second;  // the map's description
-  Text third;
-};
-MapTexts mapTexts(const KeptBytes& record, uint32_t end);
-
 // Verbose ending of a map row and of an 'L' record: "  >third  >first",
 // each "-" when it does not count, the first left out when both count and
-// are equal.
+// are equal (mps_lines.cpp).
 void printThirdAndFirst(Messages& out, const MapTexts& texts);
 
 }  // namespace vuk::report

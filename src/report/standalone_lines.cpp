@@ -6,14 +6,12 @@
 namespace vuk::report {
 
 void printStandaloneBlock(Messages& out, const ImgFile& file, const ReportSettings& settings) {
-  if (file.soloClass == 0) return;
-  const char* name = className(file.soloClass);
-  // A map subfile on its own is named by its kind.
-  if (file.soloClass == classOther) name = file.soloKind == kindNone ? " ? " : kindName(file.soloKind);
-  out.message("\nData %s:  length %6llu", name, static_cast<unsigned long long>(file.fileSize));
-  if (file.soloFamilyId != 0 || file.soloProductId != 0)
-    out.message(", %s %u, %s %u", "PID", file.soloProductId, "FID", file.soloFamilyId);
-  out.message(", %s %s", "name", baseName(file.path).c_str());
+  const std::optional<StandaloneFacts> solo = standaloneFacts(file);
+  if (!solo) return;
+  out.message("\nData %s:  length %6llu", solo->kindName.c_str(), static_cast<unsigned long long>(solo->size));
+  if (solo->familyId != 0 || solo->productId != 0)
+    out.message(", %s %u, %s %u", "PID", solo->productId, "FID", solo->familyId);
+  out.message(", %s %s", "name", solo->name.c_str());
   if (settings.verbose && file.soloKind != kindNone && file.solo) printSubfileDetails(out, *file.solo);
   out.message("\n");
 }

@@ -9,19 +9,16 @@ namespace vuk::report {
 void printSubfileList(Messages& out, const ImgFile& file) {
   if (file.directory.firstParts.empty() || file.subfiles.empty()) return;
   out.message("\nSub-file         fat     length\n");
-  for (const FirstPart& part : file.directory.firstParts) {
-    const Subfile* made = file.subfileOf(part);
-    if (made == nullptr) {
-      out.message(" ???          %6Xh\n", part.dirOffset);
+  const std::vector<SubfileFacts> subfiles = subfileFacts(file);
+  for (size_t i = 0; i < subfiles.size(); ++i) {
+    const SubfileFacts& subfile = subfiles[i];
+    if (!subfile.made) {
+      out.message(" ???          %6Xh\n", subfile.dirOffset);
       continue;
     }
-    const Subfile& subfile = *made;
-    std::string nameAndType(subfile.name.data(), subfile.name.size());
-    nameAndType.push_back(' ');
-    nameAndType.append(subfile.type.data(), subfile.type.size());
-    out.message(" %s %6Xh %9u", printable(nameAndType).c_str(), subfile.dirOffset, subfile.size);
-    if (subfile.badData != 0 || subfile.fatDefects != 0) out.message(" ???");
-    printSubfileDetails(out, subfile);
+    out.message(" %s %6Xh %9u", printable(subfile.name + ' ' + subfile.type).c_str(), subfile.dirOffset, subfile.size);
+    if (subfile.damaged) out.message(" ???");
+    printSubfileDetails(out, *file.subfileOf(file.directory.firstParts[i]));
     out.message("\n");
   }
 }

@@ -119,11 +119,16 @@ std::vector<bool> familyMaps(const ImgFile& file, uint32_t familyId) {
 }
 
 bool splitInputFamilies(const ImgFile& file, const SplitContext& context) {
-  if (file.isStandalone() || file.mpsRecords.empty()) return true;
+  if (file.isStandalone()) return true;
   Messages& messages = context.messages();
-  messages.message("Split file %s into mapsets.\n", file.path.c_str());
+  if (!file.mpsRecords.empty()) messages.message("Split file %s into mapsets.\n", file.path.c_str());
   const std::vector<FamilyEntry> families = familyList(file);
-  if (families.empty()) return true;
+  // Maps without a product record belong to no family: guessing one would
+  // make a file that no family of the user's has.
+  if (families.empty()) {
+    messages.warning("== Warning: no Family ID to split by in file %s, nothing written.\n", file.path.c_str());
+    return true;
+  }
 
   std::vector<bool> used(file.maps.size(), false);
   for (size_t i = 0; i < families.size(); ++i) {
