@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "join/join_plan.h"
 #include "nt/gmp_header.h"
 #include "nt/nt_map.h"
 #include "writer/category_passes.h"
@@ -103,9 +104,13 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
   // Refused before anything is planned; the output checks it again.
   if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName))) return false;
   warnRepeatedMapNumbers(inputs, messages);
+  JoinMaps maps;
+  if (!planJoinMaps(inputs, maps, messages)) return false;
 
   ImageLayout layout;
-  if (!planImage(layout, inputs, planSettings(settings), messages)) return false;
+  PlanSettings plan = planSettings(settings);
+  plan.inputMaps = maps.inputs;
+  if (!planImage(layout, inputs, plan, messages)) return false;
 
   OutputFile output(context.outputs);
   if (reportFailure(messages, output.create(settings.outputName, true))) return false;
@@ -113,7 +118,8 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
   if (reportFailure(messages, ImageWriter::begin(layout, settings.header, output, context, writer))) return false;
 
   MpsRecords records(messages);
-  const PassSettings passes = passSettings(settings, messages);
+  PassSettings passes = passSettings(settings, messages);
+  passes.inputMaps = maps.inputs;
   CategoryPasses categories(*writer, records, passes, messages);
   // Without an MPS subfile everything goes input by input, in run order.
   bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses)

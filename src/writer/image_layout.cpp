@@ -222,7 +222,8 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   layout.excludedKinds = settings.excludedKinds;
   layout.merge = settings.merge;
   layout.mapsetNameLength = settings.mapsetNameLength;
-  for (const ImgFile& file : inputs) measureInput(layout, file, selection);
+  for (size_t i = 0; i < inputs.size(); ++i)
+    measureInput(layout, inputs[i], selectionOf(settings.inputMaps, i, selection));
   layout.mpsEstimate += settings.mpsOwnRecordBytes;
   if (layout.sectorCount >= maxImageSectors) {
     messages.message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
@@ -236,7 +237,7 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   if (settings.blockSizeKb == 0)
     while (chosen < maxBlockSize && entriesFor(largest, chosen) > maxEntriesPerSubfile) chosen *= 2;
   if (!setCandidates(layout, chosen, settings.blockSizeKb, messages)) return false;
-  for (const ImgFile& file : inputs) countBlocks(layout, file, selection);
+  for (size_t i = 0; i < inputs.size(); ++i) countBlocks(layout, inputs[i], selectionOf(settings.inputMaps, i, selection));
   // A directory entry holds a 32-bit size: a larger unit cannot be described.
   if (!chooseLayout(layout) || layout.unitTooLarge) {
     reportFailure(messages, FileError(FileFailure::tooLarge, std::string()));

@@ -4,11 +4,14 @@
 // per-map planner plans a file that holds exactly one map (-s, -S).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/byte_patches.h"
 #include "io/messages.h"
 #include "writer/format_limits.h"
 
@@ -20,6 +23,33 @@ using MapSelection = const std::vector<bool>*;
 
 inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
   return selection == nullptr || (mapIndex < selection->size() && (*selection)[mapIndex]);
+}
+
+// A map written under a new name and number: its subfiles take the name,
+// the patches (plain bytes at positions of its input) replace the bytes read
+// there, and its map record carries the number.
+struct MapRenaming {
+  std::array<char, 8> name{};
+  uint32_t number = 0;
+  std::vector<BytePatch> patches;
+};
+
+// What a file being planned or written takes of one input: the maps that
+// take part, one flag per map index, and those of them that are renamed.
+struct InputMaps {
+  std::vector<bool> takesPart;
+  std::map<uint32_t, MapRenaming> renamed;  // by map index
+
+  const MapRenaming* renaming(uint32_t mapIndex) const {
+    const auto found = renamed.find(mapIndex);
+    return found == renamed.end() ? nullptr : &found->second;
+  }
+};
+
+// The selection of input i: its own when inputMaps holds one per input,
+// otherwise the one given for all.
+inline MapSelection selectionOf(std::span<const InputMaps> inputMaps, size_t i, MapSelection all) {
+  return i < inputMaps.size() ? &inputMaps[i].takesPart : all;
 }
 
 // A conversion that turns the subfiles of these kinds of a classic map into
@@ -67,6 +97,9 @@ struct PlanSettings {
   bool shortHeader = false;      // prefer the smallest block size
   uint32_t blockSizeKb = 0;      // -b of the join; 0 lets the planner choose
   bool verbose = false;
+  // One per input when the maps taking part differ from input to input (the
+  // join); empty: the selection given to planImage holds for every input.
+  std::span<const InputMaps> inputMaps;
 };
 
 // Image planner, in the order its driver calls the steps.
