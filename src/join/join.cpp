@@ -35,6 +35,7 @@ PlanSettings planSettings(const JoinSettings& settings) {
     plan.mpsOwnRecordBytes = static_cast<uint32_t>(
         mapsetRecordSize(plan.mapsetNameLength) +
         (settings.ids.any() ? productPairRecordSize + productRecordSize(plan.mapsetNameLength) : 0));
+  plan.withoutMps = settings.withoutMps;
   plan.shortHeader = settings.shortHeader;
   plan.blockSizeKb = settings.blockSizeKb;
   plan.verbose = settings.verbose;

@@ -181,10 +181,11 @@ bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb, M
     layout.blockA = chosen;
     layout.blockB = chosen * 2;
   }
-  // The MPS always has at least one block reserved.
-  layout.blocksA = static_cast<uint32_t>(std::max<uint64_t>(1, ceilDiv(layout.mpsEstimate, layout.blockA)));
+  // An MPS that is written has at least one block reserved.
+  const uint64_t least = layout.withoutMps ? 0 : 1;
+  layout.blocksA = static_cast<uint32_t>(std::max<uint64_t>(least, ceilDiv(layout.mpsEstimate, layout.blockA)));
   layout.fatEntriesA = static_cast<uint32_t>(ceilDiv(layout.blocksA, blocksPerEntry));
-  layout.blocksB = static_cast<uint32_t>(std::max<uint64_t>(1, ceilDiv(layout.mpsEstimate, layout.blockB)));
+  layout.blocksB = static_cast<uint32_t>(std::max<uint64_t>(least, ceilDiv(layout.mpsEstimate, layout.blockB)));
   layout.fatEntriesB = static_cast<uint32_t>(ceilDiv(layout.blocksB, blocksPerEntry));
   return true;
 }
@@ -225,6 +226,8 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   for (size_t i = 0; i < inputs.size(); ++i)
     measureInput(layout, inputs[i], selectionOf(settings.inputMaps, i, selection));
   layout.mpsEstimate += settings.mpsOwnRecordBytes;
+  layout.withoutMps = settings.withoutMps;
+  if (layout.withoutMps) layout.mpsEstimate = 0;
   if (layout.sectorCount >= maxImageSectors) {
     messages.message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
                      static_cast<uint32_t>(layout.totalBytes / 1024));

@@ -71,6 +71,7 @@ struct ImageLayout {
   uint32_t mpsEstimate = 0;
   uint32_t presentClasses = 0;   // bit 1 << class of every map taking part
   uint32_t excludedKinds = 0;    // kinds left out of classic maps (-q)
+  bool withoutMps = false;       // no MPS subfile is written (-x)
   uint64_t totalBytes = 0;
   uint64_t largestUnit = 0;
   uint64_t sectorCount = 0;      // sum over the units of ceil(size / 512)
@@ -94,6 +95,7 @@ struct PlanSettings {
   // Bytes of the records the MPS writer adds of its own besides the map
   // records ('V', and 'P' and 'F' with -f); 0 when no MPS is written.
   uint32_t mpsOwnRecordBytes = 0;
+  bool withoutMps = false;       // the file gets no MPS subfile: no blocks for it
   bool shortHeader = false;      // prefer the smallest block size
   uint32_t blockSizeKb = 0;      // -b of the join; 0 lets the planner choose
   bool verbose = false;
