@@ -4,6 +4,7 @@
 // project's reader, and split again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -217,6 +218,53 @@ TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
   const Image out = Image::read(dir.file("out.img"));
   EXPECT_EQ(out.subfile("55000002TRE").data, tre);
   EXPECT_TRUE(mapSubfiles(out, "55009999").empty());
+}
+
+// Clashes a device cannot show are warned while planning; the join goes on.
+TEST_F(JoinMaps, DeviceClashesAreWarnedBeforeWriting) {
+  const std::string warnings = "\nThere were warnings, result can be faulty.\n";
+  for (const char* name : {"fixstyle.typ", "fixstyle2.typ", "gmapsupp2.img"}) fs::copy_file(vuktest::dataPath(name), dir.file(name));
+
+  // Two TYP files of Family ID 4321; the second, of the same name, is left
+  // out by the copy.
+  auto r = run({"-j", "-o", "out.img", "fixstyle.typ", "fixstyle2.typ"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "\n== Warning: different TYP files for one Family ID, a device uses only one of them.\n"
+                          "== Family ID 4321, file fixstyle.typ, file fixstyle2.typ.\n\n" +
+                          "Writing: indexes\nWriting: data MD2\nWriting: data TRF\nWriting: data TYP\n"
+                          "== Warning: subfile I00010E1.TYP differs from the one of that name already written, left "
+                          "out, file fixstyle2.typ.\nWriting: data MMR\nWriting: maps NT\nWriting: maps MPC\n"
+                          "Writing: data MPS\nWriting: header\n" + warnings);
+  EXPECT_EQ(r.exitCode, 0);
+
+  // Other maps of product 1 of family 4321, from a file that names the
+  // product differently.
+  Bytes other = vuktest::readFile(dir.file("gmapsupp2.img"));
+  const std::string from = "VUK FIXTURES A";
+  const auto at = std::search(other.begin(), other.end(), from.begin(), from.end());
+  ASSERT_NE(at, other.end());
+  at[13] = 'B';
+  vuktest::writeFile(dir.file("other.img"), other);
+  ASSERT_EQ(run({"-w", "-e", "+100", "other.img"}).exitCode, 0);
+  r = run({"-j", "-o", "out.img", "gmapsupp2.img", "other.img"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "\n== Warning: one product with different mapset names, a device shows them as one.\n"
+                          "== Family ID 4321, Product ID 1, file gmapsupp2.img (VUK FIXTURES A), file other.img (VUK "
+                          "FIXTURES B).\n\n" +
+                          writingAll + "Writing: other\nWriting: data MPS\nWriting: header\n" + warnings);
+  EXPECT_EQ(r.exitCode, 0);
+
+  // More than 4 GiB of data: warned before the output is made (here it
+  // cannot be, so nothing is written).
+  for (const char* name : {"big1.rgn", "big2.rgn"}) {
+    if (!vuktest::sparseFile(dir.file(name), 2200ull << 20)) GTEST_SKIP() << "no sparse files here";
+    vuktest::writeAt(dir.file(name), 0, Bytes{0x15, 0, 'G', 'A', 'R', 'M', 'I', 'N', ' ', 'R', 'G', 'N'});
+  }
+  r = run({"-j", "-o", "missing/out.img", "big1.rgn", "big2.rgn"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "\n== Warning: output of 4613996544 bytes, a card formatted FAT32 holds files below 4 GiB "
+                          "only, file missing/out.img.\n\nCreate output file error, file missing/out.img.\n");
+  EXPECT_EQ(r.exitCode, 4);
 }
 
 }  // namespace
