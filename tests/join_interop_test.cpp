@@ -55,4 +55,38 @@ TEST(JoinInterop, MkgmapTakesTheJoinedFileAsGmapsuppInput) {
   }
 }
 
+// Two maps of one number from different builds: mkgmap takes both from the
+// joined file, the second under its new number, each subfile as written.
+TEST(JoinInterop, MkgmapTakesRenumberedMaps) {
+  if (std::system("command -v mkgmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkgmap is not installed";
+  vuktest::TempDir dir;
+  fs::copy_file(vuktest::dataPath("map1252.img"), dir.file("a.img"));
+  fs::copy_file(vuktest::dataPath("mapdem.img"), dir.file("b.img"));
+  for (const char* name : {"a.img", "b.img"}) ASSERT_EQ(vuktest::runVuk({"-w", "-e", "55000001", name}, dir.path()).exitCode, 0);
+  auto r = vuktest::runVuk({"-j", "-o", "ab.img", "a.img", "b.img"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+
+  const std::string command = "cd '" + dir.path() +
+                              "' && mkgmap --no-tdbfile --output-dir=gm --gmapsupp ab.img > mkgmap.log 2>&1";
+  const int status = std::system(command.c_str());
+  const Bytes text = vuktest::readFile(dir.file("mkgmap.log"));
+  const std::string log(text.begin(), text.end());
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_EQ(log.find("SEVERE"), std::string::npos) << log;
+  EXPECT_NE(log.find("Number of MapFailedExceptions: 0"), std::string::npos) << log;
+
+  const auto joined = subfilesOf(dir.file("ab.img"));
+  const auto rebuilt = subfilesOf(dir.file("gm/gmapsupp.img"));
+  size_t maps = 0;
+  for (const auto& [name, data] : joined) {
+    if (name.substr(8) == "MPS") continue;
+    maps += name.substr(8) == "TRE";
+    auto found = rebuilt.find(name);
+    ASSERT_NE(found, rebuilt.end()) << name << " missing in mkgmap's output";
+    EXPECT_EQ(found->second, data) << name;
+  }
+  EXPECT_EQ(maps, 2u);
+  EXPECT_EQ(rebuilt.count("55000002DEM"), 1u);
+}
+
 }  // namespace
