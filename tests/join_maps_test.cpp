@@ -33,15 +33,6 @@ std::map<std::string, Bytes> mapSubfiles(const Image& image, const std::string& 
   return result;
 }
 
-std::string renumbered(uint32_t from, uint32_t to, const std::string& file, const std::string& first) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "\n== Warning: map ID number taken by another map, map written under a new one.\n"
-                "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
-                from, from, to, to, file.c_str(), first.c_str());
-  return text;
-}
-
 std::string repeated(uint32_t number, const std::string& first, const std::string& second) {
   char text[160];
   std::snprintf(text, sizeof text, "\n== Warning: repeated map ID number.\n== Map ID %u (%X), file %s, file %s.\n\n",
@@ -187,7 +178,7 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
 TEST_F(JoinMaps, RenumberingIsWarnedAndTheSplitGivesBackBothMaps) {
   auto r = run({"-j", "-o", "ab.img", "a.img", "b.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "b.img") +
-                          renumbered(55000001, 55000002, "b.img", "a.img") + writingAll +
+                          vuktest::renumberedWarning(55000001, 55000002, "b.img", "a.img") + writingAll +
                           "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
   EXPECT_EQ(r.exitCode, 0);
 
@@ -210,7 +201,7 @@ TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
                      vuktest::ImageBuilder(512).add("55000001", "TRE", tre).add("55009999", "MDR", mdr).build().bytes);
   auto r = run({"-j", "-o", "out.img", "a.img", "x.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "x.img") +
-                          renumbered(55000001, 55000002, "x.img", "a.img") +
+                          vuktest::renumberedWarning(55000001, 55000002, "x.img", "a.img") +
                           "\n== Warning: index 55009999 left out, it names maps that were given new map ID numbers, "
                           "file x.img.\n\n" +
                           writingAll + "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
