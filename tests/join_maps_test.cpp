@@ -175,6 +175,28 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
   }
 }
 
+// Subfiles of one name are written once: the plan counts them once.
+TEST_F(JoinMaps, PlanNamesTheSizeWrittenWhenNamesRepeat) {
+  for (const char* name : {"fixstyle.typ", "fixstyle2.typ", "gmapsupp2.img", "gmapsupp2-xor5a.img"})
+    fs::copy_file(vuktest::dataPath(name), dir.file(name));
+  const std::vector<std::string> cases[] = {
+      {"fixstyle.typ", "fixstyle2.typ"},
+      {"fixstyle.typ", "fixstyle.typ", "-z"},
+      {"gmapsupp2.img", "gmapsupp2-xor5a.img", "a.img"},
+      {"gmapsupp2.img", "c.img", "-x"},
+  };
+  for (const auto& inputs : cases) {
+    SCOPED_TRACE(inputs[0] + " " + inputs[1]);
+    std::vector<std::string> args{"-j", "-v", "-o", "out.img"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const auto r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const uint64_t size = fs::file_size(dir.file("out.img"));
+    EXPECT_NE(r.output.find("file " + std::to_string(size) + "\n"), std::string::npos) << r.output;
+    vuktest::expectWellFormed(Image::read(dir.file("out.img")), 4096);
+  }
+}
+
 TEST_F(JoinMaps, RenumberingIsWarnedAndTheSplitGivesBackBothMaps) {
   auto r = run({"-j", "-o", "ab.img", "a.img", "b.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "b.img") +
