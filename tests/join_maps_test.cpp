@@ -48,12 +48,16 @@ class JoinMaps : public testing::Test {
  protected:
   // a.img: map 55000001 (five subfiles); b.img: another map, routable and
   // with elevation data, also 55000001; c.img: a third one of that number;
-  // n.img: map 12345678 whose subfiles are named 55000001.
+  // n.img: map 12345678 whose subfiles are named 55000001; g3.img below.
   void SetUp() override {
     for (auto [from, to] : {std::pair{"map1252.img", "a.img"}, {"mapdem.img", "b.img"}, {"mapid63240001.img", "c.img"}}) {
       fs::copy_file(vuktest::dataPath(from), dir.file(to));
       ASSERT_EQ(run({"-w", "-e", "55000001", to}).exitCode, 0);
     }
+    // g3.img: the maps of gmapsupp2.img at another priority.
+    fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("gmapsupp2.img"));
+    fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("g3.img"));
+    ASSERT_EQ(run({"-w", "-p", "30", "g3.img"}).exitCode, 0);
     Bytes n = vuktest::readFile(vuktest::dataPath("mapid12345678.img"));
     const Image view = Image::read(vuktest::dataPath("mapid12345678.img"));
     for (const vuktest::Entry& entry : view.entries)
@@ -98,6 +102,13 @@ const JoinCase joinCases[] = {
      {{"55000001", "a.img", "55000001"}, {"12345679", "n.img", "55000001"}}},
     {"the renumbered map twice", {}, {"a.img", "b.img", "b.img"},
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+    {"two gmapsupp files of one map numbers",
+     {},
+     {"gmapsupp2.img", "g3.img"},
+     {{"43210001", "gmapsupp2.img", "43210001"},
+      {"43210002", "gmapsupp2.img", "43210002"},
+      {"43210003", "g3.img", "43210001"},
+      {"43210004", "g3.img", "43210002"}}},
 };
 
 TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
@@ -122,7 +133,8 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
     vuktest::expectWellFormed(out, 4096);
     std::set<std::string> names;
     for (const vuktest::Subfile& subfile : out.subfiles())
-      if (subfile.nameType.substr(8) != "MPS") names.insert(subfile.nameType.substr(0, 8));
+      if (subfile.nameType.substr(8) == "TRE" || subfile.nameType.substr(8) == "GMP")
+        names.insert(subfile.nameType.substr(0, 8));
     EXPECT_EQ(names.size(), c.maps.size());
     for (const WrittenMap& map : c.maps) {
       SCOPED_TRACE(map.name);
@@ -177,7 +189,7 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
 
 // Subfiles of one name are written once: the plan counts them once.
 TEST_F(JoinMaps, PlanNamesTheSizeWrittenWhenNamesRepeat) {
-  for (const char* name : {"fixstyle.typ", "fixstyle2.typ", "gmapsupp2.img", "gmapsupp2-xor5a.img"})
+  for (const char* name : {"fixstyle.typ", "fixstyle2.typ", "gmapsupp2-xor5a.img"})
     fs::copy_file(vuktest::dataPath(name), dir.file(name));
   const std::vector<std::string> cases[] = {
       {"fixstyle.typ", "fixstyle2.typ"},
@@ -213,6 +225,14 @@ TEST_F(JoinMaps, RenumberingIsWarnedAndTheSplitGivesBackBothMaps) {
     EXPECT_EQ(back, mapSubfiles(joined, name)) << name;
     EXPECT_EQ(back.size(), std::string(name) == "55000001" ? 5u : 6u);
   }
+
+  // Maps of a family: the family file holds all four.
+  ASSERT_EQ(run({"-j", "-o", "gg.img", "gmapsupp2.img", "g3.img"}).exitCode, 0);
+  r = run({"-G", "-o", "families", "gg.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image family = Image::read(dir.file("families/FAM_4321.img"));
+  for (const char* name : {"43210001", "43210002", "43210003", "43210004"})
+    EXPECT_EQ(mapSubfiles(family, name).size(), 5u) << name;
 }
 
 TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
@@ -236,7 +256,7 @@ TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
 // Clashes a device cannot show are warned while planning; the join goes on.
 TEST_F(JoinMaps, DeviceClashesAreWarnedBeforeWriting) {
   const std::string warnings = "\nThere were warnings, result can be faulty.\n";
-  for (const char* name : {"fixstyle.typ", "fixstyle2.typ", "gmapsupp2.img"}) fs::copy_file(vuktest::dataPath(name), dir.file(name));
+  for (const char* name : {"fixstyle.typ", "fixstyle2.typ"}) fs::copy_file(vuktest::dataPath(name), dir.file(name));
 
   // Two TYP files of Family ID 4321; the second, of the same name, is left
   // out by the copy.
