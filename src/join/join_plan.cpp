@@ -1,6 +1,7 @@
 #include "join/join_plan.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -24,13 +25,10 @@ constexpr uint32_t indexClasses = maskBit(classIndex) | maskBit(classMd2) | mask
 
 using MapName = std::array<char, 8>;
 
-
 // A map written, as it came and as it goes.
 struct Written {
   size_t input;
   uint32_t map;
-  MapName ownName;
-  uint32_t ownNumber;
   MapName name;
   uint32_t number;
 };
@@ -70,9 +68,10 @@ class MapPlanner {
     const bool numbered = map.isClassicOrNt();
     const uint32_t number = numbered ? map.mapNumber : 0;
     // The same map once more: taken once.
-    for (const Written& earlier : written_) {
+    for (auto [at, end] = byOwnName_.equal_range(map.name); at != end; ++at) {
+      const Written& earlier = written_[at->second];
       const ImgMap& other = inputs_[earlier.input].maps[earlier.map];
-      if (other.mapClass != map.mapClass || earlier.ownName != map.name) continue;
+      if (other.mapClass != map.mapClass) continue;
       bool same = false;
       if (!sameMap(inputs_[earlier.input], other, earlier.input, file, map, input, same)) return false;
       if (same) {
@@ -80,13 +79,15 @@ class MapPlanner {
         return true;
       }
     }
-    Written taken{input, index, map.name, number, map.name, number};
+    Written taken{input, index, map.name, number};
     const Written* first = numbered ? holderOf(map.name, number) : nullptr;
     if (first != nullptr && !renumber(taken, *first, map)) return false;
     try {
+      const size_t at = written_.size();
       written_.push_back(taken);
-      writtenNames_.insert(taken.name);
-      if (taken.number != 0) writtenNumbers_.insert(taken.number);
+      byOwnName_.emplace(map.name, at);
+      byName_.emplace(taken.name, at);
+      if (taken.number != 0) byNumber_.emplace(taken.number, at);
       if (numbered) plan_.maps.push_back({input, index, taken.number, taken.name, taken.name != map.name});
     } catch (const std::bad_alloc&) {
       messages_.outOfMemory();
@@ -95,12 +96,15 @@ class MapPlanner {
     return true;
   }
 
-  // The map written already under this name or number; none when neither is taken.
+  // The first map written under this name or number; none when neither is
+  // taken.
   const Written* holderOf(const MapName& name, uint32_t number) const {
-    if (writtenNames_.count(name) == 0 && (number == 0 || writtenNumbers_.count(number) == 0)) return nullptr;
-    for (const Written& earlier : written_)
-      if (earlier.name == name || (number != 0 && earlier.number == number)) return &earlier;
-    return nullptr;
+    const auto named = byName_.find(name);
+    const auto numbered = number != 0 ? byNumber_.find(number) : byNumber_.end();
+    if (named == byName_.end() && numbered == byNumber_.end()) return nullptr;
+    if (named == byName_.end()) return &written_[numbered->second];
+    if (numbered == byNumber_.end()) return &written_[named->second];
+    return &written_[std::min(named->second, numbered->second)];
   }
 
   // The smallest number above the map's own that no map of any input uses
@@ -109,9 +113,9 @@ class MapPlanner {
     const uint32_t highest = name[0] >= '0' && name[0] <= '9' ? highestMapNumber : highestHexMapNumber;
     for (uint64_t n = uint64_t{number} + 1; n <= highest; ++n) {
       const uint32_t candidate = static_cast<uint32_t>(n);
-      if (usedNumbers_.count(candidate) != 0 || writtenNumbers_.count(candidate) != 0) continue;
+      if (usedNumbers_.count(candidate) != 0 || byNumber_.count(candidate) != 0) continue;
       const MapName newName = mapNameForId(name, candidate);
-      if (usedNames_.count(newName) == 0 && writtenNames_.count(newName) == 0) return candidate;
+      if (usedNames_.count(newName) == 0 && byName_.count(newName) == 0) return candidate;
     }
     return 0;
   }
@@ -298,8 +302,11 @@ class MapPlanner {
   Messages& messages_;
   std::vector<std::unique_ptr<FileSource>> sources_;
   std::vector<Written> written_;
-  std::set<MapName> usedNames_, writtenNames_;
-  std::set<uint32_t> usedNumbers_, writtenNumbers_;
+  std::multimap<MapName, size_t> byOwnName_;  // places in written_, by the names the maps came with
+  std::map<MapName, size_t> byName_;          // ... by the names and numbers they are written under
+  std::map<uint32_t, size_t> byNumber_;
+  std::set<MapName> usedNames_;
+  std::set<uint32_t> usedNumbers_;
 };
 
 }  // namespace
