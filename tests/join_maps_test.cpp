@@ -54,6 +54,9 @@ class JoinMaps : public testing::Test {
       fs::copy_file(vuktest::dataPath(from), dir.file(to));
       ASSERT_EQ(run({"-w", "-e", "55000001", to}).exitCode, 0);
     }
+    // ant.img and bnt.img: a.img and b.img as NT maps.
+    for (const char* name : {"a", "b"})
+      ASSERT_EQ(run({"-j", "-z", "-x", "-o", std::string(name) + "nt.img", std::string(name) + ".img"}).exitCode, 0);
     // g3.img: the maps of gmapsupp2.img at another priority.
     fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("gmapsupp2.img"));
     fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("g3.img"));
@@ -90,6 +93,8 @@ const JoinCase joinCases[] = {
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
     {"two maps of one number, NT", {"-z"}, {"a.img", "b.img"},
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+    {"two NT maps of one number", {}, {"ant.img", "bnt.img"},
+     {{"55000001", "ant.img", "55000001"}, {"55000002", "bnt.img", "55000001"}}},
     {"without MPS", {"-x"}, {"a.img", "b.img"},
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
     {"without DEM and NOD", {"-q"}, {"b.img", "a.img"},
@@ -119,7 +124,7 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     const auto r = run(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const bool nt = c.options == std::vector<std::string>{"-z"};
+    const bool nt = c.options == std::vector<std::string>{"-z"} || c.inputs[0].ends_with("nt.img");
     const bool withoutMps = c.options == std::vector<std::string>{"-x"};
     const bool withoutDemNod = c.options == std::vector<std::string>{"-q"};
 
@@ -145,6 +150,16 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
       if (nt) {
         ASSERT_EQ(written.size(), 1u);
         ASSERT_EQ(written.count("GMP"), 1u);
+        if (own.count("GMP") != 0) {
+          // An NT input: its GMP as it was but for the map ID fields of its TRE part.
+          const Bytes& gmp = written.at("GMP");
+          const Bytes& input = own.at("GMP");
+          ASSERT_EQ(gmp.size(), input.size());
+          size_t differing = 0;
+          for (size_t at = 0; at < gmp.size(); ++at) differing += gmp[at] != input[at];
+          EXPECT_EQ(differing == 0, map.name == map.source);
+          EXPECT_LE(differing, 4u + 20u);
+        }
         continue;  // the reader below checks the number inside
       }
       ASSERT_EQ(written.size(), own.size());
