@@ -35,9 +35,13 @@ struct JoinMaps {
   std::vector<InputMaps> inputs;
 };
 
-// Decides the maps of the join and prints a warning for each map given a new
-// number, and for each index left out because it names such a map. False
-// (after the message) when an input cannot be read or memory runs out.
+// Decides the maps of the join over all inputs and prints a warning for each
+// map given a new number, for each index left out because it names such a
+// map, and for what a device cannot show (two TYP files for one Family ID,
+// one product under different mapset names). False (after the message) when
+// an input cannot be read or memory runs out. A command that writes the
+// inputs into several files plans once over all of them, so that no number
+// is given twice.
 bool planJoinMaps(std::span<const ImgFile> inputs, JoinMaps& plan, Messages& messages);
 
 }  // namespace vuk

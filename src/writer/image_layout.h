@@ -19,7 +19,8 @@
 namespace vuk {
 
 // Maps of an input that take part in the file being planned or written, one
-// flag per map index; none takes every map (the join marks none, -G does).
+// flag per map index; none takes every map (-G marks those of a family, the
+// join those of each input through InputMaps).
 using MapSelection = const std::vector<bool>*;
 
 inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
