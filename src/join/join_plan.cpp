@@ -12,6 +12,9 @@
 #include "io/byte_source.h"
 #include "io/bytes.h"
 #include "io/file_error.h"
+#include "modify/map_id_references.h"
+#include "modify/map_id_table.h"
+#include "modify/selection.h"
 #include "modify/tre_map_id.h"
 
 namespace vuk {
@@ -48,8 +51,9 @@ class MapPlanner {
       for (const auto& [index, map] : file.mapsInOrder())
         if (!planMap(i, index, map)) return false;
     }
-    leaveOutStaleIndexes();
-    return warnTypClashes() && (warnProductClashes(), true);
+    if (!updateIndexes() || !warnTypClashes()) return false;
+    warnProductClashes();
+    return true;
   }
 
  private:
@@ -138,7 +142,7 @@ class MapPlanner {
     messages_.warning("\n== Warning: map ID number taken by another map, map written under a new one.\n"
                       "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
                       from, from, to, to, file.path.c_str(), inputs_[first.input].path.c_str());
-    taken.name = renaming.name;
+    taken.name = *renaming.name;
     taken.number = to;
     plan_.inputs[taken.input].renamed[taken.map] = std::move(renaming);
     return true;
@@ -235,19 +239,47 @@ class MapPlanner {
   }
 
   // An input whose maps got new numbers keeps indexes that name the old
-  // ones: those are left out.
-  void leaveOutStaleIndexes() {
+  // ones: their lists of map IDs take the new numbers; an index whose list
+  // cannot be read is left out.
+  bool updateIndexes() {
     for (size_t i = 0; i < inputs_.size(); ++i) {
-      if (plan_.inputs[i].renamed.empty()) continue;
+      InputMaps& maps = plan_.inputs[i];
+      if (maps.renamed.empty()) continue;
       const ImgFile& file = inputs_[i];
+      MapIdTable table;
+      for (const auto& [index, renaming] : maps.renamed) {
+        const ImgMap& map = file.maps[index];
+        const MapIds ids = idsOfMap(file, map);
+        table.add({map.mapNumber, ids.familyId, ids.productId, renaming.number});
+      }
+      table.sort();
+      const ByteSource* input = source(i);
+      if (input == nullptr) return false;
       for (const auto& [index, map] : file.mapsInOrder()) {
-        if ((maskBit(map.mapClass) & indexClasses) == 0 || !plan_.inputs[i].takesPart[index]) continue;
-        plan_.inputs[i].takesPart[index] = false;
-        messages_.warning("\n== Warning: index %s left out, it names maps that were given new map ID numbers, "
-                          "file %s.\n\n",
-                          map.nameText().c_str(), file.path.c_str());
+        if ((maskBit(map.mapClass) & indexClasses) == 0 || !maps.takesPart[index]) continue;
+        std::vector<BytePatch> patches;
+        bool unknown = false;
+        for (const Subfile& subfile : file.subfilesOf(map)) {
+          if (!namesMapIds(subfile)) continue;
+          SectionChange change;
+          if (!mapIdSectionChange(file, *input, subfile, table, messages_, false, change)) return false;
+          unknown = unknown || change.unknown;
+          if (!change.changed) continue;
+          const FileError error = subfilePatches(file, subfile.firstSlot, change.offset, change.bytes.data(),
+                                                 static_cast<uint32_t>(change.bytes.size()), false, patches);
+          if (reportFailure(messages_, error)) return false;
+        }
+        if (unknown) {
+          maps.takesPart[index] = false;
+          messages_.warning("\n== Warning: index %s left out, it names maps that were given new map ID numbers, "
+                            "file %s.\n\n",
+                            map.nameText().c_str(), file.path.c_str());
+        } else if (!patches.empty()) {
+          maps.renamed[index].patches = std::move(patches);
+        }
       }
     }
+    return true;
   }
 
   const ByteSource* source(size_t input) {
