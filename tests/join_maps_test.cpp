@@ -294,6 +294,30 @@ TEST_F(JoinMaps, IndexOfARenumberedMapIsUpdatedOrLeftOut) {
   EXPECT_TRUE(mapSubfiles(out, "55009999").empty());
 }
 
+// A map whose number is taken and has no free number above it is left out
+// whole, never written in part beside the other.
+TEST_F(JoinMaps, MapWithoutAFreeNumberIsLeftOut) {
+  Bytes first(100, 0), second(100, 0);
+  std::memcpy(&first[2], "GARMIN TRE", 10);
+  std::memcpy(&second[2], "GARMIN TRE", 10);
+  second[99] = 1;
+  vuktest::writeFile(dir.file("p.img"), vuktest::ImageBuilder(512).add("99999999", "TRE", first).build().bytes);
+  vuktest::writeFile(dir.file("q.img"), vuktest::ImageBuilder(512)
+                                            .add("99999999", "TRE", second)
+                                            .add("99999999", "RGN", Bytes(50, 0))
+                                            .build()
+                                            .bytes);
+  const auto r = run({"-j", "-o", "out.img", "p.img", "q.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + repeated(99999999, "p.img", "q.img") +
+                          "\n== Warning: map ID number taken by another map and no higher one free, map left out.\n"
+                          "== Map ID 99999999 (5F5E0FF), file q.img, first in file p.img.\n\n" +
+                          writingAll + "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
+  EXPECT_EQ(r.exitCode, 0);
+  const auto written = mapSubfiles(Image::read(dir.file("out.img")), "99999999");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written.at("TRE"), first);
+}
+
 // Clashes a device cannot show are warned while planning; the join goes on.
 TEST_F(JoinMaps, DeviceClashesAreWarnedBeforeWriting) {
   const std::string warnings = "\nThere were warnings, result can be faulty.\n";

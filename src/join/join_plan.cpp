@@ -85,7 +85,9 @@ class MapPlanner {
     }
     Written taken{input, index, map.name, number};
     const Written* first = numbered ? holderOf(map.name, number) : nullptr;
-    if (first != nullptr && !renumber(taken, *first, map)) return false;
+    bool leftOut = false;
+    if (first != nullptr && !renumber(taken, *first, map, leftOut)) return false;
+    if (leftOut) return true;
     try {
       const size_t at = written_.size();
       written_.push_back(taken);
@@ -124,11 +126,20 @@ class MapPlanner {
     return 0;
   }
 
-  bool renumber(Written& taken, const Written& first, const ImgMap& map) {
+  // Gives the map a new number; leaves it out (with a warning) when no number
+  // above its own is free.
+  bool renumber(Written& taken, const Written& first, const ImgMap& map, bool& leftOut) {
     const ImgFile& file = inputs_[taken.input];
     const uint32_t from = taken.number != 0 ? taken.number : mapNumberFromName(map.name);
     const uint32_t to = freeNumberAbove(from, map.name);
-    if (to == 0) return true;  // written as it is; the copy leaves out what clashes
+    if (to == 0) {
+      messages_.warning("\n== Warning: map ID number taken by another map and no higher one free, map left out.\n"
+                        "== Map ID %u (%X), file %s, first in file %s.\n\n",
+                        from, from, file.path.c_str(), inputs_[first.input].path.c_str());
+      plan_.inputs[taken.input].takesPart[taken.map] = false;
+      leftOut = true;
+      return true;
+    }
     MapRenaming renaming;
     renaming.name = mapNameForId(map.name, to);
     renaming.number = to;
