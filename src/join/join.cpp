@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "io/format.h"
 #include "io/output_file.h"
+#include "join/join_plan.h"
 #include "nt/gmp_header.h"
 #include "nt/nt_map.h"
 #include "writer/category_passes.h"
@@ -34,6 +36,7 @@ PlanSettings planSettings(const JoinSettings& settings) {
     plan.mpsOwnRecordBytes = static_cast<uint32_t>(
         mapsetRecordSize(plan.mapsetNameLength) +
         (settings.ids.any() ? productPairRecordSize + productRecordSize(plan.mapsetNameLength) : 0));
+  plan.withoutMps = settings.withoutMps;
   plan.shortHeader = settings.shortHeader;
   plan.blockSizeKb = settings.blockSizeKb;
   plan.verbose = settings.verbose;
@@ -64,6 +67,16 @@ PassSettings passSettings(const JoinSettings& settings, Messages& messages) {
   passes.records.mapsetName = settings.mapsetName;
   passes.records.ids = settings.ids;
   return passes;
+}
+
+// A file system of FAT32 holds no file of 4 GiB or more.
+constexpr uint64_t fat32FileLimit = uint64_t{1} << 32;
+
+void warnBeyondFat32(const ImageLayout& layout, const std::string& outputName, Messages& messages) {
+  if (layout.fileBytes < fat32FileLimit) return;
+  messages.warning("\n== Warning: output of %s bytes, a card formatted FAT32 holds files below 4 GiB only, "
+                   "file %s.\n\n",
+                   formatDecimal(layout.fileBytes).c_str(), outputName.c_str());
 }
 
 }  // namespace
@@ -103,9 +116,14 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
   // Refused before anything is planned; the output checks it again.
   if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName))) return false;
   warnRepeatedMapNumbers(inputs, messages);
+  JoinMaps maps;
+  if (!planJoinMaps(inputs, maps, messages)) return false;
 
   ImageLayout layout;
-  if (!planImage(layout, inputs, planSettings(settings), messages)) return false;
+  PlanSettings plan = planSettings(settings);
+  plan.inputMaps = maps.inputs;
+  if (!planImage(layout, inputs, plan, messages)) return false;
+  warnBeyondFat32(layout, settings.outputName, messages);
 
   OutputFile output(context.outputs);
   if (reportFailure(messages, output.create(settings.outputName, true))) return false;
@@ -113,7 +131,8 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
   if (reportFailure(messages, ImageWriter::begin(layout, settings.header, output, context, writer))) return false;
 
   MpsRecords records(messages);
-  const PassSettings passes = passSettings(settings, messages);
+  PassSettings passes = passSettings(settings, messages);
+  passes.inputMaps = maps.inputs;
   CategoryPasses categories(*writer, records, passes, messages);
   // Without an MPS subfile everything goes input by input, in run order.
   bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses)
