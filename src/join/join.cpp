@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "join/parts.h"
 #include "nt/gmp_header.h"
 #include "nt/nt_map.h"
 #include "writer/category_passes.h"
@@ -23,7 +24,9 @@ struct NumberedMap {
   size_t fileIndex;
 };
 
-PlanSettings planSettings(const JoinSettings& settings) {
+}  // namespace
+
+PlanSettings joinPlanSettings(const JoinSettings& settings) {
   PlanSettings plan;
   plan.headerBase = settings.shortHeader ? shortHeaderBase : fullHeaderBase;
   plan.excludedKinds = (settings.leaveOutDem ? maskBit(kindDem) : 0) | (settings.leaveOutNod ? maskBit(kindNod) : 0);
@@ -40,6 +43,8 @@ PlanSettings planSettings(const JoinSettings& settings) {
   return plan;
 }
 
+namespace {
+
 // The NT conversion of a classic map, as the subfile copy takes it.
 // One converter serves every map of the run, keeping its buffers.
 MapConversion ntConversion(Messages& messages) {
@@ -54,7 +59,7 @@ MapConversion ntConversion(Messages& messages) {
 PassSettings passSettings(const JoinSettings& settings, Messages& messages) {
   PassSettings passes;
   passes.verbose = settings.verbose;
-  passes.excludedKinds = planSettings(settings).excludedKinds;
+  passes.excludedKinds = joinPlanSettings(settings).excludedKinds;
   if (settings.convertToNt) {
     passes.copy.convertClassicMaps = ntConversion(messages);
     passes.copy.convertedKinds = ntPartKinds;
@@ -100,12 +105,25 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
     messages.line("Input files missing.");
     return false;
   }
+  if (settings.partLimitMib != 0) return joinInParts(inputs, settings, context);
   // Refused before anything is planned; the output checks it again.
   if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName))) return false;
   warnRepeatedMapNumbers(inputs, messages);
+  return writeJoinImage(inputs, settings, context, nullptr);
+}
 
+std::vector<MapSelection> partSelections(const JoinPart& part) {
+  std::vector<MapSelection> selections;
+  for (const std::vector<bool>& maps : part.maps) selections.push_back(&maps);
+  return selections;
+}
+
+bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context,
+                    const JoinPart* part) {
+  Messages& messages = context.messages;
+  const std::vector<MapSelection> selections = part != nullptr ? partSelections(*part) : std::vector<MapSelection>();
   ImageLayout layout;
-  if (!planImage(layout, inputs, planSettings(settings), messages)) return false;
+  if (!planImage(layout, inputs, joinPlanSettings(settings), messages, InputSelections(selections))) return false;
 
   OutputFile output(context.outputs);
   if (reportFailure(messages, output.create(settings.outputName, true))) return false;
@@ -116,14 +134,15 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
   const PassSettings passes = passSettings(settings, messages);
   CategoryPasses categories(*writer, records, passes, messages);
   // Without an MPS subfile everything goes input by input, in run order.
-  bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses)
-                                : categories.writeCategories(inputs, layout.presentClasses);
+  bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses, selections)
+                                : categories.writeCategories(inputs, layout.presentClasses, selections);
 
   JoinMpsSettings mps;
   mps.mapsetName = settings.mapsetName;
   mps.ids = settings.ids;
   mps.withoutSubfile = settings.withoutMps;
   mps.name = settings.mpsName;
+  if (part != nullptr) mps.families = &part->families;
   ok = ok && writeJoinMps(*writer, records, inputs, mps, messages);
   if (!ok) return false;  // the output that is not committed goes with the object
   messages.line("Writing: header");

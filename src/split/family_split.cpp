@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "img/map_numbers.h"
 #include "io/bytes.h"
 #include "io/output_file.h"
 #include "writer/category_passes.h"
 #include "writer/image_layout.h"
+#include "writer/map_family.h"
 #include "writer/mps_writer.h"
 
 namespace vuk {
@@ -20,36 +20,9 @@ constexpr uint32_t familyIdOffset = 5;
 constexpr uint32_t familyNameOffset = 7;  // in an 'F' record
 constexpr uint32_t shortestFamilyPayload = 4;
 
-bool familyOfRecordIs(std::span<const uint8_t> record, uint32_t familyId) {
-  return record.size() >= mpsRecordHeaderLength + shortestFamilyPayload &&
-         readU16(record.data() + familyIdOffset) == familyId;
-}
-
 bool mapOfFamily(const ImgFile& file, const ImgMap& map, uint32_t familyId) {
-  switch (map.mapClass) {
-    case classTrf:
-    case classMd2:
-    case classSrt:
-    case classIndex:
-      return mapNumberFromName(map.name) == familyId;
-    case classTyp:
-    case classMmr: {
-      const AuxInfo* aux = file.aux(map);
-      return aux != nullptr && aux->familyId == familyId;
-    }
-    case classMpc:
-    case classNt: {
-      if (const MpsRecordRef* linked = file.mapRecord(map)) {
-        const std::span<const uint8_t> record = file.recordBytes(*linked);
-        if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload) return familyOfRecordIs(record, familyId);
-      }
-      const TreInfo* tre = file.tre(map);
-      const auto ids = tre != nullptr ? tre->product.firstIds() : std::nullopt;
-      return ids && ids->familyId == familyId;
-    }
-    default:
-      return false;
-  }
+  const std::optional<uint32_t> family = mapFamily(file, map);
+  return family && *family == familyId;
 }
 
 PlanSettings familyPlanSettings(const SplitSettings& settings) {

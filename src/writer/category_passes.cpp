@@ -47,32 +47,45 @@ const ByteSource* CategoryPasses::openInput(const ImgFile& file, std::unique_ptr
 }
 
 bool CategoryPasses::writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, MapSelection selection) {
+  return writeCategories(inputs, presentClasses, InputSelections(selectionForEach(inputs, selection)));
+}
+
+bool CategoryPasses::writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses,
+                                     InputSelections selections) {
   for (const Category& category : categories) {
     messages_.message("Writing: %s\n", category.name);
     writtenClasses_ |= maskBit(category.mapClass);
-    if (!writeClassesOfAll(inputs, maskBit(category.mapClass), selection)) return false;
+    if (!writeClassesOfAll(inputs, maskBit(category.mapClass), selections)) return false;
   }
-  return writeRemainingClasses(inputs, presentClasses, selection);
+  return writeRemainingClasses(inputs, presentClasses, selections);
 }
 
 bool CategoryPasses::writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
                                            MapSelection selection) {
+  return writeRemainingClasses(inputs, presentClasses, InputSelections(selectionForEach(inputs, selection)));
+}
+
+bool CategoryPasses::writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
+                                           InputSelections selections) {
   const uint32_t rest = presentClasses & ~writtenClasses_;
   if (rest == 0) return true;
   messages_.message("Writing: %s\n", "other");
   writtenClasses_ |= rest;
-  return writeClassesOfAll(inputs, rest, selection);
+  return writeClassesOfAll(inputs, rest, selections);
 }
 
 bool CategoryPasses::writeInputClasses(const ImgFile& file, uint32_t classMask, MapSelection selection,
                                        uint32_t position) {
-  if (file.isStandalone()) return writeStandalone(file, classMask, position);
+  if (file.isStandalone()) return !mapTakesPart(selection, 0) || writeStandalone(file, classMask, position);
   return writeContainerMaps(file, classMask, selection);
 }
 
-bool CategoryPasses::writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, MapSelection selection) {
+bool CategoryPasses::writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask,
+                                       InputSelections selections) {
   for (size_t i = 0; i < inputs.size(); ++i)
-    if (!writeInputClasses(inputs[i], classMask, selection, static_cast<uint32_t>(i + 1))) return false;
+    if (!writeInputClasses(inputs[i], classMask, i < selections.size() ? selections[i] : nullptr,
+                           static_cast<uint32_t>(i + 1)))
+      return false;
   return true;
 }
 

@@ -39,11 +39,14 @@ class CategoryPasses {
 
   // The seven categories, then "other".
   bool writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
+  // The same with a selection of its own for each input.
+  bool writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, InputSelections selections);
 
   // Every class present and not written yet in one pass, "other"; nothing
   // (not even its line) when no such class is left.
   bool writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
                              MapSelection selection = nullptr);
+  bool writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses, InputSelections selections);
 
   // What one input holds of the classes in classMask: its maps in directory
   // order, or the stand-alone file itself, each followed by its map record.
@@ -53,7 +56,7 @@ class CategoryPasses {
                          uint32_t position = 1);
 
  private:
-  bool writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, MapSelection selection);
+  bool writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, InputSelections selections);
   bool writeStandalone(const ImgFile& file, uint32_t classMask, uint32_t position);
   bool writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection);
   // The bytes of an input for a pass; none when it cannot be opened. Each

@@ -22,6 +22,13 @@ inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
   return selection == nullptr || (mapIndex < selection->size() && (*selection)[mapIndex]);
 }
 
+// One selection per input, in run order: a file cut into parts takes some
+// maps of each. A stand-alone input takes part when its one flag is set.
+using InputSelections = std::span<const MapSelection>;
+
+// One selection for every container input, none for the stand-alone ones.
+std::vector<MapSelection> selectionForEach(std::span<const ImgFile> inputs, MapSelection selection);
+
 // A conversion that turns the subfiles of these kinds of a classic map into
 // one subfile of their sizes plus overhead bytes (-z: the parts of a GMP and
 // its header). No kinds: classic maps are written as they are.
@@ -86,6 +93,8 @@ bool chooseLayout(ImageLayout& layout);
 // and a block size forced by -b at which one would fails the plan.
 bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
                Messages& messages, MapSelection selection = nullptr);
+bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
+               Messages& messages, InputSelections selections);
 
 // Result of the per-map planner.
 struct MapLayout {

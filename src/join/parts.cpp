@@ -1,0 +1,356 @@
+#include "join/parts.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "img/map_bounds.h"
+#include "io/format.h"
+#include "io/output_file.h"
+#include "writer/image_layout.h"
+#include "writer/map_family.h"
+
+namespace vuk {
+
+namespace {
+
+constexpr uint64_t mebibyte = 1u << 20;
+constexpr uint32_t curveSide = 65536;
+
+// What becomes of a map or a stand-alone file in a cut join.
+enum class Role : uint8_t {
+  placed,  // in one part, by its place on the curve
+  family,  // in every part that holds a map of its family
+  index,   // covers all maps: left out of the parts
+  none,    // the MPS: each part makes its own
+};
+
+Role roleOf(uint32_t mapClass) {
+  switch (mapClass) {
+    case classTyp:
+    case classSrt:
+    case classTrf:
+    case classMmr:
+      return Role::family;
+    case classIndex:
+    case classMd2:
+      return Role::index;
+    case classMps:
+    case classNone:
+      return Role::none;
+    default:
+      return Role::placed;
+  }
+}
+
+// A map of a container, or a stand-alone file (map 0).
+struct Piece {
+  uint32_t input = 0;
+  uint32_t map = 0;
+  std::optional<uint32_t> family;
+  std::optional<MapBounds> bounds;
+  bool isMap = false;  // a classic or NT map, or a stand-alone TRE or GMP
+  uint64_t curve = 0;  // place on the curve of its centre
+};
+
+struct Pieces {
+  std::vector<Piece> placed;  // in curve order, those without bounds last
+  std::vector<Piece> shared;  // the data of families
+  bool anyIndex = false;
+  std::vector<uint32_t> families;  // of every placed piece, sorted
+};
+
+void addUnique(std::vector<uint32_t>& values, uint32_t value) {
+  if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+}
+
+bool holds(const std::vector<uint32_t>& values, uint32_t value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Sorts the placed pieces along a Hilbert curve over the bounds of them all.
+void orderOnCurve(std::vector<Piece>& placed) {
+  int64_t north = INT32_MIN, east = INT32_MIN, south = INT32_MAX, west = INT32_MAX;
+  for (const Piece& piece : placed) {
+    if (!piece.bounds) continue;
+    north = std::max<int64_t>(north, piece.bounds->north);
+    east = std::max<int64_t>(east, piece.bounds->east);
+    south = std::min<int64_t>(south, piece.bounds->south);
+    west = std::min<int64_t>(west, piece.bounds->west);
+  }
+  auto scaled = [](int64_t value, int64_t low, int64_t high) {
+    if (high <= low) return uint32_t{0};
+    const int64_t at = std::clamp<int64_t>(value - low, 0, high - low);
+    return static_cast<uint32_t>(at * (curveSide - 1) / (high - low));
+  };
+  for (Piece& piece : placed) {
+    if (!piece.bounds) continue;
+    const int64_t x = (static_cast<int64_t>(piece.bounds->west) + piece.bounds->east) / 2;
+    const int64_t y = (static_cast<int64_t>(piece.bounds->south) + piece.bounds->north) / 2;
+    piece.curve = hilbertIndex(scaled(x, west, east), scaled(y, south, north));
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Piece& a, const Piece& b) {
+    if (a.bounds.has_value() != b.bounds.has_value()) return a.bounds.has_value();
+    return a.curve < b.curve;
+  });
+}
+
+Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settings) {
+  Pieces pieces;
+  auto add = [&](Role role, Piece piece) {
+    switch (role) {
+      case Role::placed:
+        if (piece.family) addUnique(pieces.families, *piece.family);
+        pieces.placed.push_back(piece);
+        break;
+      case Role::family: pieces.shared.push_back(piece); break;
+      case Role::index: pieces.anyIndex = true; break;
+      case Role::none: break;
+    }
+  };
+  for (uint32_t i = 0; i < inputs.size(); ++i) {
+    const ImgFile& file = inputs[i];
+    if (file.isStandalone()) {
+      Piece piece;
+      piece.input = i;
+      if (file.soloFamilyId != 0) piece.family = file.soloFamilyId;
+      const TreInfo* tre = file.solo != nullptr ? file.solo->tre() : nullptr;
+      if (tre != nullptr && file.soloClass == classOther) {
+        piece.bounds = mapBounds(*tre);
+        piece.isMap = true;
+      }
+      add(roleOf(file.soloClass), piece);
+      continue;
+    }
+    for (const auto& [index, map] : file.mapsInOrder()) {
+      Piece piece;
+      piece.input = i;
+      piece.map = index;
+      piece.family = mapFamily(file, map);
+      if (map.isClassicOrNt()) {
+        // Generated records of maps that name no family carry that of -f.
+        if (!piece.family && settings.ids.any()) piece.family = settings.ids.familyId;
+        if (const TreInfo* tre = file.tre(map)) piece.bounds = mapBounds(*tre);
+        piece.isMap = true;
+      }
+      add(roleOf(map.mapClass), piece);
+    }
+  }
+  orderOnCurve(pieces.placed);
+  std::sort(pieces.families.begin(), pieces.families.end());
+  return pieces;
+}
+
+// The part that holds the placed pieces [begin, end) with the data of their
+// families; the data of a family no map has goes into every part.
+JoinPart makePart(std::span<const ImgFile> inputs, const JoinSettings& settings, const Pieces& pieces, size_t begin,
+                  size_t end) {
+  JoinPart part;
+  for (const ImgFile& file : inputs) part.maps.emplace_back(file.isStandalone() ? 1 : file.maps.size(), false);
+  for (size_t i = begin; i < end; ++i) {
+    const Piece& piece = pieces.placed[i];
+    part.maps[piece.input][piece.map] = true;
+    if (piece.family) addUnique(part.families, *piece.family);
+  }
+  if (settings.ids.any()) addUnique(part.families, settings.ids.familyId);
+  std::vector<uint32_t> dataFamilies;
+  for (const Piece& piece : pieces.shared) {
+    if (piece.family && holds(pieces.families, *piece.family) && !holds(part.families, *piece.family)) continue;
+    part.maps[piece.input][piece.map] = true;
+    if (piece.family) addUnique(dataFamilies, *piece.family);
+  }
+  for (uint32_t family : dataFamilies) addUnique(part.families, family);
+  // The MPS of an input that gives maps counts in the plan: its records
+  // are taken over.
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const ImgFile& file = inputs[i];
+    if (file.isStandalone() || std::none_of(part.maps[i].begin(), part.maps[i].end(), [](bool b) { return b; }))
+      continue;
+    for (const auto& [index, map] : file.mapsInOrder())
+      if (map.mapClass == classMps) part.maps[i][index] = true;
+  }
+  std::sort(part.families.begin(), part.families.end());
+  return part;
+}
+
+// The planned size of an image of the inputs (part none: all of them);
+// false when the planner refuses it.
+bool plannedSize(std::span<const ImgFile> inputs, const JoinSettings& settings, const JoinPart* part,
+                 uint64_t& bytes) {
+  Messages quiet;
+  PlanSettings plan = joinPlanSettings(settings);
+  plan.verbose = false;
+  ImageLayout layout;
+  const std::vector<MapSelection> selections = part != nullptr ? partSelections(*part) : std::vector<MapSelection>();
+  const bool ok = planImage(layout, inputs, plan, quiet, InputSelections(selections));
+  bytes = layout.fileBytes;
+  return ok;
+}
+
+struct PlannedPart {
+  size_t begin = 0;
+  size_t end = 0;
+  JoinPart part;
+  uint64_t bytes = 0;
+};
+
+// The part that starts at begin, as large as fits; false when not even its
+// first piece fits, with the size it alone takes in bytes.
+bool cutPart(std::span<const ImgFile> inputs, const JoinSettings& settings, const Pieces& pieces, size_t begin,
+             uint64_t limit, PlannedPart& planned) {
+  const size_t count = pieces.placed.size();
+  auto fits = [&](size_t end, PlannedPart& into) {
+    into.begin = begin;
+    into.end = end;
+    into.part = makePart(inputs, settings, pieces, begin, end);
+    return plannedSize(inputs, settings, &into.part, into.bytes) && into.bytes <= limit;
+  };
+  if (!fits(begin + 1, planned)) return false;
+  // Doubling steps find a size that does not fit, halving ones the largest
+  // that does.
+  size_t good = begin + 1;
+  size_t bad = count + 1;
+  PlannedPart trial;
+  for (size_t step = 2; good < count; step *= 2) {
+    const size_t end = std::min(count, begin + step);
+    if (!fits(end, trial)) {
+      bad = end;
+      break;
+    }
+    good = end;
+    planned = std::move(trial);
+  }
+  while (bad - good > 1 && good < count) {
+    const size_t middle = good + (bad - good) / 2;
+    if (fits(middle, trial)) {
+      good = middle;
+      planned = std::move(trial);
+    } else {
+      bad = middle;
+    }
+  }
+  return true;
+}
+
+void printPart(Messages& messages, const std::string& name, const Pieces& pieces, const PlannedPart& planned) {
+  uint32_t maps = 0;
+  std::optional<MapBounds> area;
+  for (size_t i = planned.begin; i < planned.end; ++i) {
+    const Piece& piece = pieces.placed[i];
+    if (piece.isMap) ++maps;
+    if (!piece.bounds) continue;
+    if (!area) {
+      area = piece.bounds;
+      continue;
+    }
+    area->north = std::max(area->north, piece.bounds->north);
+    area->east = std::max(area->east, piece.bounds->east);
+    area->south = std::min(area->south, piece.bounds->south);
+    area->west = std::min(area->west, piece.bounds->west);
+  }
+  messages.message("Part %s: %u maps, %s bytes", name.c_str(), maps, formatDecimal(planned.bytes).c_str());
+  if (area)
+    messages.message(", bounds S %.5f W %.5f N %.5f E %.5f", unitsToDegrees(area->south), unitsToDegrees(area->west),
+                     unitsToDegrees(area->north), unitsToDegrees(area->east));
+  messages.message("\n");
+}
+
+void reportTooLarge(Messages& messages, std::span<const ImgFile> inputs, const Piece& piece, uint64_t bytes,
+                    uint32_t limitMib) {
+  const ImgFile& file = inputs[piece.input];
+  if (file.isStandalone())
+    messages.message("File %s takes %s bytes, more than a part of %u MiB.\n", file.path.c_str(),
+                     formatDecimal(bytes).c_str(), limitMib);
+  else
+    messages.message("Map %s of file %s takes %s bytes, more than a part of %u MiB.\n",
+                     file.maps[piece.map].nameText().c_str(), file.path.c_str(), formatDecimal(bytes).c_str(),
+                     limitMib);
+}
+
+}  // namespace
+
+std::string partName(const std::string& outputName, uint32_t number) {
+  if (number <= 1) return outputName;
+  const size_t base = outputName.find_last_of("/\\");
+  const size_t dot = outputName.rfind('.');
+  const size_t cut = dot != std::string::npos && (base == std::string::npos || dot > base + 1) ? dot : outputName.size();
+  return outputName.substr(0, cut) + "_" + std::to_string(number) + outputName.substr(cut);
+}
+
+uint64_t hilbertIndex(uint32_t x, uint32_t y) {
+  uint64_t index = 0;
+  for (uint32_t s = curveSide / 2; s > 0; s /= 2) {
+    const uint32_t rx = (x & s) != 0 ? 1 : 0;
+    const uint32_t ry = (y & s) != 0 ? 1 : 0;
+    index += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = curveSide - 1 - x;
+        y = curveSide - 1 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return index;
+}
+
+bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
+  Messages& messages = context.messages;
+  const uint64_t limit = static_cast<uint64_t>(settings.partLimitMib) * mebibyte;
+  const Pieces pieces = collectPieces(inputs, settings);
+
+  // Everything in one part: the join as it is, index included.
+  uint64_t wholeBytes = 0;
+  if (plannedSize(inputs, settings, nullptr, wholeBytes) && wholeBytes <= limit) {
+    if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName)))
+      return false;
+    warnRepeatedMapNumbers(inputs, messages);
+    if (settings.verbose) {
+      PlannedPart whole{0, pieces.placed.size(), {}, wholeBytes};
+      printPart(messages, settings.outputName, pieces, whole);
+    }
+    return writeJoinImage(inputs, settings, context, nullptr);
+  }
+
+  // Every part is planned before the first is written.
+  std::vector<PlannedPart> parts;
+  for (size_t begin = 0; begin < pieces.placed.size();) {
+    PlannedPart planned;
+    if (!cutPart(inputs, settings, pieces, begin, limit, planned)) {
+      reportTooLarge(messages, inputs, pieces.placed[begin], planned.bytes, settings.partLimitMib);
+      return false;
+    }
+    begin = planned.end;
+    parts.push_back(std::move(planned));
+  }
+  if (parts.empty()) {
+    // Only data of families and indexes: one part of the families' data.
+    PlannedPart planned;
+    planned.part = makePart(inputs, settings, pieces, 0, 0);
+    if (!plannedSize(inputs, settings, &planned.part, planned.bytes) || planned.bytes > limit) {
+      messages.message("The data of the inputs takes %s bytes, more than a part of %u MiB.\n",
+                       formatDecimal(planned.bytes).c_str(), settings.partLimitMib);
+      return false;
+    }
+    parts.push_back(std::move(planned));
+  }
+  for (uint32_t number = 1; number <= parts.size(); ++number)
+    if (context.outputs != nullptr &&
+        reportFailure(messages, context.outputs->check(partName(settings.outputName, number))))
+      return false;
+
+  warnRepeatedMapNumbers(inputs, messages);
+  if (pieces.anyIndex)
+    messages.warning("== Warning: the index of all maps cannot be cut into parts and is left out: "
+                     "address search will be missing.\n");
+  for (uint32_t number = 1; number <= parts.size(); ++number) {
+    JoinSettings partSettings = settings;
+    partSettings.outputName = partName(settings.outputName, number);
+    if (settings.verbose) printPart(messages, partSettings.outputName, pieces, parts[number - 1]);
+    if (!writeJoinImage(inputs, partSettings, context, &parts[number - 1].part)) return false;
+  }
+  return true;
+}
+
+}  // namespace vuk
