@@ -16,11 +16,10 @@ namespace vuk {
 namespace {
 
 constexpr uint64_t mebibyte = 1u << 20;
-constexpr uint32_t curveSide = 65536;
 
 // What becomes of a map or a stand-alone file in a cut join.
 enum class Role : uint8_t {
-  placed,  // in one part, by its place on the curve
+  placed,  // in one part, by its place
   family,  // in every part that holds a map of its family
   index,   // covers all maps: left out of the parts
   none,    // the MPS: each part makes its own
@@ -51,11 +50,11 @@ struct Piece {
   std::optional<uint32_t> family;
   std::optional<MapBounds> bounds;
   bool isMap = false;  // a classic or NT map, or a stand-alone TRE or GMP
-  uint64_t curve = 0;  // place on the curve of its centre
+  uint64_t weight = 0;  // bytes of its subfiles
 };
 
 struct Pieces {
-  std::vector<Piece> placed;  // in curve order, those without bounds last
+  std::vector<Piece> placed;  // those with bounds first, the others in run order
   std::vector<Piece> shared;  // the data of families
   bool anyIndex = false;
   std::vector<uint32_t> families;  // of every placed piece, sorted
@@ -69,31 +68,9 @@ bool holds(const std::vector<uint32_t>& values, uint32_t value) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// Sorts the placed pieces along a Hilbert curve over the bounds of them all.
-void orderOnCurve(std::vector<Piece>& placed) {
-  int64_t north = INT32_MIN, east = INT32_MIN, south = INT32_MAX, west = INT32_MAX;
-  for (const Piece& piece : placed) {
-    if (!piece.bounds) continue;
-    north = std::max<int64_t>(north, piece.bounds->north);
-    east = std::max<int64_t>(east, piece.bounds->east);
-    south = std::min<int64_t>(south, piece.bounds->south);
-    west = std::min<int64_t>(west, piece.bounds->west);
-  }
-  auto scaled = [](int64_t value, int64_t low, int64_t high) {
-    if (high <= low) return uint32_t{0};
-    const int64_t at = std::clamp<int64_t>(value - low, 0, high - low);
-    return static_cast<uint32_t>(at * (curveSide - 1) / (high - low));
-  };
-  for (Piece& piece : placed) {
-    if (!piece.bounds) continue;
-    const int64_t x = (static_cast<int64_t>(piece.bounds->west) + piece.bounds->east) / 2;
-    const int64_t y = (static_cast<int64_t>(piece.bounds->south) + piece.bounds->north) / 2;
-    piece.curve = hilbertIndex(scaled(x, west, east), scaled(y, south, north));
-  }
-  std::stable_sort(placed.begin(), placed.end(), [](const Piece& a, const Piece& b) {
-    if (a.bounds.has_value() != b.bounds.has_value()) return a.bounds.has_value();
-    return a.curve < b.curve;
-  });
+// The pieces with bounds first, the others behind them in run order.
+void boundedFirst(std::vector<Piece>& placed) {
+  std::stable_partition(placed.begin(), placed.end(), [](const Piece& piece) { return piece.bounds.has_value(); });
 }
 
 Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settings) {
@@ -114,6 +91,7 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settin
     if (file.isStandalone()) {
       Piece piece;
       piece.input = i;
+      piece.weight = file.fileSize;
       if (file.soloFamilyId != 0) piece.family = file.soloFamilyId;
       const TreInfo* tre = file.solo != nullptr ? file.solo->tre() : nullptr;
       if (tre != nullptr && file.soloClass == classOther) {
@@ -128,6 +106,7 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settin
       piece.input = i;
       piece.map = index;
       piece.family = mapFamily(file, map);
+      piece.weight = map.totalSize;
       if (map.isClassicOrNt()) {
         // Generated records of maps that name no family carry that of -f.
         if (!piece.family && settings.ids.any()) piece.family = settings.ids.familyId;
@@ -137,7 +116,7 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settin
       add(roleOf(map.mapClass), piece);
     }
   }
-  orderOnCurve(pieces.placed);
+  boundedFirst(pieces.placed);
   std::sort(pieces.families.begin(), pieces.families.end());
   return pieces;
 }
@@ -233,6 +212,91 @@ bool cutPart(std::span<const ImgFile> inputs, const JoinSettings& settings, cons
   return true;
 }
 
+// Twice the centre of a piece with bounds on an axis: 0 east-west, 1
+// north-south.
+int64_t centre(const Piece& piece, int axis) {
+  return axis == 0 ? int64_t{piece.bounds->west} + piece.bounds->east
+                   : int64_t{piece.bounds->south} + piece.bounds->north;
+}
+
+// Cuts the pieces with bounds into areas: a set that does not fit in one
+// part is cut in two across its longer side, between two columns (or rows)
+// of centres, where the sizes are in the share of the parts each side
+// needs; each side is cut again until it fits.
+struct AreaCut {
+  std::span<const ImgFile> inputs;
+  const JoinSettings& settings;
+  Pieces& pieces;
+  uint64_t limit;
+  std::vector<PlannedPart>& parts;
+  size_t tooLarge = 0;          // the piece that does not fit alone
+  uint64_t tooLargeBytes = 0;
+
+  bool cut(size_t begin, size_t end) {
+    PlannedPart planned;
+    planned.begin = begin;
+    planned.end = end;
+    planned.part = makePart(inputs, settings, pieces, begin, end);
+    const bool fits = plannedSize(inputs, settings, &planned.part, planned.bytes);
+    if (fits && planned.bytes <= limit) {
+      parts.push_back(std::move(planned));
+      return true;
+    }
+    if (end - begin == 1) {
+      tooLarge = begin;
+      tooLargeBytes = planned.bytes;
+      return false;
+    }
+    const uint64_t needed = std::max<uint64_t>(2, (planned.bytes + limit - 1) / limit);
+    const size_t middle = split(begin, end, static_cast<double>(needed / 2) / static_cast<double>(needed));
+    return cut(begin, middle) && cut(middle, end);
+  }
+
+  // Orders [begin, end) across its longer side and returns where the first
+  // side ends: at a change of the centre, with the weight before it nearest
+  // share of the whole.
+  size_t split(size_t begin, size_t end, double share) {
+    const auto first = pieces.placed.begin() + static_cast<ptrdiff_t>(begin);
+    const auto last = pieces.placed.begin() + static_cast<ptrdiff_t>(end);
+    int64_t low[2] = {INT64_MAX, INT64_MAX}, high[2] = {INT64_MIN, INT64_MIN};
+    uint64_t total = 0;
+    for (auto it = first; it != last; ++it) {
+      total += it->weight;
+      for (int axis = 0; axis < 2; ++axis) {
+        low[axis] = std::min(low[axis], centre(*it, axis));
+        high[axis] = std::max(high[axis], centre(*it, axis));
+      }
+    }
+    const int longer = high[0] - low[0] >= high[1] - low[1] ? 0 : 1;
+    size_t best = 0;
+    for (int axis : {longer, 1 - longer}) {
+      std::stable_sort(first, last, [axis](const Piece& a, const Piece& b) {
+        return centre(a, axis) != centre(b, axis) ? centre(a, axis) < centre(b, axis)
+                                                  : centre(a, 1 - axis) < centre(b, 1 - axis);
+      });
+      const double target = share * static_cast<double>(total);
+      double bestDistance = 0;
+      uint64_t before = 0;
+      for (size_t i = begin + 1; i < end; ++i) {
+        before += pieces.placed[i - 1].weight;
+        if (centre(pieces.placed[i - 1], axis) == centre(pieces.placed[i], axis)) continue;
+        const double distance = std::abs(static_cast<double>(before) - target);
+        if (best == 0 || distance < bestDistance) {
+          best = i;
+          bestDistance = distance;
+        }
+      }
+      if (best != 0) return best;
+    }
+    // Every centre the same: by weight alone.
+    uint64_t before = 0;
+    size_t i = begin + 1;
+    for (; i + 1 < end && static_cast<double>(before + pieces.placed[i - 1].weight) < share * static_cast<double>(total); ++i)
+      before += pieces.placed[i - 1].weight;
+    return i;
+  }
+};
+
 void printPart(Messages& messages, const std::string& name, const Pieces& pieces, const PlannedPart& planned) {
   uint32_t maps = 0;
   std::optional<MapBounds> area;
@@ -278,27 +342,10 @@ std::string partName(const std::string& outputName, uint32_t number) {
   return outputName.substr(0, cut) + "_" + std::to_string(number) + outputName.substr(cut);
 }
 
-uint64_t hilbertIndex(uint32_t x, uint32_t y) {
-  uint64_t index = 0;
-  for (uint32_t s = curveSide / 2; s > 0; s /= 2) {
-    const uint32_t rx = (x & s) != 0 ? 1 : 0;
-    const uint32_t ry = (y & s) != 0 ? 1 : 0;
-    index += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = curveSide - 1 - x;
-        y = curveSide - 1 - y;
-      }
-      std::swap(x, y);
-    }
-  }
-  return index;
-}
-
 bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
   const uint64_t limit = static_cast<uint64_t>(settings.partLimitMib) * mebibyte;
-  const Pieces pieces = collectPieces(inputs, settings);
+  Pieces pieces = collectPieces(inputs, settings);
 
   // Everything in one part: the join as it is, index included.
   uint64_t wholeBytes = 0;
@@ -313,9 +360,17 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, 
     return writeJoinImage(inputs, settings, context, nullptr);
   }
 
-  // Every part is planned before the first is written.
+  // Every part is planned before the first is written: the areas of the
+  // maps with bounds, then the pieces without, in run order.
   std::vector<PlannedPart> parts;
-  for (size_t begin = 0; begin < pieces.placed.size();) {
+  const size_t bounded = static_cast<size_t>(std::count_if(
+      pieces.placed.begin(), pieces.placed.end(), [](const Piece& piece) { return piece.bounds.has_value(); }));
+  AreaCut areas{inputs, settings, pieces, limit, parts};
+  if (bounded > 0 && !areas.cut(0, bounded)) {
+    reportTooLarge(messages, inputs, pieces.placed[areas.tooLarge], areas.tooLargeBytes, settings.partLimitMib);
+    return false;
+  }
+  for (size_t begin = bounded; begin < pieces.placed.size();) {
     PlannedPart planned;
     if (!cutPart(inputs, settings, pieces, begin, limit, planned)) {
       reportTooLarge(messages, inputs, pieces.placed[begin], planned.bytes, settings.partLimitMib);

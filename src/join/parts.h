@@ -1,6 +1,8 @@
 // A join cut into parts under a size limit (-j -p): the maps of all inputs
-// in the order of a Hilbert curve through the centres of their bounds, cut
-// into consecutive parts, each as large as fits. Every part is an image of
+// are cut into areas by the centres of their bounds, each area cut in two
+// across its longer side until it fits, so that every part covers one
+// compact area (pieces without bounds follow in run order, each part as
+// large as fits). Every part is an image of
 // its own, written as the join writes one: its maps, an MPS of their
 // records and families, and the TYP, SRT, TRF and MMR data of those
 // families. An index of all maps (MDR, MD2) cannot be cut and is left out
@@ -20,9 +22,6 @@ namespace vuk {
 // The name of part number (from 1) of the output: the name itself for the
 // first, the name with "_number" before its extension for the others.
 std::string partName(const std::string& outputName, uint32_t number);
-
-// The Hilbert curve index of a point of a 65536 x 65536 grid.
-uint64_t hilbertIndex(uint32_t x, uint32_t y);
 
 // Plans every part before the first is written; a map that does not fit
 // alone fails the join with its name and size, and no part is written.
