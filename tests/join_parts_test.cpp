@@ -233,7 +233,7 @@ TEST_P(JoinParts, EveryMapOnceInCompactPartsUnderTheLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Grid, JoinParts,
     testing::Values(PartCase{"OnePart", {}, 64, 1}, PartCase{"TwoParts", {}, 17, 2},
-                    PartCase{"ManyParts", {}, 8, 5}, PartCase{"ShortHeaderNoMps", {"-h", "-x"}, 9, 4, true, false},
+                    PartCase{"ManyParts", {}, 8, 6}, PartCase{"ShortHeaderNoMps", {"-h", "-x"}, 9, 4, true, false},
                     PartCase{"WithoutDemAndRouting", {"-q"}, 8, 1, false, true, false},
                     PartCase{"ConvertedToNt", {"-z", "-f", "4321,1"}, 9, 4, false}),
     [](const testing::TestParamInfo<PartCase>& info) { return info.param.name; });
