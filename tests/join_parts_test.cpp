@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "image_view.h"
+#include "join/parts.h"
 #include "test_support.h"
 
 namespace {
@@ -104,7 +106,7 @@ Corpus* makeCorpus() {
 }
 
 const Corpus& corpus() {
-  static const Corpus* made = makeCorpus();
+  static const std::unique_ptr<Corpus> made(makeCorpus());
   return *made;
 }
 
@@ -237,5 +239,150 @@ INSTANTIATE_TEST_SUITE_P(
                     PartCase{"WithoutDemAndRouting", {"-q"}, 8, 1, false, true, false},
                     PartCase{"ConvertedToNt", {"-z", "-f", "4321,1"}, 9, 4, false}),
     [](const testing::TestParamInfo<PartCase>& info) { return info.param.name; });
+
+// The lines libgarmin prints for the objects of these files, sorted.
+std::vector<std::string> garminObjects(const std::vector<std::string>& files) {
+#ifdef VUK_GARMIN_OBJECTS
+  std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VUK_GARMIN_OBJECTS + "'";
+  for (const std::string& file : files) command += " '" + file + "'";
+  std::istringstream text(runShell(command));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+#else
+  (void)files;
+  return {};
+#endif
+}
+
+TEST(JoinPartsReaders, MkgmapAndLibgarminTakeEveryPart) {
+  const Corpus& tiles = corpus();
+  vuktest::TempDir dir;
+  ASSERT_EQ(vuktest::runVuk({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list}).exitCode, 0);
+  const std::vector<std::string> parts = partsIn(dir);
+  ASSERT_EQ(parts.size(), 2u);
+#ifdef VUK_GARMIN_OBJECTS
+  const std::vector<std::string> objects = garminObjects(parts);
+  EXPECT_GT(objects.size(), 240u * 40);
+  EXPECT_EQ(objects, garminObjects(tiles.tiles));
+#endif
+  if (std::system("command -v mkgmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkgmap is not installed";
+  // mkgmap takes both parts and carries every map over unchanged.
+  ASSERT_EQ(vuktest::shellExitCode("cd '" + dir.path() + "' && mkgmap --no-tdbfile --output-dir=gm --gmapsupp '" +
+                                   parts[0] + "' '" + parts[1] + "' > mkgmap.log 2>&1"),
+            0)
+      << runShell("cat '" + dir.file("mkgmap.log") + "'");
+  std::vector<vuktest::Subfile> written;
+  for (const std::string& part : parts) written = written + classic(Image::read(part));
+  EXPECT_EQ(classic(Image::read(dir.file("gm/gmapsupp.img"))), written);
+}
+
+#ifndef VUK_GARMIN_OBJECTS
+TEST(JoinPartsReaders, LibgarminJudge) { GTEST_SKIP() << "libgarmin is not installed (libgarmin-dev)"; }
+#endif
+
+// A piece larger than the limit fails the join before any part is written.
+TEST(JoinParts, PieceLargerThanAPartFailsBeforeAnyPart) {
+  vuktest::TempDir dir;
+  const Corpus& tiles = corpus();
+  Bytes blob(9 * kMib);
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  vuktest::writeFile(dir.file("blob.dat"), blob);
+  ASSERT_EQ(vuktest::runVuk({"-j", "-a", "-o", dir.file("big.img"), dir.file("blob.dat")}).exitCode, 0);
+  struct Case {
+    std::string input;
+    std::string message;
+  };
+  // The sizes are those of an image of the piece alone.
+  const Case cases[] = {
+      {dir.file("blob.dat"), "File " + dir.file("blob.dat") + " takes 9453568 bytes, more than a part of 8 MiB.\n"},
+      {dir.file("big.img"), "Map blob of file " + dir.file("big.img") + " takes 9453568 bytes, more than a part of 8 MiB.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const vuktest::RunResult run =
+        vuktest::runVuk({"-j", "-a", "-p", "8", "-o", dir.file("out.img"), tiles.tiles[0], c.input, tiles.tiles[1]});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.output, vuktest::banner() + c.message);
+    EXPECT_TRUE(partsIn(dir).empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  }
+}
+
+// Parts fit where a file may not grow beyond the limit, as on a memory card
+// formatted FAT32 (4 GiB): here a limit of the process, and a FAT32 file
+// system made with mtools where it is installed.
+TEST(JoinParts, PartsFitWhereOneFileWouldNot) {
+  VUK_SKIP_ON_WINDOWS("no file size limit of a process");
+  const Corpus& tiles = corpus();
+  vuktest::TempDir dir;
+  const uint64_t limit = 17 * kMib;
+  EXPECT_EQ(vuktest::runVukWithFileLimit({"-j", "-o", dir.file("one.img"), "-@", tiles.list}, dir.path(), limit).exitCode,
+            4);
+  EXPECT_FALSE(fs::exists(dir.file("one.img")));
+  ASSERT_EQ(
+      vuktest::runVukWithFileLimit({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list}, dir.path(), limit)
+          .exitCode,
+      0);
+  const std::vector<std::string> parts = partsIn(dir);
+  ASSERT_EQ(parts.size(), 2u);
+  if (std::system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "mtools is not installed";
+  const std::string fat = dir.file("card.fat");
+  ASSERT_EQ(vuktest::shellExitCode("cd '" + dir.path() + "' && truncate -s 64M card.fat && mformat -F -i card.fat :: && "
+                                   "mmd -i card.fat ::/Garmin && mcopy -i card.fat out.img out_2.img ::/Garmin/ && "
+                                   "mcopy -i card.fat ::/Garmin/out_2.img back.img"),
+            0);
+  EXPECT_NE(runShell("minfo -i '" + fat + "' :: 2>/dev/null").find("FAT32"), std::string::npos);
+  EXPECT_EQ(vuktest::readFile(dir.file("back.img")), vuktest::readFile(parts[1]));
+}
+
+// An index of all maps stays in a join that fits one part, and is left out
+// of parts with one warning.
+TEST(JoinParts, IndexOfAllMapsOnlyInOnePart) {
+  const Corpus& tiles = corpus();
+  const std::string index = vuktest::dataPath("index/fixidx_mdr.img");
+  vuktest::TempDir dir;
+  vuktest::RunResult run = vuktest::runVuk({"-j", "-p", "64", "-o", dir.file("out.img"), "-@", tiles.list, index});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output.find("Warning"), std::string::npos);
+  ASSERT_EQ(partsIn(dir).size(), 1u);
+  EXPECT_EQ(Image::read(dir.file("out.img")).ofTypes({"MDR"}).size(), 1u);
+
+  fs::remove(dir.file("out.img"));
+  run = vuktest::runVuk({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list, index});
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string warning =
+      "== Warning: the index of all maps cannot be cut into parts and is left out: address search will be missing.\n";
+  EXPECT_NE(run.output.find(warning), std::string::npos);
+  EXPECT_EQ(run.output.find(warning), run.output.rfind(warning));
+  EXPECT_TRUE(run.output.ends_with("There were warnings, result can be faulty.\n")) << run.output;
+  for (const std::string& part : partsIn(dir)) EXPECT_TRUE(Image::read(part).ofTypes({"MDR"}).empty());
+}
+
+// Maps that fit one part: the one image of the join, with the part's line.
+TEST(JoinParts, EverythingInOnePartIsTheJoin) {
+  vuktest::TempDir dir;
+  const std::vector<std::string> inputs = {vuktest::dataPath("map1252.img"), vuktest::dataPath("map1252b.img")};
+  const vuktest::RunResult parts = vuktest::runVuk({"-j", "-v", "-p", "8", "-o", dir.file("out.img"), inputs[0], inputs[1]});
+  const vuktest::RunResult join = vuktest::runVuk({"-j", "-v", "-o", dir.file("one.img"), inputs[0], inputs[1]});
+  ASSERT_EQ(parts.exitCode, 0);
+  const std::string line = "Part " + dir.file("out.img") +
+                           ": 2 maps, 31744 bytes, bounds S 50.29899 W 19.39900 N 50.34500 E 19.49301\n";
+  std::string expected = join.output;
+  expected.insert(expected.find("Size:"), line);
+  EXPECT_EQ(parts.output, expected);
+  EXPECT_EQ(fs::file_size(dir.file("out.img")), 31744u);
+  // The same bytes but for the date in the headers.
+  EXPECT_EQ(classic(Image::read(dir.file("out.img"))), classic(Image::read(dir.file("one.img"))));
+}
+
+TEST(JoinParts, PartNames) {
+  EXPECT_EQ(vuk::partName("out.img", 1), "out.img");
+  EXPECT_EQ(vuk::partName("out.img", 2), "out_2.img");
+  EXPECT_EQ(vuk::partName("d.x/card", 12), "d.x/card_12");
+  EXPECT_EQ(vuk::partName("d/.img", 3), "d/.img_3");
+}
 
 }  // namespace

@@ -320,6 +320,11 @@ void printPart(Messages& messages, const std::string& name, const Pieces& pieces
   messages.message("\n");
 }
 
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 void reportTooLarge(Messages& messages, std::span<const ImgFile> inputs, const Piece& piece, uint64_t bytes,
                     uint32_t limitMib) {
   const ImgFile& file = inputs[piece.input];
@@ -328,8 +333,8 @@ void reportTooLarge(Messages& messages, std::span<const ImgFile> inputs, const P
                      formatDecimal(bytes).c_str(), limitMib);
   else
     messages.message("Map %s of file %s takes %s bytes, more than a part of %u MiB.\n",
-                     file.maps[piece.map].nameText().c_str(), file.path.c_str(), formatDecimal(bytes).c_str(),
-                     limitMib);
+                     trimmed(file.maps[piece.map].nameText()).c_str(), file.path.c_str(),
+                     formatDecimal(bytes).c_str(), limitMib);
 }
 
 }  // namespace
