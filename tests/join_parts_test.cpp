@@ -378,6 +378,29 @@ TEST(JoinParts, EverythingInOnePartIsTheJoin) {
   EXPECT_EQ(classic(Image::read(dir.file("out.img"))), classic(Image::read(dir.file("one.img"))));
 }
 
+// The numbers of the maps are decided once over all inputs: a map given
+// twice is in one part once, and a different map of a number taken goes
+// under a new number, which no other part holds.
+TEST(JoinParts, NumbersDecidedOnceOverAllParts) {
+  const Corpus& tiles = corpus();
+  vuktest::TempDir dir;
+  Bytes other = vuktest::readFile(tiles.tiles[0]);
+  const Image image = Image::read(tiles.tiles[0]);
+  const size_t tre = subfileOffset(image, "50000001TRE");
+  const Box box = treBox(other, tre);
+  put24(other, tre + kTreNorth, box.north + 40 * (box.north - box.south));
+  put24(other, tre + kTreNorth + 6, box.south + 40 * (box.north - box.south));
+  vuktest::writeFile(dir.file("other.img"), other);
+  const vuktest::RunResult run = vuktest::runVuk(
+      {"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list, tiles.tiles[5], dir.file("other.img")});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::multiset<std::string> names;
+  for (const std::string& part : partsIn(dir))
+    for (const std::string& map : mapsOf(Image::read(part))) names.insert(map);
+  EXPECT_EQ(names.size(), 241u);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+}
+
 TEST(JoinParts, PartNames) {
   EXPECT_EQ(vuk::partName("out.img", 1), "out.img");
   EXPECT_EQ(vuk::partName("out.img", 2), "out_2.img");

@@ -66,6 +66,15 @@ std::string repeated(uint32_t number, const std::string& first, const std::strin
   return std::string(head) + ", file " + first + (second.empty() ? "" : ", file " + second) + ".\n\n";
 }
 
+std::string renumbered(uint32_t from, uint32_t to, const std::string& file, const std::string& first) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "\n== Warning: map ID number taken by another map, map written under a new one.\n"
+                "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
+                from, from, to, to, file.c_str(), first.c_str());
+  return text;
+}
+
 TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
   auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252b.img", "gmapsupp2.img", "fixstyle.typ",
                  "index/fixidx_mdr.img", "gmapsupp2-xor5a.img"});
@@ -94,14 +103,14 @@ TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
   // The scrambled copy is written plain, equal to the original.
   EXPECT_EQ(classic(x), classic(g));
 
-  // Generated records for the two single maps, the map records of the
-  // gmapsupp files unchanged and once (the two files list the same maps),
-  // 'V', and one of the two equal 'F' records.
+  // Generated records for the two single maps, none for the same maps in
+  // the gmapsupp files (each map is written once, with one record), 'V',
+  // and one of the two equal 'F' records.
   const auto inputRecords = records(g.subfile("MAKEGMAPMPS").data);
   ASSERT_EQ(inputRecords.size(), 4u);
   const Bytes mps = concat({mapRecord(0, 0, 43210001, "VukForge All", "FIXTURE MAP ONE"),
-                            mapRecord(0, 0, 43210002, "VukForge All", "FIXTURE MAP TWO"), inputRecords[0],
-                            inputRecords[1], mapsetRecord("VukForge All"), inputRecords[2]});
+                            mapRecord(0, 0, 43210002, "VukForge All", "FIXTURE MAP TWO"), mapsetRecord("VukForge All"),
+                            inputRecords[2]});
   EXPECT_EQ(out.subfile("MAPSOURCMPS").data, mps);
   EXPECT_EQ(std::string(out.raw.begin() + 0x49, out.raw.begin() + 0x5d), "VukForge All        ");
   EXPECT_EQ(std::string(out.raw.begin() + 0x65, out.raw.begin() + 0x83), std::string(30, ' '));
@@ -203,9 +212,10 @@ TEST_F(Join, ProductFamilyMpsNameAndVersion) {
   expectWellFormed(out, 4096);
   const auto inputRecords = records(input("gmapsupp2.img").subfile("MAKEGMAPMPS").data);
   // The 'F' record of gmapsupp2 has the same family and product as the one
-  // of -f and is removed; the first one stays.
+  // of -f and is removed; the first one stays. Map 43210001 of gmapsupp2 is
+  // the one of map1252.img, written once with one record.
   EXPECT_EQ(out.subfile("BLUCHARTMPS").data,
-            concat({mapRecord(1, 4321, 43210001, "My Maps", "FIXTURE MAP ONE"), inputRecords[0], inputRecords[1],
+            concat({mapRecord(1, 4321, 43210001, "My Maps", "FIXTURE MAP ONE"), inputRecords[1],
                     mapsetRecord("My Maps"), pairRecord(1, 4321), productRecord(1, 4321, "My Maps")}));
   EXPECT_EQ(std::string(out.raw.begin() + 0x49, out.raw.begin() + 0x5d), "My Maps             ");
   EXPECT_EQ(out.raw[0x08], 2);
@@ -389,13 +399,15 @@ TEST_F(Join, RepeatedMapNumberNamesOneOrTwoFiles) {
                      vuktest::ImageBuilder(512).add("I0012345", "TRE", tre).add("00074565", "TRE", tre).build().bytes);
   auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252.img", "two.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(74565, "two.img") + repeated(43210001, "map1252.img", "map1252.img") +
-                          writingAll + "Writing: data MPS\nWriting: header\n" + warningsLine);
+                          renumbered(74565, 74566, "two.img", "two.img") + writingAll +
+                          "Writing: data MPS\nWriting: header\n" + warningsLine);
   EXPECT_EQ(r.exitCode, 0);
-  // Both maps of two.img are written; the second copy of map1252.img has
-  // the names and bytes of the first and is not written again.
+  // Both maps of two.img are written, the second under a new number; the
+  // second copy of map1252.img is the first and is not written again.
   const Image out = output();
   expectWellFormed(out, 4096);
   EXPECT_EQ(out.subfiles().size(), 5u + 2u + 1u);
+  EXPECT_EQ(out.subfile("00074566TRE").data, tre);
 }
 
 TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {

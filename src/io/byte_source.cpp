@@ -21,4 +21,26 @@ size_t MemorySource::readSome(void* buffer, uint64_t position, size_t length) co
   return count;
 }
 
+FileError PatchedSource::readAt(void* buffer, uint64_t position, size_t length, uint8_t key) const {
+  if (FileError error = source_.readAt(buffer, position, length, key); error.failed()) return error;
+  overlay(static_cast<uint8_t*>(buffer), position, length, 0);
+  return {};
+}
+
+size_t PatchedSource::readSome(void* buffer, uint64_t position, size_t length) const {
+  const size_t count = source_.readSome(buffer, position, length);
+  overlay(static_cast<uint8_t*>(buffer), position, count, key_);
+  return count;
+}
+
+void PatchedSource::overlay(uint8_t* buffer, uint64_t position, size_t length, uint8_t key) const {
+  const uint64_t end = position + length;
+  for (const BytePatch& patch : patches_) {
+    const uint64_t from = std::max(patch.position, position);
+    const uint64_t to = std::min(patch.position + patch.bytes.size(), end);
+    for (uint64_t at = from; at < to; ++at)
+      buffer[at - position] = static_cast<uint8_t>(patch.bytes[at - patch.position] ^ key);
+  }
+}
+
 }  // namespace vuk

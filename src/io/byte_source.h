@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "io/byte_patches.h"
 #include "io/file_error.h"
 #include "io/file_handle.h"
 
@@ -57,6 +59,27 @@ class MemorySource : public ByteSource {
  private:
   std::vector<uint8_t> bytes_;
   std::string name_;
+};
+
+// Another source with some of its bytes replaced: the plain bytes of the
+// patches, scrambled with key where bytes are read as stored. Both the
+// source and the patches stay the caller's.
+class PatchedSource : public ByteSource {
+ public:
+  PatchedSource(const ByteSource& source, std::span<const BytePatch> patches, uint8_t key)
+      : source_(source), patches_(patches), key_(key) {}
+  FileError readAt(void* buffer, uint64_t position, size_t length, uint8_t key = 0) const override;
+  size_t readSome(void* buffer, uint64_t position, size_t length) const override;
+  FileError size(uint64_t& size) const override { return source_.size(size); }
+
+ private:
+  // Puts the patch bytes that fall into [position, position + length) into
+  // buffer, each combined with key.
+  void overlay(uint8_t* buffer, uint64_t position, size_t length, uint8_t key) const;
+
+  const ByteSource& source_;
+  std::span<const BytePatch> patches_;
+  uint8_t key_;
 };
 
 }  // namespace vuk

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "join/join_plan.h"
 #include "join/parts.h"
 #include "nt/gmp_header.h"
 #include "nt/nt_map.h"
@@ -37,6 +38,7 @@ PlanSettings joinPlanSettings(const JoinSettings& settings) {
     plan.mpsOwnRecordBytes = static_cast<uint32_t>(
         mapsetRecordSize(plan.mapsetNameLength) +
         (settings.ids.any() ? productPairRecordSize + productRecordSize(plan.mapsetNameLength) : 0));
+  plan.withoutMps = settings.withoutMps;
   plan.shortHeader = settings.shortHeader;
   plan.blockSizeKb = settings.blockSizeKb;
   plan.verbose = settings.verbose;
@@ -105,25 +107,25 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
     messages.line("Input files missing.");
     return false;
   }
-  if (settings.partLimitMib != 0) return joinInParts(inputs, settings, context);
-  // Refused before anything is planned; the output checks it again.
-  if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName))) return false;
+  const bool inParts = settings.partLimitMib != 0;
+  // Refused before anything is planned; the output checks it again. The
+  // names of parts are checked once their number is known.
+  if (!inParts && context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName)))
+    return false;
   warnRepeatedMapNumbers(inputs, messages);
-  return writeJoinImage(inputs, settings, context, nullptr);
-}
-
-std::vector<MapSelection> partSelections(const JoinPart& part) {
-  std::vector<MapSelection> selections;
-  for (const std::vector<bool>& maps : part.maps) selections.push_back(&maps);
-  return selections;
+  JoinMaps maps;
+  if (!planJoinMaps(inputs, maps, messages)) return false;
+  if (inParts) return joinInParts(inputs, maps, settings, context);
+  return writeJoinImage(inputs, settings, context, maps.inputs, nullptr);
 }
 
 bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context,
-                    const JoinPart* part) {
+                    std::span<const InputMaps> inputMaps, const std::vector<uint32_t>* families) {
   Messages& messages = context.messages;
-  const std::vector<MapSelection> selections = part != nullptr ? partSelections(*part) : std::vector<MapSelection>();
   ImageLayout layout;
-  if (!planImage(layout, inputs, joinPlanSettings(settings), messages, InputSelections(selections))) return false;
+  PlanSettings plan = joinPlanSettings(settings);
+  plan.inputMaps = inputMaps;
+  if (!planImage(layout, inputs, plan, messages)) return false;
 
   OutputFile output(context.outputs);
   if (reportFailure(messages, output.create(settings.outputName, true))) return false;
@@ -131,18 +133,19 @@ bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& setting
   if (reportFailure(messages, ImageWriter::begin(layout, settings.header, output, context, writer))) return false;
 
   MpsRecords records(messages);
-  const PassSettings passes = passSettings(settings, messages);
+  PassSettings passes = passSettings(settings, messages);
+  passes.inputMaps = inputMaps;
   CategoryPasses categories(*writer, records, passes, messages);
   // Without an MPS subfile everything goes input by input, in run order.
-  bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses, selections)
-                                : categories.writeCategories(inputs, layout.presentClasses, selections);
+  bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses)
+                                : categories.writeCategories(inputs, layout.presentClasses);
 
   JoinMpsSettings mps;
   mps.mapsetName = settings.mapsetName;
   mps.ids = settings.ids;
   mps.withoutSubfile = settings.withoutMps;
   mps.name = settings.mpsName;
-  if (part != nullptr) mps.families = &part->families;
+  mps.families = families;
   ok = ok && writeJoinMps(*writer, records, inputs, mps, messages);
   if (!ok) return false;  // the output that is not committed goes with the object
   messages.line("Writing: header");

@@ -10,6 +10,7 @@
 
 #include "img/img_file.h"
 #include "io/run_context.h"
+#include "writer/image_layout.h"
 #include "writer/image_writer.h"
 #include "writer/mps_writer.h"
 
@@ -33,23 +34,14 @@ struct JoinSettings {
   uint32_t partLimitMib = 0;                 // -p: parts of at most this many MiB; 0: one image
 };
 
-// What one image holds of a join that is cut into parts: the maps of each
-// input that take part (one flag per map; one flag for a stand-alone input),
-// and the families whose MPS records it takes over.
-struct JoinPart {
-  std::vector<std::vector<bool>> maps;
-  std::vector<uint32_t> families;
-};
-
 // How the join plans its image, for the planning of parts.
 PlanSettings joinPlanSettings(const JoinSettings& settings);
-// The selections of a part, one per input, pointing into part.
-std::vector<MapSelection> partSelections(const JoinPart& part);
 
-// Writes one image of the inputs into settings.outputName: all of them, or
-// what part holds.
+// Writes one image of the inputs into settings.outputName: the maps that
+// inputMaps lets take part (one per input), under the names it gives; with
+// families, only the inputs' family and product records of those families.
 bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context,
-                    const JoinPart* part);
+                    std::span<const InputMaps> inputMaps, const std::vector<uint32_t>* families);
 
 // The join of all inputs into settings.outputName. The output replaces an
 // existing file of that name only when the join succeeds.

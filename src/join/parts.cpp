@@ -8,6 +8,7 @@
 #include "img/map_bounds.h"
 #include "io/format.h"
 #include "io/output_file.h"
+#include "join/join_plan.h"
 #include "writer/image_layout.h"
 #include "writer/map_family.h"
 
@@ -43,6 +44,14 @@ Role roleOf(uint32_t mapClass) {
   }
 }
 
+// What one image holds of a join that is cut into parts: the maps of each
+// input that take part (one flag for a stand-alone input) with their names,
+// and the families whose MPS records it takes over.
+struct JoinPart {
+  std::vector<InputMaps> inputs;
+  std::vector<uint32_t> families;
+};
+
 // A map of a container, or a stand-alone file (map 0).
 struct Piece {
   uint32_t input = 0;
@@ -73,7 +82,7 @@ void boundedFirst(std::vector<Piece>& placed) {
   std::stable_partition(placed.begin(), placed.end(), [](const Piece& piece) { return piece.bounds.has_value(); });
 }
 
-Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settings) {
+Pieces collectPieces(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings) {
   Pieces pieces;
   auto add = [&](Role role, Piece piece) {
     switch (role) {
@@ -102,6 +111,7 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settin
       continue;
     }
     for (const auto& [index, map] : file.mapsInOrder()) {
+      if (!mapTakesPart(selectionOf(maps.inputs, i, nullptr), index)) continue;  // written once, or left out
       Piece piece;
       piece.input = i;
       piece.map = index;
@@ -123,20 +133,25 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinSettings& settin
 
 // The part that holds the placed pieces [begin, end) with the data of their
 // families; the data of a family no map has goes into every part.
-JoinPart makePart(std::span<const ImgFile> inputs, const JoinSettings& settings, const Pieces& pieces, size_t begin,
-                  size_t end) {
+JoinPart makePart(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings,
+                  const Pieces& pieces, size_t begin, size_t end) {
   JoinPart part;
-  for (const ImgFile& file : inputs) part.maps.emplace_back(file.isStandalone() ? 1 : file.maps.size(), false);
+  for (const ImgFile& file : inputs) part.inputs.emplace_back().takesPart.assign(file.isStandalone() ? 1 : file.maps.size(), false);
+  auto take = [&](const Piece& piece) {
+    part.inputs[piece.input].takesPart[piece.map] = true;
+    if (const MapRenaming* renaming = maps.inputs[piece.input].renaming(piece.map))
+      part.inputs[piece.input].renamed[piece.map] = *renaming;
+  };
   for (size_t i = begin; i < end; ++i) {
     const Piece& piece = pieces.placed[i];
-    part.maps[piece.input][piece.map] = true;
+    take(piece);
     if (piece.family) addUnique(part.families, *piece.family);
   }
   if (settings.ids.any()) addUnique(part.families, settings.ids.familyId);
   std::vector<uint32_t> dataFamilies;
   for (const Piece& piece : pieces.shared) {
     if (piece.family && holds(pieces.families, *piece.family) && !holds(part.families, *piece.family)) continue;
-    part.maps[piece.input][piece.map] = true;
+    take(piece);
     if (piece.family) addUnique(dataFamilies, *piece.family);
   }
   for (uint32_t family : dataFamilies) addUnique(part.families, family);
@@ -144,25 +159,25 @@ JoinPart makePart(std::span<const ImgFile> inputs, const JoinSettings& settings,
   // are taken over.
   for (size_t i = 0; i < inputs.size(); ++i) {
     const ImgFile& file = inputs[i];
-    if (file.isStandalone() || std::none_of(part.maps[i].begin(), part.maps[i].end(), [](bool b) { return b; }))
-      continue;
+    std::vector<bool>& taken = part.inputs[i].takesPart;
+    if (file.isStandalone() || std::none_of(taken.begin(), taken.end(), [](bool b) { return b; })) continue;
     for (const auto& [index, map] : file.mapsInOrder())
-      if (map.mapClass == classMps) part.maps[i][index] = true;
+      if (map.mapClass == classMps) taken[index] = true;
   }
   std::sort(part.families.begin(), part.families.end());
   return part;
 }
 
-// The planned size of an image of the inputs (part none: all of them);
+// The planned size of an image of the maps inputMaps lets take part;
 // false when the planner refuses it.
-bool plannedSize(std::span<const ImgFile> inputs, const JoinSettings& settings, const JoinPart* part,
+bool plannedSize(std::span<const ImgFile> inputs, const JoinSettings& settings, std::span<const InputMaps> inputMaps,
                  uint64_t& bytes) {
   Messages quiet;
   PlanSettings plan = joinPlanSettings(settings);
   plan.verbose = false;
+  plan.inputMaps = inputMaps;
   ImageLayout layout;
-  const std::vector<MapSelection> selections = part != nullptr ? partSelections(*part) : std::vector<MapSelection>();
-  const bool ok = planImage(layout, inputs, plan, quiet, InputSelections(selections));
+  const bool ok = planImage(layout, inputs, plan, quiet);
   bytes = layout.fileBytes;
   return ok;
 }
@@ -176,14 +191,14 @@ struct PlannedPart {
 
 // The part that starts at begin, as large as fits; false when not even its
 // first piece fits, with the size it alone takes in bytes.
-bool cutPart(std::span<const ImgFile> inputs, const JoinSettings& settings, const Pieces& pieces, size_t begin,
-             uint64_t limit, PlannedPart& planned) {
+bool cutPart(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings,
+             const Pieces& pieces, size_t begin, uint64_t limit, PlannedPart& planned) {
   const size_t count = pieces.placed.size();
   auto fits = [&](size_t end, PlannedPart& into) {
     into.begin = begin;
     into.end = end;
-    into.part = makePart(inputs, settings, pieces, begin, end);
-    return plannedSize(inputs, settings, &into.part, into.bytes) && into.bytes <= limit;
+    into.part = makePart(inputs, maps, settings, pieces, begin, end);
+    return plannedSize(inputs, settings, into.part.inputs, into.bytes) && into.bytes <= limit;
   };
   if (!fits(begin + 1, planned)) return false;
   // Doubling steps find a size that does not fit, halving ones the largest
@@ -225,6 +240,7 @@ int64_t centre(const Piece& piece, int axis) {
 // needs; each side is cut again until it fits.
 struct AreaCut {
   std::span<const ImgFile> inputs;
+  const JoinMaps& maps;
   const JoinSettings& settings;
   Pieces& pieces;
   uint64_t limit;
@@ -236,8 +252,8 @@ struct AreaCut {
     PlannedPart planned;
     planned.begin = begin;
     planned.end = end;
-    planned.part = makePart(inputs, settings, pieces, begin, end);
-    const bool fits = plannedSize(inputs, settings, &planned.part, planned.bytes);
+    planned.part = makePart(inputs, maps, settings, pieces, begin, end);
+    const bool fits = plannedSize(inputs, settings, planned.part.inputs, planned.bytes);
     if (fits && planned.bytes <= limit) {
       parts.push_back(std::move(planned));
       return true;
@@ -347,22 +363,22 @@ std::string partName(const std::string& outputName, uint32_t number) {
   return outputName.substr(0, cut) + "_" + std::to_string(number) + outputName.substr(cut);
 }
 
-bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
+bool joinInParts(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings,
+                 const RunContext& context) {
   Messages& messages = context.messages;
   const uint64_t limit = static_cast<uint64_t>(settings.partLimitMib) * mebibyte;
-  Pieces pieces = collectPieces(inputs, settings);
+  Pieces pieces = collectPieces(inputs, maps, settings);
 
   // Everything in one part: the join as it is, index included.
   uint64_t wholeBytes = 0;
-  if (plannedSize(inputs, settings, nullptr, wholeBytes) && wholeBytes <= limit) {
+  if (plannedSize(inputs, settings, maps.inputs, wholeBytes) && wholeBytes <= limit) {
     if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName)))
       return false;
-    warnRepeatedMapNumbers(inputs, messages);
     if (settings.verbose) {
       PlannedPart whole{0, pieces.placed.size(), {}, wholeBytes};
       printPart(messages, settings.outputName, pieces, whole);
     }
-    return writeJoinImage(inputs, settings, context, nullptr);
+    return writeJoinImage(inputs, settings, context, maps.inputs, nullptr);
   }
 
   // Every part is planned before the first is written: the areas of the
@@ -370,14 +386,14 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, 
   std::vector<PlannedPart> parts;
   const size_t bounded = static_cast<size_t>(std::count_if(
       pieces.placed.begin(), pieces.placed.end(), [](const Piece& piece) { return piece.bounds.has_value(); }));
-  AreaCut areas{inputs, settings, pieces, limit, parts};
+  AreaCut areas{inputs, maps, settings, pieces, limit, parts};
   if (bounded > 0 && !areas.cut(0, bounded)) {
     reportTooLarge(messages, inputs, pieces.placed[areas.tooLarge], areas.tooLargeBytes, settings.partLimitMib);
     return false;
   }
   for (size_t begin = bounded; begin < pieces.placed.size();) {
     PlannedPart planned;
-    if (!cutPart(inputs, settings, pieces, begin, limit, planned)) {
+    if (!cutPart(inputs, maps, settings, pieces, begin, limit, planned)) {
       reportTooLarge(messages, inputs, pieces.placed[begin], planned.bytes, settings.partLimitMib);
       return false;
     }
@@ -387,8 +403,8 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, 
   if (parts.empty()) {
     // Only data of families and indexes: one part of the families' data.
     PlannedPart planned;
-    planned.part = makePart(inputs, settings, pieces, 0, 0);
-    if (!plannedSize(inputs, settings, &planned.part, planned.bytes) || planned.bytes > limit) {
+    planned.part = makePart(inputs, maps, settings, pieces, 0, 0);
+    if (!plannedSize(inputs, settings, planned.part.inputs, planned.bytes) || planned.bytes > limit) {
       messages.message("The data of the inputs takes %s bytes, more than a part of %u MiB.\n",
                        formatDecimal(planned.bytes).c_str(), settings.partLimitMib);
       return false;
@@ -400,7 +416,6 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, 
         reportFailure(messages, context.outputs->check(partName(settings.outputName, number))))
       return false;
 
-  warnRepeatedMapNumbers(inputs, messages);
   if (pieces.anyIndex)
     messages.warning("== Warning: the index of all maps cannot be cut into parts and is left out: "
                      "address search will be missing.\n");
@@ -408,7 +423,8 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, 
     JoinSettings partSettings = settings;
     partSettings.outputName = partName(settings.outputName, number);
     if (settings.verbose) printPart(messages, partSettings.outputName, pieces, parts[number - 1]);
-    if (!writeJoinImage(inputs, partSettings, context, &parts[number - 1].part)) return false;
+    const JoinPart& part = parts[number - 1].part;
+    if (!writeJoinImage(inputs, partSettings, context, part.inputs, &part.families)) return false;
   }
   return true;
 }

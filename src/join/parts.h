@@ -16,6 +16,7 @@
 #include "img/img_file.h"
 #include "io/run_context.h"
 #include "join/join.h"
+#include "join/join_plan.h"
 
 namespace vuk {
 
@@ -25,6 +26,8 @@ std::string partName(const std::string& outputName, uint32_t number);
 
 // Plans every part before the first is written; a map that does not fit
 // alone fails the join with its name and size, and no part is written.
-bool joinInParts(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context);
+// The maps are those the join decided on, each under the number it gave.
+bool joinInParts(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings,
+                 const RunContext& context);
 
 }  // namespace vuk

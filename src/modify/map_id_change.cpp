@@ -25,10 +25,6 @@ namespace vuk {
 
 namespace {
 
-// Headers of up to this length carry no field keyed by the map ID.
-constexpr uint32_t treWithoutMapId = 116;
-constexpr uint32_t treMapIdFrom = tre::mapIdAbove + 1;
-
 // The new ID of a map, in unsigned 32-bit arithmetic; the set form hands
 // out the counter and advances it, also for an ID that is then refused.
 uint32_t newIdFor(uint32_t oldId, const ModifySettings& settings, ModifyRun& run) {
@@ -39,20 +35,6 @@ uint32_t newIdFor(uint32_t oldId, const ModifySettings& settings, ModifyRun& run
     case MapIdMode::none: break;
   }
   return oldId;
-}
-
-// The name a map with a new ID gets: eight decimal digits when its name
-// begins with a digit, else "I" and seven hexadecimal digits.
-std::array<char, 8> nameFor(const ImgMap& map, uint32_t id) {
-  char text[16];
-  if (map.name[0] >= '0' && map.name[0] <= '9') {
-    std::snprintf(text, sizeof text, "%08u", id);
-  } else {
-    std::snprintf(text, sizeof text, "I%07X", id);
-  }
-  std::array<char, 8> name{};
-  std::memcpy(name.data(), text, name.size());
-  return name;
 }
 
 // The slots of every used directory entry, by the 11 characters of its name
@@ -106,7 +88,7 @@ class ContainerChange {
     }
     table_.add({oldId, ids.familyId, ids.productId, newId});
 
-    const std::array<char, 8> name = nameFor(map, newId);
+    const std::array<char, 8> name = mapNameForId(map.name, newId);
     if (settings_.verbose)
       messages_.message("  FAT %8s -> %8s\n", map.nameText().c_str(), printable(std::string(name.data(), 8)).c_str());
     renameSubfiles(map, name);
@@ -139,33 +121,17 @@ class ContainerChange {
   // with the new key.
   bool changeTre(Subfile& subfile, uint32_t oldId, uint32_t newId) {
     TreInfo& tre = *subfile.tre();
-    const uint32_t length = tre.header.size() >= 2 ? readU16(tre.header.data()) : 0;
-    if (length <= treWithoutMapId) return true;
+    auto change = std::make_shared<TreIdChange>(treMapIdChange(tre, newId));
+    if (!change->carriesId) return true;
     if (settings_.verbose) messages_.message("  TRE %08X -> %08X\n", oldId, newId);
-    if (length < treMapIdFrom || tre.header.size() < tre::mapId + 4) return true;
-
-    auto header = std::make_shared<std::vector<uint8_t>>(tre.header);
-    writeU32(header->data() + tre::mapId, newId);
-    uint32_t end = tre::mapId + 4;
-    if (length > tre::mapIdWordsAbove && header->size() >= tre::mapIdWordsEnd) {
-      rewriteTreMapIdWords(header->data(), newId);
-      end = tre::mapIdWordsEnd;
-    }
-    if (!edit_.subfileBytes(subfile, tre.headerOffset + tre::mapId, header->data() + tre::mapId, end - tre::mapId))
-      return false;
-
-    const uint32_t newKey = productKey(newId);
-    const bool rescramble = length > tre::productAbove && tre.product.present();
-    if (rescramble) {
-      std::vector<uint8_t> stored = tre.product.records;
-      scrambleProductRecords(stored.data(), stored.size(), tre.product.recordSize, newKey);
-      if (!edit_.subfileBytes(subfile, tre.product.offset, stored.data(), static_cast<uint32_t>(stored.size())))
+    if (change->writes.empty()) return true;
+    for (const TreIdWrite& write : change->writes)
+      if (!edit_.subfileBytes(subfile, write.offset, write.bytes.data(), static_cast<uint32_t>(write.bytes.size())))
         return false;
-    }
-    afterWrite_.push_back([&tre, header, newId, newKey, rescramble] {
-      tre.header = *header;
+    afterWrite_.push_back([&tre, change, newId] {
+      tre.header = change->header;
       tre.mapId = newId;
-      if (rescramble) tre.product.key = newKey;
+      if (change->rescrambled) tre.product.key = change->newKey;
     });
     return true;
   }

@@ -9,6 +9,7 @@
 #include "img/map_numbers.h"
 #include "io/bytes.h"
 #include "modify/mps_edit.h"
+#include "writer/mps_records.h"
 
 namespace vuk {
 
@@ -130,8 +131,7 @@ bool updateMpsReferences(ImgFile& file, const MapIdTable& table, ReferenceUpdate
       const uint32_t id = readU32(bytes + record.length - 8);
       const MapIdChange* change = table.find(id, readU16(bytes + 5));
       if (change == nullptr) continue;
-      writeU32(bytes + record.length - 8, change->newId);
-      if (readU32(bytes + 7) == id) writeU32(bytes + 7, change->newId);
+      renumberMapRecord(std::span<uint8_t>(bytes, record.length), change->newId);
       changed = true;
       if (update.verbose) update.messages.message("  MPS L %08X -> %08X\n", id, change->newId);
     } else if (record.letter == 'M' && record.length > 6) {

@@ -47,44 +47,36 @@ const ByteSource* CategoryPasses::openInput(const ImgFile& file, std::unique_ptr
 }
 
 bool CategoryPasses::writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, MapSelection selection) {
-  return writeCategories(inputs, presentClasses, InputSelections(selectionForEach(inputs, selection)));
-}
-
-bool CategoryPasses::writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses,
-                                     InputSelections selections) {
   for (const Category& category : categories) {
     messages_.message("Writing: %s\n", category.name);
     writtenClasses_ |= maskBit(category.mapClass);
-    if (!writeClassesOfAll(inputs, maskBit(category.mapClass), selections)) return false;
+    if (!writeClassesOfAll(inputs, maskBit(category.mapClass), selection)) return false;
   }
-  return writeRemainingClasses(inputs, presentClasses, selections);
+  return writeRemainingClasses(inputs, presentClasses, selection);
 }
 
 bool CategoryPasses::writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
                                            MapSelection selection) {
-  return writeRemainingClasses(inputs, presentClasses, InputSelections(selectionForEach(inputs, selection)));
-}
-
-bool CategoryPasses::writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
-                                           InputSelections selections) {
   const uint32_t rest = presentClasses & ~writtenClasses_;
   if (rest == 0) return true;
   messages_.message("Writing: %s\n", "other");
   writtenClasses_ |= rest;
-  return writeClassesOfAll(inputs, rest, selections);
+  return writeClassesOfAll(inputs, rest, selection);
 }
 
 bool CategoryPasses::writeInputClasses(const ImgFile& file, uint32_t classMask, MapSelection selection,
-                                       uint32_t position) {
-  if (file.isStandalone()) return !mapTakesPart(selection, 0) || writeStandalone(file, classMask, position);
-  return writeContainerMaps(file, classMask, selection);
+                                       uint32_t position, const InputMaps* inputMaps) {
+  if (file.isStandalone())
+    return !standaloneTakesPart(inputMaps != nullptr ? &inputMaps->takesPart : selection) ||
+           writeStandalone(file, classMask, position);
+  return writeContainerMaps(file, classMask, inputMaps != nullptr ? &inputMaps->takesPart : selection, inputMaps);
 }
 
-bool CategoryPasses::writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask,
-                                       InputSelections selections) {
+bool CategoryPasses::writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, MapSelection selection) {
+  const std::span<const InputMaps> inputMaps = settings_.inputMaps;
   for (size_t i = 0; i < inputs.size(); ++i)
-    if (!writeInputClasses(inputs[i], classMask, i < selections.size() ? selections[i] : nullptr,
-                           static_cast<uint32_t>(i + 1)))
+    if (!writeInputClasses(inputs[i], classMask, selection, static_cast<uint32_t>(i + 1),
+                           i < inputMaps.size() ? &inputMaps[i] : nullptr))
       return false;
   return true;
 }
@@ -112,7 +104,8 @@ bool CategoryPasses::writeStandalone(const ImgFile& file, uint32_t classMask, ui
   return ok;
 }
 
-bool CategoryPasses::writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection) {
+bool CategoryPasses::writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection,
+                                        const InputMaps* inputMaps) {
   std::unique_ptr<FileSource> once;
   const ByteSource* source = openInput(file, once);
   if (source == nullptr) return false;
@@ -121,15 +114,28 @@ bool CategoryPasses::writeContainerMaps(const ImgFile& file, uint32_t classMask,
   for (const auto& [index, map] : file.mapsInOrder()) {
     if (!mapTakesPart(selection, index)) continue;
     if ((maskBit(map.mapClass) & classMask) == 0) continue;
-    if (settings_.verbose)
-      messages_.message("map  %8s,  file %sh,  fat %5xh,  sub-files %2u\n", map.nameText().c_str(),
-                        formatHex9(writer_.position()).c_str(), writer_.directoryPosition(), map.subfileCount);
-    const uint32_t kindMask = map.mapClass == classMpc ? allKinds & ~settings_.excludedKinds : allKinds;
-    ok = copyMapSubfiles(file, *source, map, writer_, kindMask, settings_.copy, messages_) &&
-         appendMapRecord(records_, file, map, settings_.records);
+    ok = writeMap(file, *source, map, inputMaps != nullptr ? inputMaps->renaming(index) : nullptr);
     if (!ok) break;
   }
   return ok;
+}
+
+bool CategoryPasses::writeMap(const ImgFile& file, const ByteSource& source, const ImgMap& map,
+                              const MapRenaming* renaming) {
+  const std::string name = renaming != nullptr ? printable(std::string(renaming->name.data(), 8)) : map.nameText();
+  if (settings_.verbose)
+    messages_.message("map  %8s,  file %sh,  fat %5xh,  sub-files %2u\n", name.c_str(),
+                      formatHex9(writer_.position()).c_str(), writer_.directoryPosition(), map.subfileCount);
+  const uint32_t kindMask = map.mapClass == classMpc ? allKinds & ~settings_.excludedKinds : allKinds;
+  if (renaming == nullptr)
+    return copyMapSubfiles(file, source, map, writer_, kindMask, settings_.copy, messages_) &&
+           appendMapRecord(records_, file, map, settings_.records);
+  // The map's bytes as they are to be, its subfiles under the new name.
+  const PatchedSource patched(source, renaming->patches, file.scrambleByte());
+  CopySettings copy = settings_.copy;
+  copy.rename = renaming->name;
+  return copyMapSubfiles(file, patched, map, writer_, kindMask, copy, messages_) &&
+         appendMapRecord(records_, file, map, settings_.records, renaming->number);
 }
 
 }  // namespace vuk

@@ -27,6 +27,10 @@ struct PassSettings {
   uint32_t excludedKinds = 0;   // subfile kinds left out of classic maps (-q)
   CopySettings copy;
   MapRecordSettings records;    // what generated map records carry
+  // One per input when the maps taking part, and their names, differ from
+  // input to input (the join); empty: the selection given to a pass holds
+  // for every input and every map keeps its name.
+  std::span<const InputMaps> inputMaps;
 };
 
 class CategoryPasses {
@@ -39,26 +43,24 @@ class CategoryPasses {
 
   // The seven categories, then "other".
   bool writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, MapSelection selection = nullptr);
-  // The same with a selection of its own for each input.
-  bool writeCategories(std::span<const ImgFile> inputs, uint32_t presentClasses, InputSelections selections);
 
   // Every class present and not written yet in one pass, "other"; nothing
   // (not even its line) when no such class is left.
   bool writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses,
                              MapSelection selection = nullptr);
-  bool writeRemainingClasses(std::span<const ImgFile> inputs, uint32_t presentClasses, InputSelections selections);
 
   // What one input holds of the classes in classMask: its maps in directory
   // order, or the stand-alone file itself, each followed by its map record.
   // position: the input's place in the run, from 1 (names a stand-alone
   // file that has no name of its own).
   bool writeInputClasses(const ImgFile& file, uint32_t classMask, MapSelection selection = nullptr,
-                         uint32_t position = 1);
+                         uint32_t position = 1, const InputMaps* inputMaps = nullptr);
 
  private:
-  bool writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, InputSelections selections);
+  bool writeClassesOfAll(std::span<const ImgFile> inputs, uint32_t classMask, MapSelection selection);
   bool writeStandalone(const ImgFile& file, uint32_t classMask, uint32_t position);
-  bool writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection);
+  bool writeContainerMaps(const ImgFile& file, uint32_t classMask, MapSelection selection, const InputMaps* inputMaps);
+  bool writeMap(const ImgFile& file, const ByteSource& source, const ImgMap& map, const MapRenaming* renaming);
   // The bytes of an input for a pass; none when it cannot be opened. Each
   // input stays open from its first pass to the last, up to a number of
   // inputs that leaves the process handles to spare; past that the pass

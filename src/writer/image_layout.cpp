@@ -40,7 +40,7 @@ void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const Im
 template <typename Unit>
 void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection selection, Unit unit) {
   if (file.isStandalone()) {
-    if (mapTakesPart(selection, 0)) unit(file.fileSize);
+    if (standaloneTakesPart(selection)) unit(file.fileSize);
     return;
   }
   for (const Subfile& subfile : file.subfiles) {
@@ -105,7 +105,7 @@ uint64_t headerBlocksFor(uint64_t headerBase, uint64_t x, uint64_t e) {
 
 void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection) {
   if (file.isStandalone()) {
-    if (!mapTakesPart(selection, 0)) return;
+    if (!standaloneTakesPart(selection)) return;
     ++layout.mpsEntryCount;
     layout.presentClasses |= maskBit(file.soloClass);
     addUnit(layout, file.fileSize, file);
@@ -182,10 +182,11 @@ bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb, M
     layout.blockA = chosen;
     layout.blockB = chosen * 2;
   }
-  // The MPS always has at least one block reserved.
-  layout.blocksA = static_cast<uint32_t>(std::max<uint64_t>(1, ceilDiv(layout.mpsEstimate, layout.blockA)));
+  // An MPS that is written has at least one block reserved.
+  const uint64_t least = layout.withoutMps ? 0 : 1;
+  layout.blocksA = static_cast<uint32_t>(std::max<uint64_t>(least, ceilDiv(layout.mpsEstimate, layout.blockA)));
   layout.fatEntriesA = static_cast<uint32_t>(ceilDiv(layout.blocksA, blocksPerEntry));
-  layout.blocksB = static_cast<uint32_t>(std::max<uint64_t>(1, ceilDiv(layout.mpsEstimate, layout.blockB)));
+  layout.blocksB = static_cast<uint32_t>(std::max<uint64_t>(least, ceilDiv(layout.mpsEstimate, layout.blockB)));
   layout.fatEntriesB = static_cast<uint32_t>(ceilDiv(layout.blocksB, blocksPerEntry));
   return true;
 }
@@ -218,19 +219,16 @@ bool chooseLayout(ImageLayout& layout) {
 
 bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
                Messages& messages, MapSelection selection) {
-  return planImage(layout, inputs, settings, messages, InputSelections(selectionForEach(inputs, selection)));
-}
-
-bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
-               Messages& messages, InputSelections selections) {
-  auto selectionOf = [&](size_t i) { return i < selections.size() ? selections[i] : nullptr; };
   layout = ImageLayout{};
   layout.headerBase = settings.headerBase;
   layout.excludedKinds = settings.excludedKinds;
   layout.merge = settings.merge;
   layout.mapsetNameLength = settings.mapsetNameLength;
-  for (size_t i = 0; i < inputs.size(); ++i) measureInput(layout, inputs[i], selectionOf(i));
+  for (size_t i = 0; i < inputs.size(); ++i)
+    measureInput(layout, inputs[i], selectionOf(settings.inputMaps, i, selection));
   layout.mpsEstimate += settings.mpsOwnRecordBytes;
+  layout.withoutMps = settings.withoutMps;
+  if (layout.withoutMps) layout.mpsEstimate = 0;
   if (layout.sectorCount >= maxImageSectors) {
     messages.message("Total file length too big (sectors %X, %uk).\n", static_cast<uint32_t>(layout.sectorCount),
                      static_cast<uint32_t>(layout.totalBytes / 1024));
@@ -243,7 +241,7 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   if (settings.blockSizeKb == 0)
     while (chosen < maxBlockSize && entriesFor(largest, chosen) > maxEntriesPerSubfile) chosen *= 2;
   if (!setCandidates(layout, chosen, settings.blockSizeKb, messages)) return false;
-  for (size_t i = 0; i < inputs.size(); ++i) countBlocks(layout, inputs[i], selectionOf(i));
+  for (size_t i = 0; i < inputs.size(); ++i) countBlocks(layout, inputs[i], selectionOf(settings.inputMaps, i, selection));
   // A directory entry holds a 32-bit size: a larger unit cannot be described.
   if (!chooseLayout(layout) || layout.unitTooLarge) {
     reportFailure(messages, FileError(FileFailure::tooLarge, std::string()));
@@ -259,12 +257,6 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
     messages.message("Size: block %u, header %u, file %s\n", layout.blockSize, layout.headerBytes,
                      formatDecimal(layout.fileBytes).c_str());
   return true;
-}
-
-std::vector<MapSelection> selectionForEach(std::span<const ImgFile> inputs, MapSelection selection) {
-  std::vector<MapSelection> each;
-  for (const ImgFile& file : inputs) each.push_back(file.isStandalone() ? nullptr : selection);
-  return each;
 }
 
 // Per-map planner.

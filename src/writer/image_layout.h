@@ -4,11 +4,14 @@
 // per-map planner plans a file that holds exactly one map (-s, -S).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
 #include "img/img_file.h"
+#include "io/byte_patches.h"
 #include "io/messages.h"
 #include "writer/format_limits.h"
 
@@ -22,12 +25,38 @@ inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
   return selection == nullptr || (mapIndex < selection->size() && (*selection)[mapIndex]);
 }
 
-// One selection per input, in run order: a file cut into parts takes some
-// maps of each. A stand-alone input takes part when its one flag is set.
-using InputSelections = std::span<const MapSelection>;
+// A stand-alone input takes part unless its selection is one flag that is
+// not set (a part of a cut join leaves it to another).
+inline bool standaloneTakesPart(MapSelection selection) {
+  return selection == nullptr || selection->empty() || (*selection)[0];
+}
 
-// One selection for every container input, none for the stand-alone ones.
-std::vector<MapSelection> selectionForEach(std::span<const ImgFile> inputs, MapSelection selection);
+// A map written under a new name and number: its subfiles take the name,
+// the patches (plain bytes at positions of its input) replace the bytes read
+// there, and its map record carries the number.
+struct MapRenaming {
+  std::array<char, 8> name{};
+  uint32_t number = 0;
+  std::vector<BytePatch> patches;
+};
+
+// What a file being planned or written takes of one input: the maps that
+// take part, one flag per map index, and those of them that are renamed.
+struct InputMaps {
+  std::vector<bool> takesPart;
+  std::map<uint32_t, MapRenaming> renamed;  // by map index
+
+  const MapRenaming* renaming(uint32_t mapIndex) const {
+    const auto found = renamed.find(mapIndex);
+    return found == renamed.end() ? nullptr : &found->second;
+  }
+};
+
+// The selection of input i: its own when inputMaps holds one per input,
+// otherwise the one given for all.
+inline MapSelection selectionOf(std::span<const InputMaps> inputMaps, size_t i, MapSelection all) {
+  return i < inputMaps.size() ? &inputMaps[i].takesPart : all;
+}
 
 // A conversion that turns the subfiles of these kinds of a classic map into
 // one subfile of their sizes plus overhead bytes (-z: the parts of a GMP and
@@ -48,6 +77,7 @@ struct ImageLayout {
   uint32_t mpsEstimate = 0;
   uint32_t presentClasses = 0;   // bit 1 << class of every map taking part
   uint32_t excludedKinds = 0;    // kinds left out of classic maps (-q)
+  bool withoutMps = false;       // no MPS subfile is written (-x)
   uint64_t totalBytes = 0;
   uint64_t largestUnit = 0;
   uint64_t sectorCount = 0;      // sum over the units of ceil(size / 512)
@@ -71,9 +101,13 @@ struct PlanSettings {
   // Bytes of the records the MPS writer adds of its own besides the map
   // records ('V', and 'P' and 'F' with -f); 0 when no MPS is written.
   uint32_t mpsOwnRecordBytes = 0;
+  bool withoutMps = false;       // the file gets no MPS subfile: no blocks for it
   bool shortHeader = false;      // prefer the smallest block size
   uint32_t blockSizeKb = 0;      // -b of the join; 0 lets the planner choose
   bool verbose = false;
+  // One per input when the maps taking part differ from input to input (the
+  // join); empty: the selection given to planImage holds for every input.
+  std::span<const InputMaps> inputMaps;
 };
 
 // Image planner, in the order its driver calls the steps.
@@ -93,8 +127,6 @@ bool chooseLayout(ImageLayout& layout);
 // and a block size forced by -b at which one would fails the plan.
 bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
                Messages& messages, MapSelection selection = nullptr);
-bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanSettings& settings,
-               Messages& messages, InputSelections selections);
 
 // Result of the per-map planner.
 struct MapLayout {

@@ -163,4 +163,11 @@ bool MpsRecords::removeDuplicates() {
   return true;
 }
 
+void renumberMapRecord(std::span<uint8_t> record, uint32_t newNumber) {
+  if (record.size() <= 21) return;
+  const uint32_t old = readU32(record.data() + record.size() - 8);
+  writeU32(record.data() + record.size() - 8, newNumber);
+  if (readU32(record.data() + 7) == old) writeU32(record.data() + 7, newNumber);
+}
+
 }  // namespace vuk

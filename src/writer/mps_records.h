@@ -53,6 +53,10 @@ void forEachMpsRecord(std::span<const uint8_t> bytes, Each each) {
   }
 }
 
+// Gives an 'L' record (letter first, whole) a new map number: the one near
+// its end, and the one behind the IDs when it is the same.
+void renumberMapRecord(std::span<uint8_t> record, uint32_t newNumber);
+
 // A generated map record.
 struct MapRecord {
   ProductIds ids;

@@ -60,13 +60,18 @@ uint32_t recordMapNumber(const ImgFile& file, const ImgMap& map) {
   return mapNumberFromName(map.name);
 }
 
-bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map, const MapRecordSettings& settings) {
+bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map, const MapRecordSettings& settings,
+                     uint32_t newNumber) {
   if (const MpsRecordRef* linked = file.mapRecord(map)) {
     const std::span<const uint8_t> bytes = file.recordBytes(*linked);
-    return bytes.empty() || records.addCopy(bytes);
+    if (bytes.empty()) return true;
+    if (newNumber == 0) return records.addCopy(bytes);
+    std::vector<uint8_t> renumbered(bytes.begin(), bytes.end());
+    renumberMapRecord(renumbered, newNumber);
+    return records.addCopy(renumbered);
   }
   if (!map.isClassicOrNt()) return true;
-  const uint32_t number = recordMapNumber(file, map);
+  const uint32_t number = newNumber != 0 ? newNumber : recordMapNumber(file, map);
   if (number == 0) return true;
   ProductIds ids = settings.ids;
   if (const TreInfo* tre = file.tre(map))

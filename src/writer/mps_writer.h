@@ -28,7 +28,9 @@ uint32_t recordMapNumber(const ImgFile& file, const ImgMap& map);
 
 // After a map's subfiles were written: its linked 'L' record unchanged, or
 // for a classic or NT map a generated one when its map number is known.
-bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map, const MapRecordSettings& settings);
+// With a new number (not 0) the record carries that number instead.
+bool appendMapRecord(MpsRecords& records, const ImgFile& file, const ImgMap& map, const MapRecordSettings& settings,
+                     uint32_t newNumber = 0);
 
 // For a stand-alone TRE or GMP file whose TRE data carries a map number.
 bool appendStandaloneMapRecord(MpsRecords& records, const ImgFile& file, const MapRecordSettings& settings);

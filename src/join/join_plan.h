@@ -1,0 +1,43 @@
+// Which maps of the inputs a joined file holds, and under which numbers: the
+// map is the unit of the join. A map equal to one taken already (the same
+// map given twice) is taken once; a map whose name or number an earlier,
+// different map has is taken under a new number, its TRE rewritten for it as
+// the map-ID change of -w -e rewrites it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "img/img_file.h"
+#include "io/messages.h"
+#include "writer/image_layout.h"
+
+namespace vuk {
+
+// One map of the inputs that is written.
+struct PlannedMap {
+  size_t input = 0;            // its input's place in the run, from 0
+  uint32_t map = 0;            // its index in that input's maps
+  uint32_t number = 0;         // the map number it is written under; 0 for none
+  std::array<char, 8> name{};  // the name its subfiles are written under
+  bool renumbered = false;     // name and number are new
+};
+
+struct JoinMaps {
+  // Every map written, in run order, the maps of an input in directory
+  // order. Maps of stand-alone inputs are not listed: those are written as
+  // they are.
+  std::vector<PlannedMap> maps;
+  // One per input, for the planner and the passes.
+  std::vector<InputMaps> inputs;
+};
+
+// Decides the maps of the join and prints a warning for each map given a new
+// number, and for each index left out because it names such a map. False
+// (after the message) when an input cannot be read or memory runs out.
+bool planJoinMaps(std::span<const ImgFile> inputs, JoinMaps& plan, Messages& messages);
+
+}  // namespace vuk

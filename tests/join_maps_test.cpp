@@ -1,0 +1,222 @@
+// The join keeps every map whole: a map given twice is written once, a map
+// whose name or number an earlier, different map has is written under a new
+// number. Each output is read back by the tests' byte reader and by the
+// project's reader, and split again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "image_builder.h"
+#include "image_view.h"
+#include "img/load.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using vuktest::Image;
+using vuktest::u32;
+
+// The TRE bytes a new map ID changes: the ID and the words keyed by it.
+bool inMapIdFields(size_t at) { return (at >= 0x74 && at < 0x78) || (at >= 0x9a && at < 0xae); }
+
+// The subfiles of one map (by its 8-character name) of an image, by type.
+std::map<std::string, Bytes> mapSubfiles(const Image& image, const std::string& name) {
+  std::map<std::string, Bytes> result;
+  for (vuktest::Subfile& subfile : image.subfiles())
+    if (subfile.nameType.substr(0, 8) == name) result[subfile.nameType.substr(8)] = std::move(subfile.data);
+  return result;
+}
+
+std::string renumbered(uint32_t from, uint32_t to, const std::string& file, const std::string& first) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "\n== Warning: map ID number taken by another map, map written under a new one.\n"
+                "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
+                from, from, to, to, file.c_str(), first.c_str());
+  return text;
+}
+
+std::string repeated(uint32_t number, const std::string& first, const std::string& second) {
+  char text[160];
+  std::snprintf(text, sizeof text, "\n== Warning: repeated map ID number.\n== Map ID %u (%X), file %s, file %s.\n\n",
+                number, number, first.c_str(), second.c_str());
+  return text;
+}
+
+const std::string writingAll =
+    "Writing: indexes\nWriting: data MD2\nWriting: data TRF\nWriting: data TYP\nWriting: data MMR\n"
+    "Writing: maps NT\nWriting: maps MPC\n";
+
+class JoinMaps : public testing::Test {
+ protected:
+  // a.img: map 55000001 (five subfiles); b.img: another map, routable and
+  // with elevation data, also 55000001; c.img: a third one of that number;
+  // n.img: map 12345678 whose subfiles are named 55000001.
+  void SetUp() override {
+    for (auto [from, to] : {std::pair{"map1252.img", "a.img"}, {"mapdem.img", "b.img"}, {"mapid63240001.img", "c.img"}}) {
+      fs::copy_file(vuktest::dataPath(from), dir.file(to));
+      ASSERT_EQ(run({"-w", "-e", "55000001", to}).exitCode, 0);
+    }
+    Bytes n = vuktest::readFile(vuktest::dataPath("mapid12345678.img"));
+    const Image view = Image::read(vuktest::dataPath("mapid12345678.img"));
+    for (const vuktest::Entry& entry : view.entries)
+      if (entry.nameType.substr(0, 8) == "12345678") std::memcpy(&n[entry.offset + 1], "55000001", 8);
+    vuktest::writeFile(dir.file("n.img"), n);
+  }
+  vuktest::RunResult run(std::vector<std::string> args) { return vuktest::runVuk(args, dir.path()); }
+
+  vuktest::TempDir dir;
+};
+
+struct WrittenMap {
+  std::string name;    // in the joined file
+  std::string input;   // the file it comes from
+  std::string source;  // its name there
+};
+
+struct JoinCase {
+  const char* title;
+  std::vector<std::string> options;
+  std::vector<std::string> inputs;
+  std::vector<WrittenMap> maps;
+};
+
+const JoinCase joinCases[] = {
+    {"same map twice", {}, {"a.img", "a.img"}, {{"55000001", "a.img", "55000001"}}},
+    {"two maps of one number",
+     {},
+     {"a.img", "b.img"},
+     {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+    {"two maps of one number, NT", {"-z"}, {"a.img", "b.img"},
+     {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+    {"without MPS", {"-x"}, {"a.img", "b.img"},
+     {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+    {"without DEM and NOD", {"-q"}, {"b.img", "a.img"},
+     {{"55000001", "b.img", "55000001"}, {"55000002", "a.img", "55000001"}}},
+    {"three inputs with one number",
+     {},
+     {"a.img", "b.img", "c.img"},
+     {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}, {"55000003", "c.img", "55000001"}}},
+    {"a name of a map of another number", {}, {"a.img", "n.img"},
+     {{"55000001", "a.img", "55000001"}, {"12345679", "n.img", "55000001"}}},
+    {"the renumbered map twice", {}, {"a.img", "b.img", "b.img"},
+     {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+};
+
+TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
+  for (const JoinCase& c : joinCases) {
+    SCOPED_TRACE(c.title);
+    std::vector<std::string> args{"-j", "-v", "-o", "out.img"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const auto r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const bool nt = c.options == std::vector<std::string>{"-z"};
+    const bool withoutMps = c.options == std::vector<std::string>{"-x"};
+    const bool withoutDemNod = c.options == std::vector<std::string>{"-q"};
+
+    // The plan names the size written.
+    const uint64_t size = fs::file_size(dir.file("out.img"));
+    EXPECT_NE(r.output.find("file " + std::to_string(size) + "\n"), std::string::npos) << r.output;
+
+    // The tests' reader: the maps by name, each one's subfiles those of its
+    // input but for the name and the map ID fields of the TRE.
+    const Image out = Image::read(dir.file("out.img"));
+    vuktest::expectWellFormed(out, 4096);
+    std::set<std::string> names;
+    for (const vuktest::Subfile& subfile : out.subfiles())
+      if (subfile.nameType.substr(8) != "MPS") names.insert(subfile.nameType.substr(0, 8));
+    EXPECT_EQ(names.size(), c.maps.size());
+    for (const WrittenMap& map : c.maps) {
+      SCOPED_TRACE(map.name);
+      const auto written = mapSubfiles(out, map.name);
+      auto own = mapSubfiles(Image::read(dir.file(map.input)), map.source);
+      if (withoutDemNod) own.erase("DEM"), own.erase("NOD");
+      const uint32_t number = static_cast<uint32_t>(std::stoul(map.name));
+      if (nt) {
+        ASSERT_EQ(written.size(), 1u);
+        ASSERT_EQ(written.count("GMP"), 1u);
+        continue;  // the reader below checks the number inside
+      }
+      ASSERT_EQ(written.size(), own.size());
+      for (const auto& [type, data] : own) {
+        SCOPED_TRACE(type);
+        const Bytes& copy = written.at(type);
+        ASSERT_EQ(copy.size(), data.size());
+        if (type != "TRE" || map.name == map.source) {
+          EXPECT_EQ(copy, data);
+          continue;
+        }
+        EXPECT_EQ(u32(copy, 0x74), number);
+        for (size_t at = 0; at < data.size(); ++at)
+          if (!inMapIdFields(at)) {
+            ASSERT_EQ(copy[at], data[at]) << "TRE byte " << at;
+          }
+      }
+    }
+
+    // The project's reader: one map per name with that number, one map
+    // record each.
+    vuk::ImgFile loaded(dir.file("out.img"));
+    ASSERT_TRUE(vuk::loadImgFile(loaded, vuk::LoadSettings{}, vuktest::stdoutSink()));
+    size_t maps = 0;
+    for (const vuk::ImgMap& map : loaded.maps) {
+      if (!map.isClassicOrNt()) continue;
+      ++maps;
+      EXPECT_EQ(map.mapNumber, static_cast<uint32_t>(std::stoul(map.nameText()))) << map.nameText();
+      ASSERT_NE(loaded.tre(map), nullptr);
+      EXPECT_EQ(loaded.tre(map)->mapId, map.mapNumber);
+      if (!withoutMps) {
+        EXPECT_GE(map.mpsRecord, 0) << map.nameText();
+      }
+    }
+    EXPECT_EQ(maps, c.maps.size());
+    size_t mapRecords = 0;
+    for (const vuk::MpsRecordRef& record : loaded.mpsRecords) mapRecords += record.letter == 'L';
+    EXPECT_EQ(mapRecords, withoutMps ? 0 : c.maps.size());
+    fs::remove(dir.file("out.img"));
+  }
+}
+
+TEST_F(JoinMaps, RenumberingIsWarnedAndTheSplitGivesBackBothMaps) {
+  auto r = run({"-j", "-o", "ab.img", "a.img", "b.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "b.img") +
+                          renumbered(55000001, 55000002, "b.img", "a.img") + writingAll +
+                          "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
+  EXPECT_EQ(r.exitCode, 0);
+
+  fs::create_directory(dir.file("split"));
+  r = vuktest::runVuk({"-s", "../ab.img"}, dir.file("split"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image joined = Image::read(dir.file("ab.img"));
+  for (const char* name : {"55000001", "55000002"}) {
+    const auto back = mapSubfiles(Image::read(dir.file(std::string("split/") + name + ".img")), name);
+    EXPECT_EQ(back, mapSubfiles(joined, name)) << name;
+    EXPECT_EQ(back.size(), std::string(name) == "55000001" ? 5u : 6u);
+  }
+}
+
+TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
+  Bytes tre(100, 0), mdr(64, 0);
+  std::memcpy(&tre[2], "GARMIN TRE", 10);
+  std::memcpy(&mdr[2], "GARMIN MDR", 10);
+  vuktest::writeFile(dir.file("x.img"),
+                     vuktest::ImageBuilder(512).add("55000001", "TRE", tre).add("55009999", "MDR", mdr).build().bytes);
+  auto r = run({"-j", "-o", "out.img", "a.img", "x.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "x.img") +
+                          renumbered(55000001, 55000002, "x.img", "a.img") +
+                          "\n== Warning: index 55009999 left out, it names maps that were given new map ID numbers, "
+                          "file x.img.\n\n" +
+                          writingAll + "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
+  EXPECT_EQ(r.exitCode, 0);
+  const Image out = Image::read(dir.file("out.img"));
+  EXPECT_EQ(out.subfile("55000002TRE").data, tre);
+  EXPECT_TRUE(mapSubfiles(out, "55009999").empty());
+}
+
+}  // namespace
