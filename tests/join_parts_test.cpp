@@ -61,9 +61,9 @@ size_t subfileOffset(const Image& image, const std::string& nameType) {
 
 struct Corpus {
   vuktest::TempDir dir;
-  std::vector<std::string> tiles;  // paths, in grid order
+  std::vector<std::string> tiles;                                 // paths, in grid order
   std::map<std::string, std::vector<vuktest::Subfile>> subfiles;  // by map name
-  std::string list;                // a -@ list of the tiles and a TYP file
+  std::string list;                                               // a -@ list of the tiles and a TYP file
 };
 
 Corpus* makeCorpus() {
@@ -166,9 +166,11 @@ TEST_P(JoinParts, EveryMapOnceInCompactPartsUnderTheLimit) {
 
   // -v names each part with its map count and size, and nothing else is
   // left beside the parts.
-  const std::regex partLine("Part ([^:]+): ([0-9]+) maps, ([0-9]+) bytes, bounds S [-0-9.]+ W [-0-9.]+ N [-0-9.]+ E [-0-9.]+\n");
+  const std::regex partLine(
+      "Part ([^:]+): ([0-9]+) maps, ([0-9]+) bytes, bounds S [-0-9.]+ W [-0-9.]+ N [-0-9.]+ E [-0-9.]+\n");
   std::vector<std::smatch> lines;
-  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), partLine); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), partLine); it != std::sregex_iterator();
+       ++it)
     lines.push_back(*it);
   ASSERT_EQ(lines.size(), parts.size()) << run.output;
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator())),
@@ -201,8 +203,7 @@ TEST_P(JoinParts, EveryMapOnceInCompactPartsUnderTheLimit) {
     }
     if (c.mps) {
       size_t mapRecords = 0;
-      for (const Bytes& record : vuktest::records(image.subfile("MAPSOURCMPS").data))
-        mapRecords += record.at(0) == 'L';
+      for (const Bytes& record : vuktest::records(image.subfile("MAPSOURCMPS").data)) mapRecords += record.at(0) == 'L';
       EXPECT_EQ(mapRecords, maps.size());
     }
     Box box{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
@@ -213,7 +214,8 @@ TEST_P(JoinParts, EveryMapOnceInCompactPartsUnderTheLimit) {
       if (c.classic) {
         EXPECT_EQ(written[map], input) << map;
       }
-      const auto tre = std::find_if(input.begin(), input.end(), [](const auto& s) { return s.nameType.ends_with("TRE"); });
+      const auto tre =
+          std::find_if(input.begin(), input.end(), [](const auto& s) { return s.nameType.ends_with("TRE"); });
       const Box b = treBox(tre->data);
       box = {std::max(box.north, b.north), std::max(box.east, b.east), std::min(box.south, b.south),
              std::min(box.west, b.west)};
@@ -232,13 +234,13 @@ TEST_P(JoinParts, EveryMapOnceInCompactPartsUnderTheLimit) {
         EXPECT_TRUE(p == q || !boxes[p].holds(lat, lon)) << "part " << p + 1 << " covers a map of part " << q + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grid, JoinParts,
-    testing::Values(PartCase{"OnePart", {}, 64, 1}, PartCase{"TwoParts", {}, 17, 2},
-                    PartCase{"ManyParts", {}, 8, 6}, PartCase{"ShortHeaderNoMps", {"-h", "-x"}, 9, 4, true, false},
-                    PartCase{"WithoutDemAndRouting", {"-q"}, 8, 1, false, true, false},
-                    PartCase{"ConvertedToNt", {"-z", "-f", "4321,1"}, 9, 4, false}),
-    [](const testing::TestParamInfo<PartCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Grid, JoinParts,
+                         testing::Values(PartCase{"OnePart", {}, 64, 1}, PartCase{"TwoParts", {}, 17, 2},
+                                         PartCase{"ManyParts", {}, 8, 6},
+                                         PartCase{"ShortHeaderNoMps", {"-h", "-x"}, 9, 4, true, false},
+                                         PartCase{"WithoutDemAndRouting", {"-q"}, 8, 1, false, true, false},
+                                         PartCase{"ConvertedToNt", {"-z", "-f", "4321,1"}, 9, 4, false}),
+                         [](const testing::TestParamInfo<PartCase>& info) { return info.param.name; });
 
 // The lines libgarmin prints for the objects of these files, sorted.
 std::vector<std::string> garminObjects(const std::vector<std::string>& files) {
@@ -256,7 +258,7 @@ std::vector<std::string> garminObjects(const std::vector<std::string>& files) {
 #endif
 }
 
-TEST(JoinPartsReaders, MkgmapAndLibgarminTakeEveryPart) {
+TEST(JoinPartsInterop, MkgmapAndLibgarminTakeEveryPart) {
   const Corpus& tiles = corpus();
   vuktest::TempDir dir;
   ASSERT_EQ(vuktest::runVuk({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list}).exitCode, 0);
@@ -279,7 +281,7 @@ TEST(JoinPartsReaders, MkgmapAndLibgarminTakeEveryPart) {
 }
 
 #ifndef VUK_GARMIN_OBJECTS
-TEST(JoinPartsReaders, LibgarminJudge) { GTEST_SKIP() << "libgarmin is not installed (libgarmin-dev)"; }
+TEST(JoinPartsInterop, LibgarminJudge) { GTEST_SKIP() << "libgarmin is not installed (libgarmin-dev)"; }
 #endif
 
 // A piece larger than the limit fails the join before any part is written.
@@ -297,7 +299,8 @@ TEST(JoinParts, PieceLargerThanAPartFailsBeforeAnyPart) {
   // The sizes are those of an image of the piece alone.
   const Case cases[] = {
       {dir.file("blob.dat"), "File " + dir.file("blob.dat") + " takes 9453568 bytes, more than a part of 8 MiB.\n"},
-      {dir.file("big.img"), "Map blob of file " + dir.file("big.img") + " takes 9453568 bytes, more than a part of 8 MiB.\n"},
+      {dir.file("big.img"),
+       "Map blob of file " + dir.file("big.img") + " takes 9453568 bytes, more than a part of 8 MiB.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -318,8 +321,8 @@ TEST(JoinParts, PartsFitWhereOneFileWouldNot) {
   const Corpus& tiles = corpus();
   vuktest::TempDir dir;
   const uint64_t limit = 17 * kMib;
-  EXPECT_EQ(vuktest::runVukWithFileLimit({"-j", "-o", dir.file("one.img"), "-@", tiles.list}, dir.path(), limit).exitCode,
-            4);
+  EXPECT_EQ(
+      vuktest::runVukWithFileLimit({"-j", "-o", dir.file("one.img"), "-@", tiles.list}, dir.path(), limit).exitCode, 4);
   EXPECT_FALSE(fs::exists(dir.file("one.img")));
   ASSERT_EQ(
       vuktest::runVukWithFileLimit({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list}, dir.path(), limit)
@@ -330,7 +333,8 @@ TEST(JoinParts, PartsFitWhereOneFileWouldNot) {
   if (std::system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "mtools is not installed";
   const std::string fat = dir.file("card.fat");
-  ASSERT_EQ(vuktest::shellExitCode("cd '" + dir.path() + "' && truncate -s 64M card.fat && mformat -F -i card.fat :: && "
+  ASSERT_EQ(vuktest::shellExitCode("cd '" + dir.path() +
+                                   "' && truncate -s 64M card.fat && mformat -F -i card.fat :: && "
                                    "mmd -i card.fat ::/Garmin && mcopy -i card.fat out.img out_2.img ::/Garmin/ && "
                                    "mcopy -i card.fat ::/Garmin/out_2.img back.img"),
             0);
@@ -365,11 +369,12 @@ TEST(JoinParts, IndexOfAllMapsOnlyInOnePart) {
 TEST(JoinParts, EverythingInOnePartIsTheJoin) {
   vuktest::TempDir dir;
   const std::vector<std::string> inputs = {vuktest::dataPath("map1252.img"), vuktest::dataPath("map1252b.img")};
-  const vuktest::RunResult parts = vuktest::runVuk({"-j", "-v", "-p", "8", "-o", dir.file("out.img"), inputs[0], inputs[1]});
+  const vuktest::RunResult parts =
+      vuktest::runVuk({"-j", "-v", "-p", "8", "-o", dir.file("out.img"), inputs[0], inputs[1]});
   const vuktest::RunResult join = vuktest::runVuk({"-j", "-v", "-o", dir.file("one.img"), inputs[0], inputs[1]});
   ASSERT_EQ(parts.exitCode, 0);
-  const std::string line = "Part " + dir.file("out.img") +
-                           ": 2 maps, 31744 bytes, bounds S 50.29899 W 19.39900 N 50.34500 E 19.49301\n";
+  const std::string line =
+      "Part " + dir.file("out.img") + ": 2 maps, 31744 bytes, bounds S 50.29899 W 19.39900 N 50.34500 E 19.49301\n";
   std::string expected = join.output;
   expected.insert(expected.find("Size:"), line);
   EXPECT_EQ(parts.output, expected);

@@ -1,6 +1,7 @@
 #include "join/parts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -58,7 +59,7 @@ struct Piece {
   uint32_t map = 0;
   std::optional<uint32_t> family;
   std::optional<MapBounds> bounds;
-  bool isMap = false;  // a classic or NT map, or a stand-alone TRE or GMP
+  bool isMap = false;   // a classic or NT map, or a stand-alone TRE or GMP
   uint64_t weight = 0;  // bytes of its subfiles
 };
 
@@ -90,9 +91,14 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinMaps& maps, cons
         if (piece.family) addUnique(pieces.families, *piece.family);
         pieces.placed.push_back(piece);
         break;
-      case Role::family: pieces.shared.push_back(piece); break;
-      case Role::index: pieces.anyIndex = true; break;
-      case Role::none: break;
+      case Role::family:
+        pieces.shared.push_back(piece);
+        break;
+      case Role::index:
+        pieces.anyIndex = true;
+        break;
+      case Role::none:
+        break;
     }
   };
   for (uint32_t i = 0; i < inputs.size(); ++i) {
@@ -136,7 +142,8 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinMaps& maps, cons
 JoinPart makePart(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings,
                   const Pieces& pieces, size_t begin, size_t end) {
   JoinPart part;
-  for (const ImgFile& file : inputs) part.inputs.emplace_back().takesPart.assign(file.isStandalone() ? 1 : file.maps.size(), false);
+  for (const ImgFile& file : inputs)
+    part.inputs.emplace_back().takesPart.assign(file.isStandalone() ? 1 : file.maps.size(), false);
   auto take = [&](const Piece& piece) {
     part.inputs[piece.input].takesPart[piece.map] = true;
     if (const MapRenaming* renaming = maps.inputs[piece.input].renaming(piece.map))
@@ -191,8 +198,8 @@ struct PlannedPart {
 
 // The part that starts at begin, as large as fits; false when not even its
 // first piece fits, with the size it alone takes in bytes.
-bool cutPart(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings,
-             const Pieces& pieces, size_t begin, uint64_t limit, PlannedPart& planned) {
+bool cutPart(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings, const Pieces& pieces,
+             size_t begin, uint64_t limit, PlannedPart& planned) {
   const size_t count = pieces.placed.size();
   auto fits = [&](size_t end, PlannedPart& into) {
     into.begin = begin;
@@ -245,7 +252,7 @@ struct AreaCut {
   Pieces& pieces;
   uint64_t limit;
   std::vector<PlannedPart>& parts;
-  size_t tooLarge = 0;          // the piece that does not fit alone
+  size_t tooLarge = 0;  // the piece that does not fit alone
   uint64_t tooLargeBytes = 0;
 
   bool cut(size_t begin, size_t end) {
@@ -284,13 +291,13 @@ struct AreaCut {
       }
     }
     const int longer = high[0] - low[0] >= high[1] - low[1] ? 0 : 1;
+    const double target = share * static_cast<double>(total);
     size_t best = 0;
     for (int axis : {longer, 1 - longer}) {
       std::stable_sort(first, last, [axis](const Piece& a, const Piece& b) {
         return centre(a, axis) != centre(b, axis) ? centre(a, axis) < centre(b, axis)
                                                   : centre(a, 1 - axis) < centre(b, 1 - axis);
       });
-      const double target = share * static_cast<double>(total);
       double bestDistance = 0;
       uint64_t before = 0;
       for (size_t i = begin + 1; i < end; ++i) {
@@ -305,10 +312,9 @@ struct AreaCut {
       if (best != 0) return best;
     }
     // Every centre the same: by weight alone.
-    uint64_t before = 0;
+    uint64_t before = pieces.placed[begin].weight;
     size_t i = begin + 1;
-    for (; i + 1 < end && static_cast<double>(before + pieces.placed[i - 1].weight) < share * static_cast<double>(total); ++i)
-      before += pieces.placed[i - 1].weight;
+    for (; i + 1 < end && static_cast<double>(before) < target; ++i) before += pieces.placed[i].weight;
     return i;
   }
 };
@@ -349,8 +355,8 @@ void reportTooLarge(Messages& messages, std::span<const ImgFile> inputs, const P
                      formatDecimal(bytes).c_str(), limitMib);
   else
     messages.message("Map %s of file %s takes %s bytes, more than a part of %u MiB.\n",
-                     trimmed(file.maps[piece.map].nameText()).c_str(), file.path.c_str(),
-                     formatDecimal(bytes).c_str(), limitMib);
+                     trimmed(file.maps[piece.map].nameText()).c_str(), file.path.c_str(), formatDecimal(bytes).c_str(),
+                     limitMib);
 }
 
 }  // namespace
@@ -359,7 +365,8 @@ std::string partName(const std::string& outputName, uint32_t number) {
   if (number <= 1) return outputName;
   const size_t base = outputName.find_last_of("/\\");
   const size_t dot = outputName.rfind('.');
-  const size_t cut = dot != std::string::npos && (base == std::string::npos || dot > base + 1) ? dot : outputName.size();
+  const size_t cut =
+      dot != std::string::npos && (base == std::string::npos || dot > base + 1) ? dot : outputName.size();
   return outputName.substr(0, cut) + "_" + std::to_string(number) + outputName.substr(cut);
 }
 
@@ -417,8 +424,9 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinMaps& maps, const Jo
       return false;
 
   if (pieces.anyIndex)
-    messages.warning("== Warning: the index of all maps cannot be cut into parts and is left out: "
-                     "address search will be missing.\n");
+    messages.warning(
+        "== Warning: the index of all maps cannot be cut into parts and is left out: "
+        "address search will be missing.\n");
   for (uint32_t number = 1; number <= parts.size(); ++number) {
     JoinSettings partSettings = settings;
     partSettings.outputName = partName(settings.outputName, number);

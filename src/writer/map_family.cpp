@@ -30,7 +30,8 @@ std::optional<uint32_t> mapFamily(const ImgFile& file, const ImgMap& map) {
     case classNt: {
       if (const MpsRecordRef* linked = file.mapRecord(map)) {
         const std::span<const uint8_t> record = file.recordBytes(*linked);
-        if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload) return readU16(record.data() + familyIdOffset);
+        if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload)
+          return readU16(record.data() + familyIdOffset);
       }
       const TreInfo* tre = file.tre(map);
       const auto ids = tre != nullptr ? tre->product.firstIds() : std::nullopt;
