@@ -4,6 +4,7 @@
 // project's reader, and split again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -32,15 +33,6 @@ std::map<std::string, Bytes> mapSubfiles(const Image& image, const std::string& 
   return result;
 }
 
-std::string renumbered(uint32_t from, uint32_t to, const std::string& file, const std::string& first) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "\n== Warning: map ID number taken by another map, map written under a new one.\n"
-                "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
-                from, from, to, to, file.c_str(), first.c_str());
-  return text;
-}
-
 std::string repeated(uint32_t number, const std::string& first, const std::string& second) {
   char text[160];
   std::snprintf(text, sizeof text, "\n== Warning: repeated map ID number.\n== Map ID %u (%X), file %s, file %s.\n\n",
@@ -56,12 +48,16 @@ class JoinMaps : public testing::Test {
  protected:
   // a.img: map 55000001 (five subfiles); b.img: another map, routable and
   // with elevation data, also 55000001; c.img: a third one of that number;
-  // n.img: map 12345678 whose subfiles are named 55000001.
+  // n.img: map 12345678 whose subfiles are named 55000001; g3.img below.
   void SetUp() override {
     for (auto [from, to] : {std::pair{"map1252.img", "a.img"}, {"mapdem.img", "b.img"}, {"mapid63240001.img", "c.img"}}) {
       fs::copy_file(vuktest::dataPath(from), dir.file(to));
       ASSERT_EQ(run({"-w", "-e", "55000001", to}).exitCode, 0);
     }
+    // g3.img: the maps of gmapsupp2.img at another priority.
+    fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("gmapsupp2.img"));
+    fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("g3.img"));
+    ASSERT_EQ(run({"-w", "-p", "30", "g3.img"}).exitCode, 0);
     Bytes n = vuktest::readFile(vuktest::dataPath("mapid12345678.img"));
     const Image view = Image::read(vuktest::dataPath("mapid12345678.img"));
     for (const vuktest::Entry& entry : view.entries)
@@ -106,6 +102,13 @@ const JoinCase joinCases[] = {
      {{"55000001", "a.img", "55000001"}, {"12345679", "n.img", "55000001"}}},
     {"the renumbered map twice", {}, {"a.img", "b.img", "b.img"},
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+    {"two gmapsupp files of one map numbers",
+     {},
+     {"gmapsupp2.img", "g3.img"},
+     {{"43210001", "gmapsupp2.img", "43210001"},
+      {"43210002", "gmapsupp2.img", "43210002"},
+      {"43210003", "g3.img", "43210001"},
+      {"43210004", "g3.img", "43210002"}}},
 };
 
 TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
@@ -130,7 +133,8 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
     vuktest::expectWellFormed(out, 4096);
     std::set<std::string> names;
     for (const vuktest::Subfile& subfile : out.subfiles())
-      if (subfile.nameType.substr(8) != "MPS") names.insert(subfile.nameType.substr(0, 8));
+      if (subfile.nameType.substr(8) == "TRE" || subfile.nameType.substr(8) == "GMP")
+        names.insert(subfile.nameType.substr(0, 8));
     EXPECT_EQ(names.size(), c.maps.size());
     for (const WrittenMap& map : c.maps) {
       SCOPED_TRACE(map.name);
@@ -183,10 +187,32 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
   }
 }
 
+// Subfiles of one name are written once: the plan counts them once.
+TEST_F(JoinMaps, PlanNamesTheSizeWrittenWhenNamesRepeat) {
+  for (const char* name : {"fixstyle.typ", "fixstyle2.typ", "gmapsupp2-xor5a.img"})
+    fs::copy_file(vuktest::dataPath(name), dir.file(name));
+  const std::vector<std::string> cases[] = {
+      {"fixstyle.typ", "fixstyle2.typ"},
+      {"fixstyle.typ", "fixstyle.typ", "-z"},
+      {"gmapsupp2.img", "gmapsupp2-xor5a.img", "a.img"},
+      {"gmapsupp2.img", "c.img", "-x"},
+  };
+  for (const auto& inputs : cases) {
+    SCOPED_TRACE(inputs[0] + " " + inputs[1]);
+    std::vector<std::string> args{"-j", "-v", "-o", "out.img"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const auto r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const uint64_t size = fs::file_size(dir.file("out.img"));
+    EXPECT_NE(r.output.find("file " + std::to_string(size) + "\n"), std::string::npos) << r.output;
+    vuktest::expectWellFormed(Image::read(dir.file("out.img")), 4096);
+  }
+}
+
 TEST_F(JoinMaps, RenumberingIsWarnedAndTheSplitGivesBackBothMaps) {
   auto r = run({"-j", "-o", "ab.img", "a.img", "b.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "b.img") +
-                          renumbered(55000001, 55000002, "b.img", "a.img") + writingAll +
+                          vuktest::renumberedWarning(55000001, 55000002, "b.img", "a.img") + writingAll +
                           "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
   EXPECT_EQ(r.exitCode, 0);
 
@@ -199,6 +225,14 @@ TEST_F(JoinMaps, RenumberingIsWarnedAndTheSplitGivesBackBothMaps) {
     EXPECT_EQ(back, mapSubfiles(joined, name)) << name;
     EXPECT_EQ(back.size(), std::string(name) == "55000001" ? 5u : 6u);
   }
+
+  // Maps of a family: the family file holds all four.
+  ASSERT_EQ(run({"-j", "-o", "gg.img", "gmapsupp2.img", "g3.img"}).exitCode, 0);
+  r = run({"-G", "-o", "families", "gg.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image family = Image::read(dir.file("families/FAM_4321.img"));
+  for (const char* name : {"43210001", "43210002", "43210003", "43210004"})
+    EXPECT_EQ(mapSubfiles(family, name).size(), 5u) << name;
 }
 
 TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
@@ -209,7 +243,7 @@ TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
                      vuktest::ImageBuilder(512).add("55000001", "TRE", tre).add("55009999", "MDR", mdr).build().bytes);
   auto r = run({"-j", "-o", "out.img", "a.img", "x.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "x.img") +
-                          renumbered(55000001, 55000002, "x.img", "a.img") +
+                          vuktest::renumberedWarning(55000001, 55000002, "x.img", "a.img") +
                           "\n== Warning: index 55009999 left out, it names maps that were given new map ID numbers, "
                           "file x.img.\n\n" +
                           writingAll + "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
@@ -217,6 +251,53 @@ TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
   const Image out = Image::read(dir.file("out.img"));
   EXPECT_EQ(out.subfile("55000002TRE").data, tre);
   EXPECT_TRUE(mapSubfiles(out, "55009999").empty());
+}
+
+// Clashes a device cannot show are warned while planning; the join goes on.
+TEST_F(JoinMaps, DeviceClashesAreWarnedBeforeWriting) {
+  const std::string warnings = "\nThere were warnings, result can be faulty.\n";
+  for (const char* name : {"fixstyle.typ", "fixstyle2.typ"}) fs::copy_file(vuktest::dataPath(name), dir.file(name));
+
+  // Two TYP files of Family ID 4321; the second, of the same name, is left
+  // out by the copy.
+  auto r = run({"-j", "-o", "out.img", "fixstyle.typ", "fixstyle2.typ"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "\n== Warning: different TYP files for one Family ID, a device uses only one of them.\n"
+                          "== Family ID 4321, file fixstyle.typ, file fixstyle2.typ.\n\n" +
+                          "Writing: indexes\nWriting: data MD2\nWriting: data TRF\nWriting: data TYP\n"
+                          "== Warning: subfile I00010E1.TYP differs from the one of that name already written, left "
+                          "out, file fixstyle2.typ.\nWriting: data MMR\nWriting: maps NT\nWriting: maps MPC\n"
+                          "Writing: data MPS\nWriting: header\n" + warnings);
+  EXPECT_EQ(r.exitCode, 0);
+
+  // Other maps of product 1 of family 4321, from a file that names the
+  // product differently.
+  Bytes other = vuktest::readFile(dir.file("gmapsupp2.img"));
+  const std::string from = "VUK FIXTURES A";
+  const auto at = std::search(other.begin(), other.end(), from.begin(), from.end());
+  ASSERT_NE(at, other.end());
+  at[13] = 'B';
+  vuktest::writeFile(dir.file("other.img"), other);
+  ASSERT_EQ(run({"-w", "-e", "+100", "other.img"}).exitCode, 0);
+  r = run({"-j", "-o", "out.img", "gmapsupp2.img", "other.img"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "\n== Warning: one product with different mapset names, a device shows them as one.\n"
+                          "== Family ID 4321, Product ID 1, file gmapsupp2.img (VUK FIXTURES A), file other.img (VUK "
+                          "FIXTURES B).\n\n" +
+                          writingAll + "Writing: other\nWriting: data MPS\nWriting: header\n" + warnings);
+  EXPECT_EQ(r.exitCode, 0);
+
+  // More than 4 GiB of data: warned before the output is made (here it
+  // cannot be, so nothing is written).
+  for (const char* name : {"big1.rgn", "big2.rgn"}) {
+    if (!vuktest::sparseFile(dir.file(name), 2200ull << 20)) GTEST_SKIP() << "no sparse files here";
+    vuktest::writeAt(dir.file(name), 0, Bytes{0x15, 0, 'G', 'A', 'R', 'M', 'I', 'N', ' ', 'R', 'G', 'N'});
+  }
+  r = run({"-j", "-o", "missing/out.img", "big1.rgn", "big2.rgn"});
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "\n== Warning: output of 4613996544 bytes, a card formatted FAT32 holds files below 4 GiB "
+                          "only, file missing/out.img.\n\nCreate output file error, file missing/out.img.\n");
+  EXPECT_EQ(r.exitCode, 4);
 }
 
 }  // namespace

@@ -191,11 +191,7 @@ TEST_P(JoinParts, EveryMapOnceInCompactPartsUnderTheLimit) {
     for (vuktest::Subfile& s : image.subfiles()) written[s.nameType.substr(0, 8)].push_back(std::move(s));
     EXPECT_EQ(lines[p][1].str(), parts[p]);
     EXPECT_EQ(lines[p][2].str(), std::to_string(maps.size()));
-    // The plan is what is written; without an MPS the plan keeps its room.
-    if (c.mps)
-      EXPECT_EQ(lines[p][3].str(), std::to_string(size));
-    else
-      EXPECT_LE(size, std::stoull(lines[p][3].str()));
+    EXPECT_EQ(lines[p][3].str(), std::to_string(size));  // the plan is what is written
     // The family's TYP goes with every part.
     EXPECT_EQ(image.subfile("I00010E1TYP").data, vuktest::readFile(vuktest::dataPath("fixstyle.typ")));
     if (!c.demAndRouting) {

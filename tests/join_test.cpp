@@ -66,15 +66,6 @@ std::string repeated(uint32_t number, const std::string& first, const std::strin
   return std::string(head) + ", file " + first + (second.empty() ? "" : ", file " + second) + ".\n\n";
 }
 
-std::string renumbered(uint32_t from, uint32_t to, const std::string& file, const std::string& first) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "\n== Warning: map ID number taken by another map, map written under a new one.\n"
-                "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
-                from, from, to, to, file.c_str(), first.c_str());
-  return text;
-}
-
 TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
   auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252b.img", "gmapsupp2.img", "fixstyle.typ",
                  "index/fixidx_mdr.img", "gmapsupp2-xor5a.img"});
@@ -399,7 +390,7 @@ TEST_F(Join, RepeatedMapNumberNamesOneOrTwoFiles) {
                      vuktest::ImageBuilder(512).add("I0012345", "TRE", tre).add("00074565", "TRE", tre).build().bytes);
   auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252.img", "two.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(74565, "two.img") + repeated(43210001, "map1252.img", "map1252.img") +
-                          renumbered(74565, 74566, "two.img", "two.img") + writingAll +
+                          vuktest::renumberedWarning(74565, 74566, "two.img", "two.img") + writingAll +
                           "Writing: data MPS\nWriting: header\n" + warningsLine);
   EXPECT_EQ(r.exitCode, 0);
   // Both maps of two.img are written, the second under a new number; the

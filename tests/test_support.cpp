@@ -99,4 +99,13 @@ void LoadedImage::load(bool verbose) {
 
 std::string banner() { return "vuk v0.8.220.853b\n\n"; }
 
+std::string renumberedWarning(uint32_t from, uint32_t to, const std::string& file, const std::string& first) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "\n== Warning: map ID number taken by another map, map written under a new one.\n"
+                "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
+                from, from, to, to, file.c_str(), first.c_str());
+  return text;
+}
+
 }  // namespace vuktest

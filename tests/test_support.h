@@ -218,4 +218,7 @@ struct LoadedImage {
 // The banner every run starts with.
 std::string banner();
 
+// The join's warning for a map written under a new number.
+std::string renumberedWarning(uint32_t from, uint32_t to, const std::string& file, const std::string& first);
+
 }  // namespace vuktest

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "io/format.h"
 #include "io/output_file.h"
 #include "join/join_plan.h"
 #include "join/parts.h"
@@ -73,6 +74,16 @@ PassSettings passSettings(const JoinSettings& settings, Messages& messages) {
   return passes;
 }
 
+// A file system of FAT32 holds no file of 4 GiB or more.
+constexpr uint64_t fat32FileLimit = uint64_t{1} << 32;
+
+void warnBeyondFat32(const ImageLayout& layout, const std::string& outputName, Messages& messages) {
+  if (layout.fileBytes < fat32FileLimit) return;
+  messages.warning("\n== Warning: output of %s bytes, a card formatted FAT32 holds files below 4 GiB only, "
+                   "file %s.\n\n",
+                   formatDecimal(layout.fileBytes).c_str(), outputName.c_str());
+}
+
 }  // namespace
 
 void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages) {
@@ -126,6 +137,7 @@ bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& setting
   PlanSettings plan = joinPlanSettings(settings);
   plan.inputMaps = inputMaps;
   if (!planImage(layout, inputs, plan, messages)) return false;
+  warnBeyondFat32(layout, settings.outputName, messages);
 
   OutputFile output(context.outputs);
   if (reportFailure(messages, output.create(settings.outputName, true))) return false;

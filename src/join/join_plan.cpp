@@ -1,5 +1,6 @@
 #include "join/join_plan.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <set>
@@ -8,6 +9,7 @@
 #include "img/block_io.h"
 #include "img/map_numbers.h"
 #include "io/byte_source.h"
+#include "io/bytes.h"
 #include "io/file_error.h"
 #include "modify/tre_map_id.h"
 
@@ -49,7 +51,7 @@ class MapPlanner {
         if (!planMap(i, index, map)) return false;
     }
     leaveOutStaleIndexes();
-    return true;
+    return warnTypClashes() && (warnProductClashes(), true);
   }
 
  private:
@@ -138,6 +140,96 @@ class MapPlanner {
     return true;
   }
 
+  // Two different TYP files for one Family ID: a device uses one of them.
+  bool warnTypClashes() {
+    struct Typ {
+      size_t input;
+      const Subfile* subfile;
+      uint32_t familyId;
+    };
+    std::vector<Typ> typs;
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+      const ImgFile& file = inputs_[i];
+      if (file.isStandalone()) {
+        if (file.soloClass == classTyp && file.solo != nullptr && file.soloFamilyId != 0)
+          typs.push_back({i, file.solo.get(), file.soloFamilyId});
+        continue;
+      }
+      for (const Subfile& subfile : file.subfiles) {
+        const ImgMap* map = file.mapOf(subfile);
+        if (subfile.kind != kindTyp || subfile.aux() == nullptr || subfile.aux()->familyId == 0 || map == nullptr ||
+            !plan_.inputs[i].takesPart[static_cast<size_t>(subfile.map)])
+          continue;
+        typs.push_back({i, &subfile, subfile.aux()->familyId});
+      }
+    }
+    std::set<uint32_t> warned;
+    for (size_t t = 0; t < typs.size(); ++t) {
+      for (size_t u = 0; u < t && warned.count(typs[t].familyId) == 0; ++u) {
+        if (typs[u].familyId != typs[t].familyId) continue;
+        bool same = false;
+        if (!sameBytes(typs[u].input, *typs[u].subfile, typs[t].input, *typs[t].subfile, same)) return false;
+        if (same) continue;
+        warned.insert(typs[t].familyId);
+        messages_.warning("\n== Warning: different TYP files for one Family ID, a device uses only one of them.\n"
+                          "== Family ID %u, file %s, file %s.\n\n",
+                          typs[t].familyId, inputs_[typs[u].input].path.c_str(), inputs_[typs[t].input].path.c_str());
+      }
+    }
+    return true;
+  }
+
+  // Maps of one Family and Product ID from inputs that give the product
+  // different mapset names: a device shows them as one product.
+  void warnProductClashes() {
+    struct Product {
+      uint32_t familyId, productId;
+      size_t input;
+      std::string name;
+    };
+    std::vector<Product> products;
+    std::set<std::pair<uint32_t, uint32_t>> warned;
+    for (const PlannedMap& planned : plan_.maps) {
+      const ImgFile& file = inputs_[planned.input];
+      const MpsRecordRef* record = file.mapRecord(file.maps[planned.map]);
+      const std::span<const uint8_t> bytes = record != nullptr ? file.recordBytes(*record) : std::span<const uint8_t>();
+      if (bytes.size() < 7) continue;
+      const uint32_t productId = readU16(bytes.data() + 3), familyId = readU16(bytes.data() + 5);
+      const std::string name = mapsetNameOf(file, familyId, productId);
+      for (const Product& earlier : products) {
+        if (earlier.familyId != familyId || earlier.productId != productId || earlier.input == planned.input ||
+            earlier.name == name || warned.count({familyId, productId}) != 0)
+          continue;
+        warned.insert({familyId, productId});
+        messages_.warning("\n== Warning: one product with different mapset names, a device shows them as one.\n"
+                          "== Family ID %u, Product ID %u, file %s (%s), file %s (%s).\n\n",
+                          familyId, productId, inputs_[earlier.input].path.c_str(), printable(earlier.name).c_str(),
+                          file.path.c_str(), printable(name).c_str());
+      }
+      products.push_back({familyId, productId, planned.input, name});
+    }
+  }
+
+  // The name an input's MPS gives a product: that of its 'F' record, else
+  // that of its 'V' record.
+  static std::string mapsetNameOf(const ImgFile& file, uint32_t familyId, uint32_t productId) {
+    std::string mapset;
+    for (const MpsRecordRef& record : file.mpsRecords) {
+      const std::span<const uint8_t> bytes = file.recordBytes(record);
+      if (record.letter == 'F' && bytes.size() > 7 && readU16(bytes.data() + 3) == productId &&
+          readU16(bytes.data() + 5) == familyId)
+        return textAt(bytes, 7);
+      if (record.letter == 'V' && mapset.empty()) mapset = textAt(bytes, 3);
+    }
+    return mapset;
+  }
+
+  static std::string textAt(std::span<const uint8_t> bytes, size_t at) {
+    std::string text;
+    for (; at < bytes.size() && bytes[at] != 0; ++at) text.push_back(static_cast<char>(bytes[at]));
+    return text;
+  }
+
   // An input whose maps got new numbers keeps indexes that name the old
   // ones: those are left out.
   void leaveOutStaleIndexes() {
@@ -174,24 +266,28 @@ class MapPlanner {
     for (size_t s = 0; s < first.size(); ++s)
       if (first[s].name != second[s].name || first[s].type != second[s].type || first[s].size != second[s].size)
         return true;
+    for (size_t s = 0; s < first.size(); ++s) {
+      if (!sameBytes(inputA, first[s], inputB, second[s], same)) return false;
+      if (!same) return true;
+    }
+    return true;
+  }
+
+  // Two subfiles (or stand-alone files) of the inputs hold the same bytes.
+  bool sameBytes(size_t inputA, const Subfile& a, size_t inputB, const Subfile& b, bool& same) {
+    same = false;
+    if (a.size != b.size) return true;
     const ByteSource* sourceA = source(inputA);
     const ByteSource* sourceB = sourceA != nullptr ? source(inputB) : nullptr;
     if (sourceB == nullptr) return false;
-    try {
-      std::vector<uint8_t> x(compareChunk), y(compareChunk);
-      for (size_t s = 0; s < first.size(); ++s) {
-        for (uint32_t at = 0; at < first[s].size;) {
-          const uint32_t count = std::min(compareChunk, first[s].size - at);
-          if (reportFailure(messages_, readFromSubfile(a, *sourceA, first[s].firstSlot, at, x.data(), count)) ||
-              reportFailure(messages_, readFromSubfile(b, *sourceB, second[s].firstSlot, at, y.data(), count)))
-            return false;
-          if (!std::equal(x.begin(), x.begin() + count, y.begin())) return true;
-          at += count;
-        }
-      }
-    } catch (const std::bad_alloc&) {
-      messages_.outOfMemory();
-      return false;
+    std::vector<uint8_t> x(compareChunk), y(compareChunk);
+    for (uint32_t at = 0; at < a.size;) {
+      const uint32_t count = std::min(compareChunk, a.size - at);
+      if (reportFailure(messages_, readSubfileBytes(inputs_[inputA], *sourceA, a, at, x.data(), count)) ||
+          reportFailure(messages_, readSubfileBytes(inputs_[inputB], *sourceB, b, at, y.data(), count)))
+        return false;
+      if (!std::equal(x.begin(), x.begin() + count, y.begin())) return true;
+      at += count;
     }
     same = true;
     return true;

@@ -5,6 +5,7 @@
 #include "io/file_error.h"
 #include "io/format.h"
 #include "writer/mps_records.h"
+#include "writer/subfile_copy.h"
 
 namespace vuk {
 
@@ -18,39 +19,64 @@ constexpr uint32_t largestStepBlock = 32767;
 
 uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
-// Hands the units of a classic map to unit(size): each subfile whose kind is
-// not excluded, except that the kinds a conversion merges go together into
-// one unit of their sizes plus its overhead.
-template <typename Unit>
-void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const ImgMap& map, Unit unit) {
-  uint64_t merged = 0;
-  for (const Subfile& subfile : file.subfilesOf(map)) {
-    if ((layout.excludedKinds & maskBit(subfile.kind)) != 0) continue;
-    if ((layout.merge.kinds & maskBit(subfile.kind)) != 0)
-      merged += subfile.size;
-    else
-      unit(subfile.size);
-  }
-  if (merged > 0) unit(merged + layout.merge.overhead);
+using UnitName = std::array<char, 11>;
+
+const MapRenaming* renamingOf(const InputMaps* maps, int32_t mapIndex) {
+  return maps != nullptr && mapIndex >= 0 ? maps->renaming(static_cast<uint32_t>(mapIndex)) : nullptr;
 }
 
-// Hands every unit of one input to unit(size): a stand-alone file; the
+// The name a subfile of a map is written under.
+UnitName unitName(const Subfile& subfile, const MapRenaming* renaming) {
+  return directoryName(renaming != nullptr ? renaming->name : subfile.name, subfile.type);
+}
+
+// True for a name no unit before had; a blank name is never written.
+bool firstOfName(std::set<UnitName>& names, const UnitName& name) {
+  return !isBlankName(name) && names.insert(name).second;
+}
+
+// Hands the units of a classic map to unit(size, name): each subfile whose
+// kind is not excluded, except that the kinds a conversion merges go
+// together into one unit of their sizes plus its overhead, named after the
+// map's TRE subfile.
+template <typename Unit>
+void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const ImgMap& map,
+                        const MapRenaming* renaming, Unit unit) {
+  uint64_t merged = 0;
+  UnitName mergedName{};
+  mergedName.fill(' ');
+  for (const Subfile& subfile : file.subfilesOf(map)) {
+    if ((layout.excludedKinds & maskBit(subfile.kind)) != 0) continue;
+    if ((layout.merge.kinds & maskBit(subfile.kind)) != 0) {
+      if (subfile.kind == kindTre && isBlankName(mergedName))
+        mergedName = directoryName(renaming != nullptr ? renaming->name : subfile.name, {'G', 'M', 'P'});
+      merged += subfile.size;
+    } else {
+      unit(subfile.size, unitName(subfile, renaming));
+    }
+  }
+  if (merged > 0) unit(merged + layout.merge.overhead, mergedName);
+}
+
+// Hands every unit of one input to unit(size, name): a stand-alone file; the
 // subfiles of other maps except MPS subfiles (the new MPS replaces them); the
 // units of classic maps.
 template <typename Unit>
-void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection selection, Unit unit) {
+void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection selection, uint32_t position,
+                 const InputMaps* maps, Unit unit) {
   if (file.isStandalone()) {
-    if (standaloneTakesPart(selection)) unit(file.fileSize);
+    if (standaloneTakesPart(selection)) unit(file.fileSize, standaloneDirectoryName(file, position));
     return;
   }
   for (const Subfile& subfile : file.subfiles) {
     const ImgMap* map = file.mapOf(subfile);
     if (map == nullptr || !mapTakesPart(selection, static_cast<size_t>(subfile.map))) continue;
-    if (map->mapClass != classMpc && subfile.kind != kindMps) unit(subfile.size);
+    if (map->mapClass != classMpc && subfile.kind != kindMps) unit(subfile.size, unitName(subfile, renamingOf(maps, subfile.map)));
   }
   for (const auto& [index, map] : file.mapsInOrder()) {
     if (!mapTakesPart(selection, index)) continue;
-    if (map.mapClass == classMpc) forEachClassicUnit(layout, file, map, unit);
+    if (map.mapClass == classMpc)
+      forEachClassicUnit(layout, file, map, renamingOf(maps, static_cast<int32_t>(index)), unit);
   }
 }
 
@@ -103,12 +129,16 @@ uint64_t headerBlocksFor(uint64_t headerBase, uint64_t x, uint64_t e) {
 
 }  // namespace
 
-void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection) {
+void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection, uint32_t position,
+                  const InputMaps* maps) {
+  auto measured = [&](uint64_t size, const UnitName& name) {
+    if (firstOfName(layout.measuredNames, name)) addUnit(layout, size, file);
+  };
   if (file.isStandalone()) {
     if (!standaloneTakesPart(selection)) return;
     ++layout.mpsEntryCount;
     layout.presentClasses |= maskBit(file.soloClass);
-    addUnit(layout, file.fileSize, file);
+    measured(file.fileSize, standaloneDirectoryName(file, position));
     // A stand-alone TRE or GMP with a map number gets a map record whose
     // description is the 8-character name.
     if (file.soloClass == classOther && (file.soloKind == kindTre || file.soloKind == kindGmp) &&
@@ -127,7 +157,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
       raiseLargestUnit(layout, subfile.size, file);
       layout.mpsEstimate += subfile.size;
     } else {
-      addUnit(layout, subfile.size, file);
+      measured(subfile.size, unitName(subfile, renamingOf(maps, subfile.map)));
     }
     if (map->mapClass == classNt && map->mpsRecord < 0) ++generated;
   }
@@ -138,7 +168,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
     if (map.mapClass == classNt && map.mpsRecord < 0) layout.mpsEstimate += mpsGuessPerNtMap;
     if (map.mapClass != classMpc) continue;
     if (map.mpsRecord < 0) ++generated;
-    forEachClassicUnit(layout, file, map, [&](uint64_t size) { addUnit(layout, size, file); });
+    forEachClassicUnit(layout, file, map, renamingOf(maps, static_cast<int32_t>(index)), measured);
   }
 
   if (generated > 0) {
@@ -191,8 +221,10 @@ bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb, M
   return true;
 }
 
-void countBlocks(ImageLayout& layout, const ImgFile& file, MapSelection selection) {
-  forEachUnit(layout, file, selection, [&](uint64_t size) {
+void countBlocks(ImageLayout& layout, const ImgFile& file, MapSelection selection, uint32_t position,
+                 const InputMaps* maps) {
+  forEachUnit(layout, file, selection, position, maps, [&](uint64_t size, const UnitName& name) {
+    if (!firstOfName(layout.countedNames, name)) return;
     uint64_t a = ceilDiv(size, layout.blockA);
     uint64_t b = ceilDiv(size, layout.blockB);
     layout.blocksA = static_cast<uint32_t>(std::min<uint64_t>(layout.blocksA + a, UINT32_MAX));
@@ -225,7 +257,8 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   layout.merge = settings.merge;
   layout.mapsetNameLength = settings.mapsetNameLength;
   for (size_t i = 0; i < inputs.size(); ++i)
-    measureInput(layout, inputs[i], selectionOf(settings.inputMaps, i, selection));
+    measureInput(layout, inputs[i], selectionOf(settings.inputMaps, i, selection), static_cast<uint32_t>(i + 1),
+                 i < settings.inputMaps.size() ? &settings.inputMaps[i] : nullptr);
   layout.mpsEstimate += settings.mpsOwnRecordBytes;
   layout.withoutMps = settings.withoutMps;
   if (layout.withoutMps) layout.mpsEstimate = 0;
@@ -241,7 +274,9 @@ bool planImage(ImageLayout& layout, std::span<const ImgFile> inputs, const PlanS
   if (settings.blockSizeKb == 0)
     while (chosen < maxBlockSize && entriesFor(largest, chosen) > maxEntriesPerSubfile) chosen *= 2;
   if (!setCandidates(layout, chosen, settings.blockSizeKb, messages)) return false;
-  for (size_t i = 0; i < inputs.size(); ++i) countBlocks(layout, inputs[i], selectionOf(settings.inputMaps, i, selection));
+  for (size_t i = 0; i < inputs.size(); ++i)
+    countBlocks(layout, inputs[i], selectionOf(settings.inputMaps, i, selection), static_cast<uint32_t>(i + 1),
+                i < settings.inputMaps.size() ? &settings.inputMaps[i] : nullptr);
   // A directory entry holds a 32-bit size: a larger unit cannot be described.
   if (!chooseLayout(layout) || layout.unitTooLarge) {
     reportFailure(messages, FileError(FileFailure::tooLarge, std::string()));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -83,6 +84,10 @@ struct ImageLayout {
   uint64_t sectorCount = 0;      // sum over the units of ceil(size / 512)
   bool unitTooLarge = false;     // a unit beyond what a directory entry describes
   const ImgFile* largestUnitFile = nullptr;  // the input holding largestUnit
+  // Names of the units measured and of those counted: a file holds one
+  // subfile of a name, so a unit whose name an earlier one has is not
+  // written and not planned.
+  std::set<std::array<char, 11>> measuredNames, countedNames;
 
   uint32_t blockA = 0, fatEntriesA = 0, blocksA = 0;
   uint32_t blockB = 0, fatEntriesB = 0, blocksB = 0;
@@ -110,13 +115,17 @@ struct PlanSettings {
   std::span<const InputMaps> inputMaps;
 };
 
-// Image planner, in the order its driver calls the steps.
-void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection = nullptr);
+// Image planner, in the order its driver calls the steps. position is the
+// input's place in the run, from 1 (it names a stand-alone file without a
+// name of its own); maps says which maps of the input are renamed.
+void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selection = nullptr, uint32_t position = 1,
+                  const InputMaps* maps = nullptr);
 uint32_t chooseBlockSize(const ImageLayout& layout, bool shortHeader);
 // Sets both candidates and reserves the MPS blocks; fails with "Total file
 // length too big (blocks)." when the chosen size is above 1 MiB.
 bool setCandidates(ImageLayout& layout, uint32_t chosen, uint32_t blockSizeKb, Messages& messages);
-void countBlocks(ImageLayout& layout, const ImgFile& file, MapSelection selection = nullptr);
+void countBlocks(ImageLayout& layout, const ImgFile& file, MapSelection selection = nullptr, uint32_t position = 1,
+                 const InputMaps* maps = nullptr);
 // True when the chosen candidate fits the block limit.
 bool chooseLayout(ImageLayout& layout);
 
