@@ -402,6 +402,24 @@ TEST(JoinParts, NumbersDecidedOnceOverAllParts) {
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 }
 
+// A part would replace an input: the join is refused before any part is
+// written, and the input stays as it was.
+TEST(JoinParts, PartNamedLikeAnInputIsRefusedFirst) {
+  const Corpus& tiles = corpus();
+  vuktest::TempDir dir;
+  ASSERT_EQ(vuktest::runVuk({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list}).exitCode, 0);
+  fs::remove(dir.file("out.img"));
+  const Bytes second = vuktest::readFile(dir.file("out_2.img"));
+  const vuktest::RunResult run =
+      vuktest::runVuk({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list, dir.file("out_2.img")});
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_NE(run.output.find("Output file is one of the input files, file " + dir.file("out_2.img") + ".\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(dir.file("out.img")));
+  EXPECT_EQ(vuktest::readFile(dir.file("out_2.img")), second);
+}
+
 TEST(JoinParts, PartNames) {
   EXPECT_EQ(vuk::partName("out.img", 1), "out.img");
   EXPECT_EQ(vuk::partName("out.img", 2), "out_2.img");
