@@ -54,6 +54,9 @@ class JoinMaps : public testing::Test {
       fs::copy_file(vuktest::dataPath(from), dir.file(to));
       ASSERT_EQ(run({"-w", "-e", "55000001", to}).exitCode, 0);
     }
+    // ant.img and bnt.img: a.img and b.img as NT maps.
+    for (const char* name : {"a", "b"})
+      ASSERT_EQ(run({"-j", "-z", "-x", "-o", std::string(name) + "nt.img", std::string(name) + ".img"}).exitCode, 0);
     // g3.img: the maps of gmapsupp2.img at another priority.
     fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("gmapsupp2.img"));
     fs::copy_file(vuktest::dataPath("gmapsupp2.img"), dir.file("g3.img"));
@@ -90,6 +93,8 @@ const JoinCase joinCases[] = {
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
     {"two maps of one number, NT", {"-z"}, {"a.img", "b.img"},
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
+    {"two NT maps of one number", {}, {"ant.img", "bnt.img"},
+     {{"55000001", "ant.img", "55000001"}, {"55000002", "bnt.img", "55000001"}}},
     {"without MPS", {"-x"}, {"a.img", "b.img"},
      {{"55000001", "a.img", "55000001"}, {"55000002", "b.img", "55000001"}}},
     {"without DEM and NOD", {"-q"}, {"b.img", "a.img"},
@@ -119,7 +124,7 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     const auto r = run(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const bool nt = c.options == std::vector<std::string>{"-z"};
+    const bool nt = c.options == std::vector<std::string>{"-z"} || c.inputs[0].ends_with("nt.img");
     const bool withoutMps = c.options == std::vector<std::string>{"-x"};
     const bool withoutDemNod = c.options == std::vector<std::string>{"-q"};
 
@@ -145,6 +150,16 @@ TEST_F(JoinMaps, EveryMapWrittenOnceAndWhole) {
       if (nt) {
         ASSERT_EQ(written.size(), 1u);
         ASSERT_EQ(written.count("GMP"), 1u);
+        if (own.count("GMP") != 0) {
+          // An NT input: its GMP as it was but for the map ID fields of its TRE part.
+          const Bytes& gmp = written.at("GMP");
+          const Bytes& input = own.at("GMP");
+          ASSERT_EQ(gmp.size(), input.size());
+          size_t differing = 0;
+          for (size_t at = 0; at < gmp.size(); ++at) differing += gmp[at] != input[at];
+          EXPECT_EQ(differing == 0, map.name == map.source);
+          EXPECT_LE(differing, 4u + 20u);
+        }
         continue;  // the reader below checks the number inside
       }
       ASSERT_EQ(written.size(), own.size());
@@ -235,20 +250,46 @@ TEST_F(JoinMaps, RenumberingIsWarnedAndTheSplitGivesBackBothMaps) {
     EXPECT_EQ(mapSubfiles(family, name).size(), 5u) << name;
 }
 
-TEST_F(JoinMaps, IndexNamingARenumberedMapIsLeftOut) {
-  Bytes tre(100, 0), mdr(64, 0);
+// The list of map IDs in an index of an input with a renumbered map takes
+// the new number; an index without a list it can read is left out.
+TEST_F(JoinMaps, IndexOfARenumberedMapIsUpdatedOrLeftOut) {
+  Bytes tre(100, 0), mdr(72, 0), broken(64, 0);
   std::memcpy(&tre[2], "GARMIN TRE", 10);
   std::memcpy(&mdr[2], "GARMIN MDR", 10);
+  std::memcpy(&broken[2], "GARMIN MDR", 10);
+  mdr[0x1d] = 64;  // the list: offset, size, record size
+  mdr[0x21] = 8;
+  mdr[0x25] = 4;
+  auto id = [](Bytes& b, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  id(mdr, 64, 55000001);
+  id(mdr, 68, 55000009);
   vuktest::writeFile(dir.file("x.img"),
-                     vuktest::ImageBuilder(512).add("55000001", "TRE", tre).add("55009999", "MDR", mdr).build().bytes);
+                     vuktest::ImageBuilder(512).add("55000001", "TRE", tre).add("00004321", "MDR", mdr).build().bytes);
+  vuktest::writeFile(dir.file("y.img"),
+                     vuktest::ImageBuilder(512).add("55000001", "TRE", tre).add("55009999", "MDR", broken).build().bytes);
+
   auto r = run({"-j", "-o", "out.img", "a.img", "x.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "x.img") +
-                          vuktest::renumberedWarning(55000001, 55000002, "x.img", "a.img") +
+                          vuktest::renumberedWarning(55000001, 55000002, "x.img", "a.img") + writingAll +
+                          "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
+  EXPECT_EQ(r.exitCode, 0);
+  Image out = Image::read(dir.file("out.img"));
+  EXPECT_EQ(out.subfile("55000002TRE").data, tre);
+  Bytes updated = mdr;
+  id(updated, 64, 55000002);
+  EXPECT_EQ(out.subfile("00004321MDR").data, updated);
+
+  r = run({"-j", "-o", "out.img", "a.img", "y.img"});
+  EXPECT_EQ(r.output, vuktest::banner() + repeated(55000001, "a.img", "y.img") +
+                          vuktest::renumberedWarning(55000001, 55000002, "y.img", "a.img") +
+                          "\n== Warning: unknown structure of MDR subfile.\n== Subfile 55009999MDR.\n"
                           "\n== Warning: index 55009999 left out, it names maps that were given new map ID numbers, "
-                          "file x.img.\n\n" +
+                          "file y.img.\n\n" +
                           writingAll + "Writing: data MPS\nWriting: header\n\nThere were warnings, result can be faulty.\n");
   EXPECT_EQ(r.exitCode, 0);
-  const Image out = Image::read(dir.file("out.img"));
+  out = Image::read(dir.file("out.img"));
   EXPECT_EQ(out.subfile("55000002TRE").data, tre);
   EXPECT_TRUE(mapSubfiles(out, "55009999").empty());
 }

@@ -149,11 +149,21 @@ TEST_F(OutputSafety, LinkInTheOutputFolderIsNotFollowed) {
 
 TEST_F(OutputSafety, SignalRemovesEveryTemporaryFile) {
   VUK_SKIP_ON_WINDOWS("signals are POSIX only");
-  // Enough inputs that the lines after the output is made fill the pipe.
+  // Enough inputs that the lines after the output is made fill the pipe;
+  // the last byte of each RGN differs, so that every copy's maps are maps
+  // of their own that the join writes.
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
     names.push_back("m" + std::to_string(i) + ".img");
     copyAs("gmapsupp2.img", names.back());
+    const vuktest::Image view = vuktest::Image::read(dir.file(names.back()));
+    for (const vuktest::Entry& entry : view.entries) {
+      if (entry.part != 0 || !entry.nameType.ends_with("RGN")) continue;
+      const uint32_t last = entry.size - 1;
+      vuktest::writeAt(dir.file(names.back()),
+                       uint64_t{entry.blocks.at(last / view.blockSize)} * view.blockSize + last % view.blockSize,
+                       {static_cast<uint8_t>(i)});
+    }
   }
   struct Case {
     std::vector<std::string> args;

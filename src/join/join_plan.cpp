@@ -1,6 +1,7 @@
 #include "join/join_plan.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -11,6 +12,9 @@
 #include "io/byte_source.h"
 #include "io/bytes.h"
 #include "io/file_error.h"
+#include "modify/map_id_references.h"
+#include "modify/map_id_table.h"
+#include "modify/selection.h"
 #include "modify/tre_map_id.h"
 
 namespace vuk {
@@ -24,13 +28,10 @@ constexpr uint32_t indexClasses = maskBit(classIndex) | maskBit(classMd2) | mask
 
 using MapName = std::array<char, 8>;
 
-
 // A map written, as it came and as it goes.
 struct Written {
   size_t input;
   uint32_t map;
-  MapName ownName;
-  uint32_t ownNumber;
   MapName name;
   uint32_t number;
 };
@@ -50,8 +51,9 @@ class MapPlanner {
       for (const auto& [index, map] : file.mapsInOrder())
         if (!planMap(i, index, map)) return false;
     }
-    leaveOutStaleIndexes();
-    return warnTypClashes() && (warnProductClashes(), true);
+    if (!updateIndexes() || !warnTypClashes()) return false;
+    warnProductClashes();
+    return true;
   }
 
  private:
@@ -70,9 +72,10 @@ class MapPlanner {
     const bool numbered = map.isClassicOrNt();
     const uint32_t number = numbered ? map.mapNumber : 0;
     // The same map once more: taken once.
-    for (const Written& earlier : written_) {
+    for (auto [at, end] = byOwnName_.equal_range(map.name); at != end; ++at) {
+      const Written& earlier = written_[at->second];
       const ImgMap& other = inputs_[earlier.input].maps[earlier.map];
-      if (other.mapClass != map.mapClass || earlier.ownName != map.name) continue;
+      if (other.mapClass != map.mapClass) continue;
       bool same = false;
       if (!sameMap(inputs_[earlier.input], other, earlier.input, file, map, input, same)) return false;
       if (same) {
@@ -80,13 +83,15 @@ class MapPlanner {
         return true;
       }
     }
-    Written taken{input, index, map.name, number, map.name, number};
+    Written taken{input, index, map.name, number};
     const Written* first = numbered ? holderOf(map.name, number) : nullptr;
     if (first != nullptr && !renumber(taken, *first, map)) return false;
     try {
+      const size_t at = written_.size();
       written_.push_back(taken);
-      writtenNames_.insert(taken.name);
-      if (taken.number != 0) writtenNumbers_.insert(taken.number);
+      byOwnName_.emplace(map.name, at);
+      byName_.emplace(taken.name, at);
+      if (taken.number != 0) byNumber_.emplace(taken.number, at);
       if (numbered) plan_.maps.push_back({input, index, taken.number, taken.name, taken.name != map.name});
     } catch (const std::bad_alloc&) {
       messages_.outOfMemory();
@@ -95,12 +100,15 @@ class MapPlanner {
     return true;
   }
 
-  // The map written already under this name or number; none when neither is taken.
+  // The first map written under this name or number; none when neither is
+  // taken.
   const Written* holderOf(const MapName& name, uint32_t number) const {
-    if (writtenNames_.count(name) == 0 && (number == 0 || writtenNumbers_.count(number) == 0)) return nullptr;
-    for (const Written& earlier : written_)
-      if (earlier.name == name || (number != 0 && earlier.number == number)) return &earlier;
-    return nullptr;
+    const auto named = byName_.find(name);
+    const auto numbered = number != 0 ? byNumber_.find(number) : byNumber_.end();
+    if (named == byName_.end() && numbered == byNumber_.end()) return nullptr;
+    if (named == byName_.end()) return &written_[numbered->second];
+    if (numbered == byNumber_.end()) return &written_[named->second];
+    return &written_[std::min(named->second, numbered->second)];
   }
 
   // The smallest number above the map's own that no map of any input uses
@@ -109,9 +117,9 @@ class MapPlanner {
     const uint32_t highest = name[0] >= '0' && name[0] <= '9' ? highestMapNumber : highestHexMapNumber;
     for (uint64_t n = uint64_t{number} + 1; n <= highest; ++n) {
       const uint32_t candidate = static_cast<uint32_t>(n);
-      if (usedNumbers_.count(candidate) != 0 || writtenNumbers_.count(candidate) != 0) continue;
+      if (usedNumbers_.count(candidate) != 0 || byNumber_.count(candidate) != 0) continue;
       const MapName newName = mapNameForId(name, candidate);
-      if (usedNames_.count(newName) == 0 && writtenNames_.count(newName) == 0) return candidate;
+      if (usedNames_.count(newName) == 0 && byName_.count(newName) == 0) return candidate;
     }
     return 0;
   }
@@ -134,7 +142,7 @@ class MapPlanner {
     messages_.warning("\n== Warning: map ID number taken by another map, map written under a new one.\n"
                       "== Map ID %u (%X), new map ID %u (%X), file %s, first in file %s.\n\n",
                       from, from, to, to, file.path.c_str(), inputs_[first.input].path.c_str());
-    taken.name = renaming.name;
+    taken.name = *renaming.name;
     taken.number = to;
     plan_.inputs[taken.input].renamed[taken.map] = std::move(renaming);
     return true;
@@ -231,19 +239,47 @@ class MapPlanner {
   }
 
   // An input whose maps got new numbers keeps indexes that name the old
-  // ones: those are left out.
-  void leaveOutStaleIndexes() {
+  // ones: their lists of map IDs take the new numbers; an index whose list
+  // cannot be read is left out.
+  bool updateIndexes() {
     for (size_t i = 0; i < inputs_.size(); ++i) {
-      if (plan_.inputs[i].renamed.empty()) continue;
+      InputMaps& maps = plan_.inputs[i];
+      if (maps.renamed.empty()) continue;
       const ImgFile& file = inputs_[i];
+      MapIdTable table;
+      for (const auto& [index, renaming] : maps.renamed) {
+        const ImgMap& map = file.maps[index];
+        const MapIds ids = idsOfMap(file, map);
+        table.add({map.mapNumber, ids.familyId, ids.productId, renaming.number});
+      }
+      table.sort();
+      const ByteSource* input = source(i);
+      if (input == nullptr) return false;
       for (const auto& [index, map] : file.mapsInOrder()) {
-        if ((maskBit(map.mapClass) & indexClasses) == 0 || !plan_.inputs[i].takesPart[index]) continue;
-        plan_.inputs[i].takesPart[index] = false;
-        messages_.warning("\n== Warning: index %s left out, it names maps that were given new map ID numbers, "
-                          "file %s.\n\n",
-                          map.nameText().c_str(), file.path.c_str());
+        if ((maskBit(map.mapClass) & indexClasses) == 0 || !maps.takesPart[index]) continue;
+        std::vector<BytePatch> patches;
+        bool unknown = false;
+        for (const Subfile& subfile : file.subfilesOf(map)) {
+          if (!namesMapIds(subfile)) continue;
+          SectionChange change;
+          if (!mapIdSectionChange(file, *input, subfile, table, messages_, false, change)) return false;
+          unknown = unknown || change.unknown;
+          if (!change.changed) continue;
+          const FileError error = subfilePatches(file, subfile.firstSlot, change.offset, change.bytes.data(),
+                                                 static_cast<uint32_t>(change.bytes.size()), false, patches);
+          if (reportFailure(messages_, error)) return false;
+        }
+        if (unknown) {
+          maps.takesPart[index] = false;
+          messages_.warning("\n== Warning: index %s left out, it names maps that were given new map ID numbers, "
+                            "file %s.\n\n",
+                            map.nameText().c_str(), file.path.c_str());
+        } else if (!patches.empty()) {
+          maps.renamed[index].patches = std::move(patches);
+        }
       }
     }
+    return true;
   }
 
   const ByteSource* source(size_t input) {
@@ -298,8 +334,11 @@ class MapPlanner {
   Messages& messages_;
   std::vector<std::unique_ptr<FileSource>> sources_;
   std::vector<Written> written_;
-  std::set<MapName> usedNames_, writtenNames_;
-  std::set<uint32_t> usedNumbers_, writtenNumbers_;
+  std::multimap<MapName, size_t> byOwnName_;  // places in written_, by the names the maps came with
+  std::map<MapName, size_t> byName_;          // ... by the names and numbers they are written under
+  std::map<uint32_t, size_t> byNumber_;
+  std::set<MapName> usedNames_;
+  std::set<uint32_t> usedNumbers_;
 };
 
 }  // namespace

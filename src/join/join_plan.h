@@ -1,8 +1,9 @@
 // Which maps of the inputs a joined file holds, and under which numbers: the
 // map is the unit of the join. A map equal to one taken already (the same
 // map given twice) is taken once; a map whose name or number an earlier,
-// different map has is taken under a new number, its TRE rewritten for it as
-// the map-ID change of -w -e rewrites it.
+// different map has is taken under a new number, its TRE and the index
+// subfiles of its input rewritten for it as the map-ID change of -w -e
+// rewrites them.
 #pragma once
 
 #include <array>
@@ -35,9 +36,14 @@ struct JoinMaps {
   std::vector<InputMaps> inputs;
 };
 
-// Decides the maps of the join and prints a warning for each map given a new
-// number, and for each index left out because it names such a map. False
-// (after the message) when an input cannot be read or memory runs out.
+// Decides the maps of the join over all inputs and prints a warning for each
+// map given a new number, for each index naming such a map that is left out
+// because its list of map IDs cannot be read (the others are updated), and
+// for what a device cannot show (two TYP files for one Family ID,
+// one product under different mapset names). False (after the message) when
+// an input cannot be read or memory runs out. A command that writes the
+// inputs into several files plans once over all of them, so that no number
+// is given twice.
 bool planJoinMaps(std::span<const ImgFile> inputs, JoinMaps& plan, Messages& messages);
 
 }  // namespace vuk

@@ -53,63 +53,74 @@ void warnRepeated(Messages& messages, uint32_t id) {
   messages.warning("\n== Warning: repeated map ID number.\n== Map ID %u (%X)\n", id, id);
 }
 
-bool updateSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile, const SectionLayout& layout,
-                   const MapIdTable& table, ReferenceUpdate& update) {
+}  // namespace
+
+bool namesMapIds(const Subfile& subfile) { return layoutOf(subfile.kind) != nullptr; }
+
+bool mapIdSectionChange(const ImgFile& file, const ByteSource& source, const Subfile& subfile,
+                        const MapIdTable& table, Messages& messages, bool verbose, SectionChange& change) {
+  change = SectionChange{};
+  const SectionLayout* found = layoutOf(subfile.kind);
+  if (found == nullptr) return true;
+  const SectionLayout& layout = *found;
   std::vector<uint8_t> head(layout.headLength);
-  if (reportFailure(update.messages,
-                    readFromSubfile(file, source, subfile.firstSlot, 0, head.data(), layout.headLength)))
+  if (reportFailure(messages, readFromSubfile(file, source, subfile.firstSlot, 0, head.data(), layout.headLength)))
     return false;
   const uint32_t offset = readU32(head.data() + layout.offsetField);
   const uint32_t size = readU32(head.data() + layout.sizeField);
   const uint32_t recordSize = readU16(head.data() + layout.recordSizeField);
   const bool recordSizeFits = layout.wholeRecord ? recordSize == 4 : recordSize > 3;
   if (offset == 0 || size == 0 || !recordSizeFits || static_cast<uint64_t>(offset) + size > subfile.size) {
-    update.messages.warning(subfile.kind == kindMdr ? "\n== Warning: unknown structure of MDR subfile.\n== Subfile %s.\n"
-                                                    : "\n== Warning: unknown structure of subfile.\n== Subfile %s.\n",
-                            subfile.nameType().c_str());
+    messages.warning(subfile.kind == kindMdr ? "\n== Warning: unknown structure of MDR subfile.\n== Subfile %s.\n"
+                                             : "\n== Warning: unknown structure of subfile.\n== Subfile %s.\n",
+                     subfile.nameType().c_str());
+    change.unknown = true;
     return true;
   }
 
-  std::vector<uint8_t> section;
+  std::vector<uint8_t>& section = change.bytes;
   try {
     section.resize(size);
   } catch (const std::bad_alloc&) {
-    update.messages.outOfMemory();
+    messages.outOfMemory();
     return false;
   }
-  if (reportFailure(update.messages, readFromSubfile(file, source, subfile.firstSlot, offset, section.data(), size)))
+  if (reportFailure(messages, readFromSubfile(file, source, subfile.firstSlot, offset, section.data(), size)))
     return false;
+  change.offset = offset;
   const uint32_t familyId = familyIdFromName(subfile.name);
-  if (update.verbose) update.messages.message("  subfile %s\n", subfile.nameType().c_str());
+  if (verbose) messages.message("  subfile %s\n", subfile.nameType().c_str());
 
-  bool changed = false;
   for (uint32_t record = 0; record + recordSize <= size; record += recordSize) {
     uint8_t* idField = section.data() + record + recordSize - 4;
     const uint32_t id = readU32(idField);
-    const MapIdChange* change = table.find(id, familyId);
-    if (change == nullptr && layout.idAloneToo) {
+    const MapIdChange* changed = table.find(id, familyId);
+    if (changed == nullptr && layout.idAloneToo) {
       bool repeated = false;
-      change = table.findById(id, repeated);
-      if (change != nullptr && repeated) {
-        warnRepeated(update.messages, id);
+      changed = table.findById(id, repeated);
+      if (changed != nullptr && repeated) {
+        warnRepeated(messages, id);
         continue;
       }
     }
-    if (change == nullptr) continue;
-    writeU32(idField, change->newId);
-    changed = true;
-    if (update.verbose) update.messages.message("  %s %08X -> %08X\n", layout.label, id, change->newId);
+    if (changed == nullptr) continue;
+    writeU32(idField, changed->newId);
+    change.changed = true;
+    if (verbose) messages.message("  %s %08X -> %08X\n", layout.label, id, changed->newId);
   }
-  return !changed || update.edit.subfileBytes(subfile, offset, section.data(), size);
+  return true;
 }
-
-}  // namespace
 
 bool updateSubfileReferences(ImgFile& file, const MapIdTable& table, ReferenceUpdate& update) {
   for (const Subfile& subfile : file.subfiles) {
-    if (const SectionLayout* layout = layoutOf(subfile.kind)) {
+    if (namesMapIds(subfile)) {
       const ByteSource* source = update.edit.openForReading();
-      if (source == nullptr || !updateSection(file, *source, subfile, *layout, table, update)) return false;
+      SectionChange change;
+      if (source == nullptr || !mapIdSectionChange(file, *source, subfile, table, update.messages, update.verbose, change))
+        return false;
+      if (change.changed &&
+          !update.edit.subfileBytes(subfile, change.offset, change.bytes.data(), static_cast<uint32_t>(change.bytes.size())))
+        return false;
     } else if (subfile.kind == kindMmr && subfile.aux() && subfile.aux()->storedValue != 0 &&
                table.find(subfile.aux()->storedValue, subfile.aux()->familyId) != nullptr) {
       update.messages.warning("\n== Warning: changing MID in MMR subfile is unsupported, file %s.\n== no changes made.\n\n",

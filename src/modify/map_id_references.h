@@ -20,6 +20,22 @@ struct ReferenceUpdate {
   std::vector<std::function<void()>>& afterWrite;
 };
 
+// A TRF, MD2 or MDR subfile: it lists map IDs.
+bool namesMapIds(const Subfile& subfile);
+
+// The list of map IDs of such a subfile with the changed maps' new IDs: the
+// section's offset in the subfile and its bytes; changed when a record names
+// a changed map; unknown (after its warning) when the subfile's header does
+// not describe a list. Reads through source; false when a read fails.
+struct SectionChange {
+  uint32_t offset = 0;
+  std::vector<uint8_t> bytes;
+  bool changed = false;
+  bool unknown = false;
+};
+bool mapIdSectionChange(const ImgFile& file, const ByteSource& source, const Subfile& subfile,
+                        const MapIdTable& table, Messages& messages, bool verbose, SectionChange& change);
+
 // The records of every TRF, MD2 and MDR subfile that name a changed map, and
 // a warning for an MMR that does. Reads through the file's open source;
 // false when a read fails.

@@ -122,7 +122,8 @@ bool CategoryPasses::writeContainerMaps(const ImgFile& file, uint32_t classMask,
 
 bool CategoryPasses::writeMap(const ImgFile& file, const ByteSource& source, const ImgMap& map,
                               const MapRenaming* renaming) {
-  const std::string name = renaming != nullptr ? printable(std::string(renaming->name.data(), 8)) : map.nameText();
+  const std::string name =
+      renaming != nullptr && renaming->name ? printable(std::string(renaming->name->data(), 8)) : map.nameText();
   if (settings_.verbose)
     messages_.message("map  %8s,  file %sh,  fat %5xh,  sub-files %2u\n", name.c_str(),
                       formatHex9(writer_.position()).c_str(), writer_.directoryPosition(), map.subfileCount);
@@ -130,10 +131,10 @@ bool CategoryPasses::writeMap(const ImgFile& file, const ByteSource& source, con
   if (renaming == nullptr)
     return copyMapSubfiles(file, source, map, writer_, kindMask, settings_.copy, messages_) &&
            appendMapRecord(records_, file, map, settings_.records);
-  // The map's bytes as they are to be, its subfiles under the new name.
+  // The map's bytes as they are to be, its subfiles under their new name.
   const PatchedSource patched(source, renaming->patches, file.scrambleByte());
   CopySettings copy = settings_.copy;
-  copy.rename = renaming->name;
+  if (renaming->name) copy.rename = renaming->name;
   return copyMapSubfiles(file, patched, map, writer_, kindMask, copy, messages_) &&
          appendMapRecord(records_, file, map, settings_.records, renaming->number);
 }

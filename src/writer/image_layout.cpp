@@ -27,7 +27,7 @@ const MapRenaming* renamingOf(const InputMaps* maps, int32_t mapIndex) {
 
 // The name a subfile of a map is written under.
 UnitName unitName(const Subfile& subfile, const MapRenaming* renaming) {
-  return directoryName(renaming != nullptr ? renaming->name : subfile.name, subfile.type);
+  return directoryName(renaming != nullptr && renaming->name ? *renaming->name : subfile.name, subfile.type);
 }
 
 // True for a name no unit before had; a blank name is never written.
@@ -49,7 +49,7 @@ void forEachClassicUnit(const ImageLayout& layout, const ImgFile& file, const Im
     if ((layout.excludedKinds & maskBit(subfile.kind)) != 0) continue;
     if ((layout.merge.kinds & maskBit(subfile.kind)) != 0) {
       if (subfile.kind == kindTre && isBlankName(mergedName))
-        mergedName = directoryName(renaming != nullptr ? renaming->name : subfile.name, {'G', 'M', 'P'});
+        mergedName = directoryName(renaming != nullptr && renaming->name ? *renaming->name : subfile.name, {'G', 'M', 'P'});
       merged += subfile.size;
     } else {
       unit(subfile.size, unitName(subfile, renaming));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -19,7 +20,8 @@
 namespace vuk {
 
 // Maps of an input that take part in the file being planned or written, one
-// flag per map index; none takes every map (the join marks none, -G does).
+// flag per map index; none takes every map (-G marks those of a family, the
+// join those of each input through InputMaps).
 using MapSelection = const std::vector<bool>*;
 
 inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
@@ -32,17 +34,18 @@ inline bool standaloneTakesPart(MapSelection selection) {
   return selection == nullptr || selection->empty() || (*selection)[0];
 }
 
-// A map written under a new name and number: its subfiles take the name,
-// the patches (plain bytes at positions of its input) replace the bytes read
-// there, and its map record carries the number.
+// A map written changed: under a new name and number (its subfiles take the
+// name, its map record carries the number), or with some of its bytes
+// changed, or both. The patches (plain bytes at positions of its input)
+// replace the bytes read there.
 struct MapRenaming {
-  std::array<char, 8> name{};
-  uint32_t number = 0;
+  std::optional<std::array<char, 8>> name;  // none: the map keeps its name
+  uint32_t number = 0;                      // 0: its record keeps its number
   std::vector<BytePatch> patches;
 };
 
 // What a file being planned or written takes of one input: the maps that
-// take part, one flag per map index, and those of them that are renamed.
+// take part, one flag per map index, and those of them that are changed.
 struct InputMaps {
   std::vector<bool> takesPart;
   std::map<uint32_t, MapRenaming> renamed;  // by map index
