@@ -2,7 +2,8 @@
 # Join benchmark: builds a large input set by joining random data files and
 # the test fixtures into containers, then joins those containers again and
 # compares the join's wall time with `cat` of the same inputs into one file,
-# and reports the join's peak memory.
+# and reports the join's peak memory. A third timed run joins the same
+# inputs cut into parts of a third of their size (-p), against the same cat.
 #
 #   bench/join_bench.sh [--big] [--busy] [--runs N] [WORKDIR]
 #
@@ -39,7 +40,7 @@ if [ $big -eq 1 ]; then parts=5; blobs=18; blob_mb=64; else parts=3; blobs=6; bl
 bench_vuk
 bench_timer
 
-bench_work join "blob*.dat p*b*.dat part*.img joined.img cat.img copy.img time.out map1252.img map1252b.img mapdem.img mapbigdem.img fixstyle.typ"
+bench_work join "blob*.dat p*b*.dat part*.img joined.img cat.img copy.img cut*.img time.out map1252.img map1252b.img mapdem.img mapbigdem.img fixstyle.typ"
 
 cd "$work"
 echo "Building the input set in $work ..."
@@ -69,11 +70,14 @@ done
 rm -f blob.dat p*b*.dat
 total=$(cat $inputs | wc -c)
 echo "Inputs: $parts containers, $total bytes in all"
+# Parts of a third of the joined size, in MiB (at least 8).
+part_mib=$(( total / 3 / 1048576 + 1 ))
+[ $part_mib -lt 8 ] && part_mib=8
 
 # Seconds and peak memory (KiB) of one run, after the previous output has
 # gone and the disk has settled.
 measure() {
-  rm -f joined.img cat.img copy.img
+  rm -f joined.img cat.img copy.img cut*.img
   sync
   bench_timed "$1"
 }
@@ -89,7 +93,9 @@ fi
 join_times=""
 cat_times=""
 copy_times=""
+part_times=""
 peak=0
+part_peak=0
 r=1
 while [ $r -le $runs ]; do
   set -- $(measure "cat $inputs > cat.img")
@@ -101,21 +107,30 @@ while [ $r -le $runs ]; do
   join_times="$join_times $1"
   [ "$2" -gt "$peak" ] && peak=$2
   [ -s joined.img ] || { echo "join failed"; exit 1; }
+  joined=$(stat -c %s joined.img)
+  set -- $(measure "'$VUK' -j -p $part_mib -o cut.img $inputs")
+  part_times="$part_times $1"
+  [ "$2" -gt "$part_peak" ] && part_peak=$2
+  [ -s cut_2.img ] || { echo "join in parts failed"; exit 1; }
+  part_files=$(ls cut*.img | wc -l)
   r=$((r + 1))
 done
-joined=$(stat -c %s joined.img)
-rm -f joined.img cat.img copy.img
+rm -f joined.img cat.img copy.img cut*.img
 
 jm=$(median "$join_times")
+pm=$(median "$part_times")
 cm=$(median "$cat_times")
 dm=$(median "$copy_times")
 echo "Joined file: $joined bytes"
 echo "cat  seconds:$cat_times (median $cm)"
 echo "copy seconds:$copy_times (median $dm)"
 echo "join seconds:$join_times (median $jm)"
-awk -v j="$jm" -v c="$cm" -v d="$dm" -v p="$peak" 'BEGIN {
+echo "-p $part_mib seconds:$part_times (median $pm), $part_files parts"
+awk -v j="$jm" -v c="$cm" -v d="$dm" -v p="$peak" -v q="$pm" -v qp="$part_peak" 'BEGIN {
   ratio = c > 0 ? j / c : 0
   printf "Ratio join / cat: %.2f (target <= 1.25)\n", ratio
   printf "Ratio join / buffered copy: %.2f\n", (d > 0 ? j / d : 0)
   printf "Peak memory of the join: %.1f MiB (target < 64)\n", p / 1024
+  printf "Ratio join in parts / cat: %.2f (target <= 1.25)\n", (c > 0 ? q / c : 0)
+  printf "Peak memory of the join in parts: %.1f MiB (target < 64)\n", qp / 1024
 }'

@@ -96,6 +96,7 @@ const std::string kJoinOptions =
     "\t-m - mapset name\n"
     "\t-n - use name MAPSOURC.MPS\n"
     "\t-o - output file name\n"
+    "\t-p - parts of at most SIZE MiB\n"
     "\t-q - map without autorouting and DEM data\n"
     "\t-x - do not create MPS subfile\n"
     "\t-z - convert int NT-like format\n";

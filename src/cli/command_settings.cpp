@@ -47,6 +47,7 @@ JoinSettings joinSettingsOf(const RunOptions& options) {
   settings.mpsName = mpsFileNameOf(options);
   settings.header = headerSettingsOf(options);
   settings.verbose = options.verbose;
+  settings.partLimitMib = options.partSizeMib;
   return settings;
 }
 

@@ -45,7 +45,8 @@ inline constexpr const char* joinOptions[] = {
     "\t-a - use other data", "\t-b - block size kB",
     "\t-c - map version, Mapsource flag, product code in header", "\t-f - Family ID and Product ID",
     "\t-h - short header img", "\t-l - use name BLUCHART.MPS", "\t-m - mapset name",
-    "\t-n - use name MAPSOURC.MPS", "\t-o - output file name", "\t-q - map without autorouting and DEM data",
+    "\t-n - use name MAPSOURC.MPS", "\t-o - output file name", "\t-p - parts of at most SIZE MiB",
+    "\t-q - map without autorouting and DEM data",
     "\t-x - do not create MPS subfile", "\t-z - convert int NT-like format"};
 
 inline constexpr const char* mapSourceSynopsis[] = {
@@ -105,7 +106,7 @@ inline constexpr const char* writeOptions[] = {
 
 // In the order of the help texts.
 inline constexpr std::array kCommands = std::to_array<Command>({
-    {'j', "ivhqzaxofmbcln", {usagetext::joinSynopsis, usagetext::joinOptions},
+    {'j', "ivhqzaxofmbclnp", {usagetext::joinSynopsis, usagetext::joinOptions},
      runWith<joinSettingsOf, runJoin>, CommandOutput::newFiles},
     {'S', "ivhlL3rqfmnoct", {usagetext::mapSourceSynopsis, usagetext::mapSourceOptions},
      runWith<mapSourceSplitSettingsOf, runSplit<splitStepMaps>>, CommandOutput::newFiles},

@@ -74,6 +74,19 @@ int blockSize(ParseState& state) {
   return 0;
 }
 
+// -j -p: parts of at most SIZE MiB.
+int partSize(ParseState& state) {
+  const std::string* text = state.takeArgument();
+  if (!text) return usageFirst(state, "Size missing, opion -p.");
+  if (state.options.partSizeMib != 0) return usageFirst(state, "Multiple option -p.");
+  if (!parsePartSize(*text, state.options.partSizeMib)) {
+    state.messages.message("Wrong part size %s, from %u to %u MiB.\n", text->c_str(), kMinPartSizeMib,
+                           kMaxPartSizeMib);
+    return 1;
+  }
+  return 0;
+}
+
 // -c of -j and -w.
 int version(ParseState& state) {
   const std::string* text = state.takeArgument();
@@ -329,7 +342,8 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
     {'n', "SB", mapsetFilesName},
     {'n', "w", setByte<&O::transparency, 255>},
     {'o', kWhereAccepted, outputName},
-    {'p', kWhereAccepted, priority},
+    {'p', "j", partSize},
+    {'p', "w", priority},
     {'q', "j", leaveOutDemAndRouting},
     {'q', "SB", setFlag<&O::addEmptyDem>},
     {'q', "w", treParams},

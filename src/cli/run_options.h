@@ -54,6 +54,7 @@ struct RunOptions {
   uint8_t mpsFileName = 0;  // 1 "MAPSOURC.MPS", 2 "BLUCHART.MPS"
   uint8_t mpsIdMask = 0;
   uint32_t blockSizeKb = 0;
+  uint32_t partSizeMib = 0;  // -j -p; 0 = not given
   uint32_t familyId = 0;
   uint32_t productId = 0;
   uint32_t typFamilyId = 0;

@@ -103,6 +103,13 @@ bool parseBlockSize(std::string_view text, uint32_t& sizeKb) {
   return true;
 }
 
+bool parsePartSize(std::string_view text, uint32_t& sizeMib) {
+  uint32_t size = 0;
+  if (!parseNumber(text, kMaxPartSizeMib, size) || size < kMinPartSizeMib) return false;
+  sizeMib = size;
+  return true;
+}
+
 bool parseMapIdArgument(std::string_view text, MapIdArgument& argument) {
   argument.mode = 1;
   if (text.starts_with('+')) {

@@ -36,6 +36,11 @@ bool allAtMost(const NumberList& list, uint64_t limit);
 // Block size of -j -b in kB: a power of two from 1 to 1024.
 bool parseBlockSize(std::string_view text, uint32_t& sizeKb);
 
+// Part size of -j -p in MiB: a number from 8 to 1048576.
+inline constexpr uint32_t kMinPartSizeMib = 8;
+inline constexpr uint32_t kMaxPartSizeMib = 1048576;
+bool parsePartSize(std::string_view text, uint32_t& sizeMib);
+
 // [+|-]ID of -w -e: an optional sign, then a number from 1 to 99999999.
 struct MapIdArgument {
   uint8_t mode = 1;  // 1 set, 2 add ("+"), 255 subtract ("-")

@@ -8,6 +8,7 @@
 #include "io/format.h"
 #include "io/output_file.h"
 #include "join/join_plan.h"
+#include "join/parts.h"
 #include "nt/gmp_header.h"
 #include "nt/nt_map.h"
 #include "writer/category_passes.h"
@@ -25,7 +26,9 @@ struct NumberedMap {
   size_t fileIndex;
 };
 
-PlanSettings planSettings(const JoinSettings& settings) {
+}  // namespace
+
+PlanSettings joinPlanSettings(const JoinSettings& settings) {
   PlanSettings plan;
   plan.headerBase = settings.shortHeader ? shortHeaderBase : fullHeaderBase;
   plan.excludedKinds = (settings.leaveOutDem ? maskBit(kindDem) : 0) | (settings.leaveOutNod ? maskBit(kindNod) : 0);
@@ -43,6 +46,8 @@ PlanSettings planSettings(const JoinSettings& settings) {
   return plan;
 }
 
+namespace {
+
 // The NT conversion of a classic map, as the subfile copy takes it.
 // One converter serves every map of the run, keeping its buffers.
 MapConversion ntConversion(Messages& messages) {
@@ -57,7 +62,7 @@ MapConversion ntConversion(Messages& messages) {
 PassSettings passSettings(const JoinSettings& settings, Messages& messages) {
   PassSettings passes;
   passes.verbose = settings.verbose;
-  passes.excludedKinds = planSettings(settings).excludedKinds;
+  passes.excludedKinds = joinPlanSettings(settings).excludedKinds;
   if (settings.convertToNt) {
     passes.copy.convertClassicMaps = ntConversion(messages);
     passes.copy.convertedKinds = ntPartKinds;
@@ -113,15 +118,24 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
     messages.line("Input files missing.");
     return false;
   }
-  // Refused before anything is planned; the output checks it again.
-  if (context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName))) return false;
+  const bool inParts = settings.partLimitMib != 0;
+  // Refused before anything is planned; the output checks it again. The
+  // names of parts are checked once their number is known.
+  if (!inParts && context.outputs != nullptr && reportFailure(messages, context.outputs->check(settings.outputName)))
+    return false;
   warnRepeatedMapNumbers(inputs, messages);
   JoinMaps maps;
   if (!planJoinMaps(inputs, maps, messages)) return false;
+  if (inParts) return joinInParts(inputs, maps, settings, context);
+  return writeJoinImage(inputs, settings, context, maps.inputs, nullptr);
+}
 
+bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context,
+                    std::span<const InputMaps> inputMaps, const std::vector<uint32_t>* families) {
+  Messages& messages = context.messages;
   ImageLayout layout;
-  PlanSettings plan = planSettings(settings);
-  plan.inputMaps = maps.inputs;
+  PlanSettings plan = joinPlanSettings(settings);
+  plan.inputMaps = inputMaps;
   if (!planImage(layout, inputs, plan, messages)) return false;
   warnBeyondFat32(layout, settings.outputName, messages);
 
@@ -132,7 +146,7 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
 
   MpsRecords records(messages);
   PassSettings passes = passSettings(settings, messages);
-  passes.inputMaps = maps.inputs;
+  passes.inputMaps = inputMaps;
   CategoryPasses categories(*writer, records, passes, messages);
   // Without an MPS subfile everything goes input by input, in run order.
   bool ok = settings.withoutMps ? categories.writeRemainingClasses(inputs, layout.presentClasses)
@@ -143,6 +157,7 @@ bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, co
   mps.ids = settings.ids;
   mps.withoutSubfile = settings.withoutMps;
   mps.name = settings.mpsName;
+  mps.families = families;
   ok = ok && writeJoinMps(*writer, records, inputs, mps, messages);
   if (!ok) return false;  // the output that is not committed goes with the object
   messages.line("Writing: header");

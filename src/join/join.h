@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "img/img_file.h"
 #include "io/run_context.h"
+#include "writer/image_layout.h"
 #include "writer/image_writer.h"
 #include "writer/mps_writer.h"
 
@@ -29,7 +31,17 @@ struct JoinSettings {
   MpsFileName mpsName = MpsFileName::likeInputs;  // -l, -n
   HeaderSettings header;                     // -c
   bool verbose = false;                      // -v
+  uint32_t partLimitMib = 0;                 // -p: parts of at most this many MiB; 0: one image
 };
+
+// How the join plans its image, for the planning of parts.
+PlanSettings joinPlanSettings(const JoinSettings& settings);
+
+// Writes one image of the inputs into settings.outputName: the maps that
+// inputMaps lets take part (one per input), under the names it gives; with
+// families, only the inputs' family and product records of those families.
+bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context,
+                    std::span<const InputMaps> inputMaps, const std::vector<uint32_t>* families);
 
 // The join of all inputs into settings.outputName. The output replaces an
 // existing file of that name only when the join succeeds.

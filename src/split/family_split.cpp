@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "img/map_numbers.h"
 #include "io/bytes.h"
 #include "io/output_file.h"
 #include "split/new_file.h"
 #include "writer/category_passes.h"
 #include "writer/image_layout.h"
+#include "writer/map_family.h"
 #include "writer/mps_writer.h"
 
 namespace vuk {
@@ -22,25 +22,8 @@ constexpr uint32_t familyNameOffset = 7;  // in an 'F' record
 constexpr uint32_t shortestFamilyPayload = 4;
 
 bool mapOfFamily(const ImgFile& file, const ImgMap& map, uint32_t familyId) {
-  switch (map.mapClass) {
-    case classTrf:
-    case classMd2:
-    case classSrt:
-    case classIndex:
-      return mapNumberFromName(map.name) == familyId;
-    case classTyp:
-    case classMmr: {
-      const AuxInfo* aux = file.aux(map);
-      return aux != nullptr && aux->familyId == familyId;
-    }
-    case classMpc:
-    case classNt: {
-      const auto ids = mapProductIds(file, map);
-      return ids && ids->familyId == familyId;
-    }
-    default:
-      return false;
-  }
+  const std::optional<uint32_t> family = mapFamily(file, map);
+  return family && *family == familyId;
 }
 
 PlanSettings familyPlanSettings(const SplitSettings& settings) {

@@ -66,7 +66,9 @@ bool CategoryPasses::writeRemainingClasses(std::span<const ImgFile> inputs, uint
 
 bool CategoryPasses::writeInputClasses(const ImgFile& file, uint32_t classMask, MapSelection selection,
                                        uint32_t position, const InputMaps* inputMaps) {
-  if (file.isStandalone()) return writeStandalone(file, classMask, position);
+  if (file.isStandalone())
+    return !standaloneTakesPart(inputMaps != nullptr ? &inputMaps->takesPart : selection) ||
+           writeStandalone(file, classMask, position);
   return writeContainerMaps(file, classMask, inputMaps != nullptr ? &inputMaps->takesPart : selection, inputMaps);
 }
 

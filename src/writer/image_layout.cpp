@@ -65,7 +65,7 @@ template <typename Unit>
 void forEachUnit(const ImageLayout& layout, const ImgFile& file, MapSelection selection, uint32_t position,
                  const InputMaps* maps, Unit unit) {
   if (file.isStandalone()) {
-    unit(file.fileSize, standaloneDirectoryName(file, position));
+    if (standaloneTakesPart(selection)) unit(file.fileSize, standaloneDirectoryName(file, position));
     return;
   }
   for (const Subfile& subfile : file.subfiles) {
@@ -135,6 +135,7 @@ void measureInput(ImageLayout& layout, const ImgFile& file, MapSelection selecti
     if (firstOfName(layout.measuredNames, name)) addUnit(layout, size, file);
   };
   if (file.isStandalone()) {
+    if (!standaloneTakesPart(selection)) return;
     ++layout.mpsEntryCount;
     layout.presentClasses |= maskBit(file.soloClass);
     measured(file.fileSize, standaloneDirectoryName(file, position));

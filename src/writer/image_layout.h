@@ -28,6 +28,12 @@ inline bool mapTakesPart(MapSelection selection, size_t mapIndex) {
   return selection == nullptr || (mapIndex < selection->size() && (*selection)[mapIndex]);
 }
 
+// A stand-alone input takes part unless its selection is one flag that is
+// not set (a part of a cut join leaves it to another).
+inline bool standaloneTakesPart(MapSelection selection) {
+  return selection == nullptr || selection->empty() || (*selection)[0];
+}
+
 // A map written changed: under a new name and number (its subfiles take the
 // name, its map record carries the number), or with some of its bytes
 // changed, or both. The patches (plain bytes at positions of its input)

@@ -3,17 +3,26 @@
 #include <algorithm>
 
 #include "img/map_numbers.h"
+#include "io/bytes.h"
 
 namespace vuk {
 
 namespace {
 
+constexpr size_t recordFamilyIdOffset = 5;  // in an 'F', 'P' or 'L' record
+
 // Appends the records of an input's MPS that the test accepts, in their order.
 template <typename Test>
-bool appendInputRecords(MpsRecords& records, const ImgFile& file, Test test) {
+bool appendInputRecords(MpsRecords& records, const ImgFile& file, Test test,
+                        const std::vector<uint32_t>* families = nullptr) {
   for (const MpsRecordRef& record : file.mpsRecords) {
     if (!test(record.letter)) continue;
     const std::span<const uint8_t> bytes = file.recordBytes(record);
+    if (families != nullptr && (record.letter == 'F' || record.letter == 'P') &&
+        bytes.size() >= recordFamilyIdOffset + 2 &&
+        std::find(families->begin(), families->end(), readU16(bytes.data() + recordFamilyIdOffset)) ==
+            families->end())
+      continue;
     if (!bytes.empty() && !records.addCopy(bytes)) return false;
   }
   return true;
@@ -101,10 +110,13 @@ bool writeJoinMps(ImageWriter& writer, MpsRecords& records, std::span<const ImgF
   bool anyBlueChart = false;
   for (const ImgFile& file : inputs) {
     anyBlueChart = anyBlueChart || file.mpsIsBlueChart;
-    if (!appendInputRecords(records, file, [](uint8_t letter) { return letter == 'F'; })) return false;
+    if (!appendInputRecords(records, file, [](uint8_t letter) { return letter == 'F'; }, settings.families))
+      return false;
   }
   for (const ImgFile& file : inputs)
-    if (!appendInputRecords(records, file, [](uint8_t l) { return l != 'V' && l != 'L' && l != 'F'; })) return false;
+    if (!appendInputRecords(records, file, [](uint8_t l) { return l != 'V' && l != 'L' && l != 'F'; },
+                            settings.families))
+      return false;
   return writeMpsSubfile(writer, records, blueChartName(settings.name, anyBlueChart), messages);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "img/img_file.h"
 #include "io/messages.h"
@@ -50,6 +51,10 @@ struct JoinMpsSettings {
   ProductIds ids;               // -f; none given: no 'P' and 'F' of its own
   bool withoutSubfile = false;  // -x
   MpsFileName name = MpsFileName::likeInputs;
+  // The inputs' 'F' and 'P' records are taken only for these Family IDs
+  // (a part of a join that is cut holds the families of its maps); none:
+  // every record.
+  const std::vector<uint32_t>* families = nullptr;
 };
 
 // The join form: header description, then (without -x) 'V', 'P' and 'F',
