@@ -186,9 +186,11 @@ TEST_F(Bundle, BundleHoldingAnInputIsNotReplaced) {
 
 TEST_F(Bundle, SignalRemovesTheUnfinishedBundle) {
   VUK_SKIP_ON_WINDOWS("signals are POSIX only");
-  // Enough different maps that their lines fill the pipe.
+  // Enough different maps that their lines fill the pipe twice over: the
+  // read that finds "Write bundle" may have taken a pipe's worth of lines
+  // after it already.
   std::vector<std::string> args = {"-B", "-v", "-f", "4321", "-m", "Name", "-o", "out"};
-  for (int i = 1; i <= 40; ++i) {
+  for (int i = 1; i <= 100; ++i) {
     const std::string name = "g" + std::to_string(i) + ".img";
     fs::copy_file(dir.file("gmapsupp2.img"), dir.file(name));
     ASSERT_EQ(run({"-w", "-e", "+" + std::to_string(100 * i), name}).exitCode, 0);
