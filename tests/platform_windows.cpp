@@ -266,6 +266,8 @@ LockedFolder::~LockedFolder() = default;
 
 uint64_t fileIdentity(const std::string&) { return 0; }
 
+size_t openFileCount() { return 0; }
+
 bool sparseFile(const std::string&, uint64_t) { return false; }
 
 bool makeFullDevice(const std::string&) { return false; }

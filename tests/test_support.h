@@ -241,6 +241,10 @@ void writeAt(const std::string& path, uint64_t offset, const std::vector<uint8_t
 // The inode of the file at path, 0 when there is none. POSIX only.
 uint64_t fileIdentity(const std::string& path);
 
+// How many files this process holds open; 0 where that cannot be had
+// (Windows).
+size_t openFileCount();
+
 // Makes a sparse file of the given size; false when the file system
 // refuses or stores it whole.
 bool sparseFile(const std::string& path, uint64_t size);
