@@ -189,13 +189,17 @@ TEST_F(OutputSafety, SignalRemovesEveryTemporaryFile) {
   }
 }
 
-// On a memory card's file system a name is the same in any case, and
-// through FUSE each spelling has an identity of its own: an output named
-// like an input in another case is refused all the same, and one written
-// only when new is passed over as existing.
-TEST_F(OutputSafety, NoCommandReplacesAnInputInAFolderThatFoldsCase) {
+// On a memory card's file system (FAT32, exFAT) a name is the same in any
+// case, and through FUSE each spelling has an identity of its own: an
+// output named like an input in another case is refused all the same,
+// before anything is renamed, and one written only when new is passed over
+// as existing. The card stays mounted and readable throughout.
+using CardFormat = vuktest::FatFileSystem::Format;
+class OutputSafetyOnACard : public OutputSafety, public testing::WithParamInterface<CardFormat> {};
+
+TEST_P(OutputSafetyOnACard, NoCommandReplacesAnInputInAFolderThatFoldsCase) {
   VUK_SKIP_ON_WINDOWS("FUSE is POSIX only");
-  vuktest::FatFileSystem card(dir.file("card"));
+  vuktest::FatFileSystem card(dir.file("card"), GetParam());
   if (!card.mounted()) GTEST_SKIP() << card.reason();
   struct Case {
     const char* what;
@@ -239,6 +243,11 @@ TEST_F(OutputSafety, NoCommandReplacesAnInputInAFolderThatFoldsCase) {
       for (const std::string& name : filesIn(dir.file(folder))) EXPECT_FALSE(isTemporary(name)) << c.what << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, OutputSafetyOnACard, testing::Values(CardFormat::fat32, CardFormat::exfat),
+                         [](const testing::TestParamInfo<CardFormat>& info) {
+                           return info.param == CardFormat::fat32 ? "Fat32" : "Exfat";
+                         });
 
 // A signal right after a temporary file is made, at each one a split
 // makes, leaves none of them behind.

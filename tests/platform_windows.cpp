@@ -221,7 +221,7 @@ SmallFileSystem::~SmallFileSystem() = default;
 
 void SmallFileSystem::fill(const std::string&) const {}
 
-FatFileSystem::FatFileSystem(const std::string& path) : path_(path), reason_("no FUSE on Windows") {}
+FatFileSystem::FatFileSystem(const std::string& path, Format) : path_(path), reason_("no FUSE on Windows") {}
 
 FatFileSystem::~FatFileSystem() = default;
 
