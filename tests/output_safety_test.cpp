@@ -29,6 +29,20 @@ class OutputSafety : public vuktest::SplitTest {
 
 bool isTemporary(const std::string& name) { return name.size() > 4 && name.front() == '.' && name.ends_with(".tmp"); }
 
+// The numbers (from 1) of the openat calls in an strace log that match.
+template <typename Match>
+std::vector<int> openatCalls(const std::string& log, Match match) {
+  std::vector<int> numbers;
+  int calls = 0;
+  std::istringstream lines(textOf(log));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" openat(") == std::string::npos) continue;
+    ++calls;
+    if (match(line)) numbers.push_back(calls);
+  }
+  return numbers;
+}
+
 // An input under the name of a file that a command writes is never
 // replaced: a file written only when new is passed over as existing, a
 // file that is replaced otherwise is refused, and the run fails.
@@ -289,17 +303,12 @@ TEST_P(OutputSafetyOnACard, SignalAsTheNameIsTakenLeavesNoEmptyFile) {
   const std::vector<std::string> split = {"-s", "-o", "card", "map1252.img"};
   const std::string log = dir.file("openat.log");
   ASSERT_EQ(vuktest::runVukTraced({"-e", "trace=openat"}, split, dir.path(), log).exitCode, 0);
-  int calls = 0, taking = 0;
-  std::istringstream lines(textOf(log));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(" openat(") == std::string::npos) continue;
-    ++calls;
-    if (line.find("\"card/43210001.img\"") != std::string::npos && line.find("O_EXCL") != std::string::npos)
-      taking = calls;
-  }
-  ASSERT_NE(taking, 0) << textOf(log);
+  const std::vector<int> taking = openatCalls(log, [](const std::string& line) {
+    return line.find("\"card/43210001.img\"") != std::string::npos && line.find("O_EXCL") != std::string::npos;
+  });
+  ASSERT_EQ(taking.size(), 1u) << textOf(log);
   fs::remove(dir.file("card/43210001.img"));
-  const std::string inject = "inject=openat:signal=SIGINT:when=" + std::to_string(taking);
+  const std::string inject = "inject=openat:signal=SIGINT:when=" + std::to_string(taking[0]);
   const auto r = vuktest::runVukTraced({"-e", "trace=openat", "-e", inject}, split, dir.path());
   EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.output;
   for (const std::string& name : filesIn(dir.file("card"))) {
@@ -334,15 +343,9 @@ TEST_F(OutputSafety, SignalAsATemporaryFileIsMadeLeavesNone) {
     fs::remove_all(dir.file("out"));
     const std::string log = dir.file("openat.log");
     ASSERT_EQ(vuktest::runVukTraced({"-e", "trace=openat"}, c.args, dir.path(), log).exitCode, 0);
-    std::vector<int> creating;
-    int calls = 0;
-    std::istringstream lines(textOf(log));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(" openat(") == std::string::npos) continue;
-      ++calls;
-      if (line.find(".tmp\"") != std::string::npos && line.find("O_CREAT") != std::string::npos)
-        creating.push_back(calls);
-    }
+    const std::vector<int> creating = openatCalls(log, [](const std::string& line) {
+      return line.find(".tmp\"") != std::string::npos && line.find("O_CREAT") != std::string::npos;
+    });
     EXPECT_GE(creating.size(), 3u) << c.args[0];
     for (int call : creating) {
       fs::remove_all(dir.file("out"));

@@ -77,7 +77,7 @@ uint64_t openFileLimit();
 std::string linkText(const std::string& path);
 // Moves from over to, replacing a file of that name.
 bool renameOver(const std::string& from, const std::string& to);
-// Moves from to to unless an entry of that name exists (then errno
+// Moves the file from to to unless an entry of that name exists (then errno
 // EEXIST), in one step that no other process can come between. Where the
 // file system allows neither such a rename nor links (FAT through FUSE),
 // the name is taken first by creating an empty file of it, which the move
