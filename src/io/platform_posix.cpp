@@ -180,12 +180,18 @@ bool renameNew(const std::string& from, const std::string& to) {
     return true;
   }
   if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK) return false;
-  struct stat info;
-  if (::lstat(to.c_str(), &info) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  // Neither (FAT through FUSE): the name is first taken by a new empty file,
+  // which only one process can create, and the move then replaces it. The
+  // signals that end the run wait meanwhile, so none leaves it behind.
+  const EndingSignalsHeld held;
+  const int reserved = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (reserved < 0) return false;
+  ::close(reserved);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int reason = errno;
+  ::unlink(to.c_str());
+  errno = reason;
+  return false;
 }
 
 bool folderLists(const std::string& folder, const std::string& name) {
