@@ -1,6 +1,11 @@
 // Every message the tool prints goes through one sink, so the order of lines
 // is the order of events. The tool prints to standard output; tests collect
 // the text in memory. The sink also counts the warnings of the run.
+//
+// The message texts are the tool's interface: scripts read them, so they
+// stay exactly as they are, their spellings included. "opion", "memeory",
+// "oryginal", "charactes", "skiped" and "already exist" are kept on
+// purpose; do not correct them.
 #pragma once
 
 #include <cstdarg>
