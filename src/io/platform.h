@@ -142,4 +142,11 @@ void useLargePageHeap();
 // The local time now; false when it cannot be had.
 bool localTimeNow(std::tm& local);
 
+// Processors this process may run on.
+unsigned usableProcessors();
+// Whether other work keeps the processors busy as the run starts, so that
+// fewer than two of the usable ones are free; false where the system does
+// not tell.
+bool processorsTaken(unsigned usable);
+
 }  // namespace vuk

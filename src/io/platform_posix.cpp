@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <thread>
 
 #include "io/platform.h"
 
@@ -300,6 +302,32 @@ bool localTimeNow(std::tm& local) {
   tzset();
   const std::time_t now = std::time(nullptr);
   return localtime_r(&now, &local) != nullptr;
+}
+
+unsigned usableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+// Both the tasks ready to run right now (this one left out) and the load of
+// the last minute must say so, since a moment's count alone often catches a
+// passing process: on such a machine a second thread waits for its turns
+// and costs the command more than it saves.
+bool processorsTaken(unsigned usable) {
+#if defined(__linux__)
+  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+    double lastMinute = 0;
+    unsigned running = 0;
+    const bool read = std::fscanf(load, "%lf %*f %*f %u", &lastMinute, &running) == 2;
+    std::fclose(load);
+    return read && running > usable - 1 && lastMinute > usable - 0.5;
+  }
+#endif
+  (void)usable;
+  return false;
 }
 
 }  // namespace vuk

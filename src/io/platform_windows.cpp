@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "io/platform.h"
 
@@ -380,5 +381,9 @@ bool localTimeNow(std::tm& local) {
   const std::time_t now = std::time(nullptr);
   return localtime_s(&local, &now) == 0;
 }
+
+unsigned usableProcessors() { return std::thread::hardware_concurrency(); }
+
+bool processorsTaken(unsigned) { return false; }
 
 }  // namespace vuk
