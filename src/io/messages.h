@@ -65,7 +65,6 @@ class Messages {
   // What a collecting sink holds so far, and the reasons it collected.
   const std::string& text() const { return text_; }
   const std::string& reasons() const { return reasons_; }
-  std::string takeText() { return std::move(text_); }
 
  private:
   void write(const char* format, va_list args);
