@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "img/bundle_input.h"
+#include "img/mps_layout.h"
 #include "io/output_file.h"
 #include "split/data_files.h"
 #include "split/map_steps.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr size_t longestDescription = 50;
 constexpr size_t sharedDescriptionLength = 40;
-constexpr uint32_t mapTextOffset = 11;  // first text of an 'L' record
 constexpr uint32_t shortestDescribingPayload = 19;
 
 // The subfiles of an image go kind by kind in this order; whatever kinds are
@@ -35,7 +35,7 @@ std::optional<std::string> recordDescription(const ImgFile& file, const ImgMap& 
   if (bytes.size() < mpsRecordHeaderLength + shortestDescribingPayload) return std::nullopt;
   const uint32_t payload = static_cast<uint32_t>(bytes.size()) - mpsRecordHeaderLength;
   const uint32_t limit = payload - 5;
-  uint32_t end = mapTextOffset;
+  uint32_t end = mps::mapText;
   while (end < limit && bytes[end] != 0) ++end;
   if (end >= limit) return std::nullopt;
   std::string text;

@@ -120,7 +120,7 @@ bool MpsRecords::removeDuplicates() {
   try {
     forEachMpsRecord(bytes_, [&](size_t at, uint8_t letter, std::span<const uint8_t> record) {
       if (letter == 'F' || letter == 'P')
-        products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, 5), fieldAt(record, 3)});
+        products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, mps::familyId), fieldAt(record, mps::productId)});
       else if (letter == 'L')
         maps.push_back(record);
     });
