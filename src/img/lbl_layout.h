@@ -27,6 +27,9 @@ constexpr uint32_t codePage = 0xaa;      // u16; 0 sends the reader to the secon
 constexpr uint32_t codePageSecond = 0xac;
 constexpr uint32_t sortOffset = 0xb0;    // u32 offset and u32 length of the sort description
 constexpr uint32_t sortLength = 0xb4;
+// An LBL header is read when more bytes than this of it are held: as far
+// as the sort description.
+constexpr uint32_t readHeldAbove = sortLength + 3;
 // Values of headers longer than extraValuesAbove bytes.
 constexpr uint32_t extraValuesAbove = 409;
 constexpr uint32_t value184 = 0x184;
