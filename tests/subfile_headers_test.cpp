@@ -566,7 +566,7 @@ TEST(AuxHeader, JcvPictureValues) {
 // whatever its name says, to reach the signature tests.
 struct AuxCase {
   const char* what;
-  uint32_t kind;
+  vuk::SubfileKind kind;
   std::vector<uint8_t> bytes;
   const char* warningName;  // nullptr: no warning
   bool kept;
