@@ -208,8 +208,8 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
         step.kindMask = treatment.kindMask;
       } else if (treatment.output == MapOutput::dataFile) {
         // Written in turn, with nothing before it left to end.
-        if (!steps.settleAll()) return steps.abandon();
-        ok = steps.submitWritten(writeDataFile(file, ownSource, map, context, record.maps[index]));
+        ok = steps.settleAll() &&
+             steps.submitWritten(writeDataFile(file, ownSource, map, context, record.maps[index]));
         if (!ok) return steps.abandon();
         continue;
       }
