@@ -566,7 +566,7 @@ TEST(AuxHeader, JcvPictureValues) {
 // whatever its name says, to reach the signature tests.
 struct AuxCase {
   const char* what;
-  uint32_t kind;
+  vuk::SubfileKind kind;
   std::vector<uint8_t> bytes;
   const char* warningName;  // nullptr: no warning
   bool kept;
@@ -698,7 +698,10 @@ const vuk::Subfile* findSubfile(const vuk::ImgFile& file, const std::string& nam
   return nullptr;
 }
 
-double degrees(const std::vector<uint8_t>& header, size_t at) { return vuk::readS24(&header.at(at)) * 360.0 / (1 << 24); }
+double degrees(const std::vector<uint8_t>& header, size_t at) {
+  const uint32_t v = vuk::readU24(&header.at(at));
+  return static_cast<int32_t>(v & 0x800000 ? v | 0xff000000u : v) * 360.0 / (1 << 24);
+}
 
 TEST(RealFiles, TreAndLblOfMkgmapMaps) {
   struct Case {

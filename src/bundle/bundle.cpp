@@ -11,6 +11,7 @@
 
 #include "img/block_io.h"
 #include "img/bundle_input.h"
+#include "img/mps_layout.h"
 #include "io/bytes.h"
 #include "io/file_handle.h"
 #include "io/output_file.h"
@@ -33,8 +34,6 @@ namespace vuk {
 
 namespace {
 
-constexpr uint32_t productIdOffset = 3;  // in an 'F' record
-constexpr uint32_t familyIdOffset = 5;
 constexpr size_t shortestFamilyRecord = 7;
 constexpr size_t mdxHeaderBytes = 14;
 constexpr size_t mdxCountOffset = 10;
@@ -131,7 +130,7 @@ std::vector<uint8_t> familyRecordOf(std::span<const ImgFile> inputs, const Produ
     for (const MpsRecordRef& ref : file.mpsRecords) {
       const std::span<const uint8_t> record = file.recordBytes(ref);
       if (ref.letter != 'F' || record.size() < shortestFamilyRecord) continue;
-      if (readU16(record.data() + familyIdOffset) == ids.first && readU16(record.data() + productIdOffset) == ids.second)
+      if (readU16(record.data() + mps::familyId) == ids.first && readU16(record.data() + mps::productId) == ids.second)
         return std::vector<uint8_t>(record.begin(), record.end());
     }
   return {};

@@ -82,6 +82,9 @@ struct LblInfo {
   uint32_t sortLength = 0;
   std::string sortText;          // up to 198 bytes
   bool hasExtraValues = false;   // the values below come from a header longer than 409 bytes
+  // The picture sections, each value named by the field it is read from
+  // (lbl_layout.h): lbl::pictureTableOffset, lbl::pictureTableSize,
+  // lbl::pictureRecordSize, lbl::pictureDataOffset, lbl::pictureDataSize.
   uint32_t value184 = 0;
   uint32_t value188 = 0;
   uint16_t value18c = 0;
@@ -128,7 +131,7 @@ enum class HeaderPart { tre, lbl, dem, aux };
 
 // One live subfile.
 struct Subfile {
-  uint32_t kind = kindNone;
+  SubfileKind kind = kindNone;
   std::array<char, 8> name{};
   std::array<char, 3> type{};
   uint32_t size = 0;             // usable size, cut to the blocks listed
@@ -263,7 +266,7 @@ struct ImgFile {
 
   // A stand-alone subfile file (not a container); its size is fileSize.
   uint32_t soloClass = 0;        // 0 for a container
-  uint32_t soloKind = 0;
+  SubfileKind soloKind = kindNone;
   uint32_t soloFamilyId = 0;
   uint32_t soloProductId = 0;
   uint32_t soloCodePage = 0;

@@ -152,5 +152,11 @@ unsigned terminalColumns(std::FILE* stream);
 // 65001) as UTF-8; false when the bytes are no valid text of that code
 // page (a byte it leaves undefined included) or the system does not know it.
 bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& utf8);
+// Processors this process may run on.
+unsigned usableProcessors();
+// Whether other work keeps the processors busy as the run starts, so that
+// fewer than two of the usable ones are free; false where the system does
+// not tell.
+bool processorsTaken(unsigned usable);
 
 }  // namespace vuk

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <malloc.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <thread>
 
 #include "io/platform.h"
 
@@ -333,6 +335,32 @@ bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& ut
   if (!converted) return false;
   utf8.assign(out.data(), out.size() - room);
   return true;
+}
+
+unsigned usableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+// Both the tasks ready to run right now (this one left out) and the load of
+// the last minute must say so, since a moment's count alone often catches a
+// passing process: on such a machine a second thread waits for its turns
+// and costs the command more than it saves.
+bool processorsTaken(unsigned usable) {
+#if defined(__linux__)
+  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+    double lastMinute = 0;
+    unsigned running = 0;
+    const bool read = std::fscanf(load, "%lf %*f %*f %u", &lastMinute, &running) == 2;
+    std::fclose(load);
+    return read && running > usable - 1 && lastMinute > usable - 0.5;
+  }
+#endif
+  (void)usable;
+  return false;
 }
 
 }  // namespace vuk

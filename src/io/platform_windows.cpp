@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "io/platform.h"
 
@@ -412,5 +413,9 @@ bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& ut
   WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), narrow, nullptr, nullptr);
   return true;
 }
+
+unsigned usableProcessors() { return std::thread::hardware_concurrency(); }
+
+bool processorsTaken(unsigned) { return false; }
 
 }  // namespace vuk
