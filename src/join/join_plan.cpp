@@ -9,6 +9,7 @@
 
 #include "img/block_io.h"
 #include "img/map_numbers.h"
+#include "img/mps_layout.h"
 #include "io/byte_source.h"
 #include "io/bytes.h"
 #include "io/file_error.h"
@@ -212,8 +213,8 @@ class MapPlanner {
       const ImgFile& file = inputs_[planned.input];
       const MpsRecordRef* record = file.mapRecord(file.maps[planned.map]);
       const std::span<const uint8_t> bytes = record != nullptr ? file.recordBytes(*record) : std::span<const uint8_t>();
-      if (bytes.size() < 7) continue;
-      const uint32_t productId = readU16(bytes.data() + 3), familyId = readU16(bytes.data() + 5);
+      if (bytes.size() < mps::familyName) continue;
+      const uint32_t productId = readU16(bytes.data() + mps::productId), familyId = readU16(bytes.data() + mps::familyId);
       const std::string name = mapsetNameOf(file, familyId, productId);
       for (const Product& earlier : products) {
         if (earlier.familyId != familyId || earlier.productId != productId || earlier.input == planned.input ||
@@ -235,10 +236,10 @@ class MapPlanner {
     std::string mapset;
     for (const MpsRecordRef& record : file.mpsRecords) {
       const std::span<const uint8_t> bytes = file.recordBytes(record);
-      if (record.letter == 'F' && bytes.size() > 7 && readU16(bytes.data() + 3) == productId &&
-          readU16(bytes.data() + 5) == familyId)
-        return textAt(bytes, 7);
-      if (record.letter == 'V' && mapset.empty()) mapset = textAt(bytes, 3);
+      if (record.letter == 'F' && bytes.size() > mps::familyName && readU16(bytes.data() + mps::productId) == productId &&
+          readU16(bytes.data() + mps::familyId) == familyId)
+        return textAt(bytes, mps::familyName);
+      if (record.letter == 'V' && mapset.empty()) mapset = textAt(bytes, mps::mapsetName);
     }
     return mapset;
   }
