@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "io/output_file.h"
 #include "io/platform.h"
 #include "io/temporary_files.h"
 
@@ -81,6 +80,11 @@ FileError OutputFolder::makeFolder(const std::string& name) const {
   const std::string path = joinOutputPath(temporary_, name);
   if (vuk::makeFolder(path) || errno == EEXIST) return FileError();
   return FileError(FileFailure::create, joinOutputPath(target_, name), errno);
+}
+
+FileError OutputFolder::createFile(OutputFile& file, const std::string& name) const {
+  if (temporary_.empty()) return FileError(FileFailure::create, joinOutputPath(target_, name));
+  return file.createNew(joinOutputPath(temporary_, name), joinOutputPath(target_, name));
 }
 
 FileError OutputFolder::commit() {

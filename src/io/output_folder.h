@@ -9,6 +9,7 @@
 #include <string>
 
 #include "io/file_error.h"
+#include "io/output_file.h"
 #include "io/output_guard.h"
 
 namespace vuk {
@@ -30,6 +31,10 @@ class OutputFolder {
   const std::string& path() const { return temporary_; }
   // Makes a folder inside it (name relative to it).
   FileError makeFolder(const std::string& name) const;
+  // Opens file as a new file inside it (name relative to it), written
+  // under its own name: the folder is the temporary. Messages name it as
+  // it will be in the target.
+  FileError createFile(OutputFile& file, const std::string& name) const;
 
   // The folder takes the target's name, replacing a folder of that name.
   // FileFailure::create (counted) when it cannot; the output is discarded.
