@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/output_file.h"
 #include "io/platform.h"
 #include "io/temporary_files.h"
 

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "io/file_error.h"
-#include "io/output_file.h"
 #include "io/output_guard.h"
 
 namespace vuk {
+
+class OutputFile;
 
 class OutputFolder {
  public:
