@@ -429,7 +429,7 @@ bool writeBundle(std::span<const ImgFile> inputs, const Bundle& bundle, const Sp
   messages.message("Write bundle %s\n", target.c_str());
   OutputFolder out(context.outputs);
   if (reportFailure(messages, out.create(target))) return false;
-  {
+  {  // every file of the bundle closed before the folder takes its name
     BundleFiles files(out, context);
     for (const BundleProduct& product : bundle.products) {
       const std::string relative = productFolderName(product);
