@@ -252,7 +252,12 @@ bool removeTreeAt(int parent, const char* name, int depth) {
 
 bool removeFolderTree(const std::string& path) { return removeTreeAt(AT_FDCWD, path.c_str(), 0); }
 
-void removeFolderTreeAtSignal(const char* path) { removeTreeAt(AT_FDCWD, path, 0); }
+void removeFolderTreeAtSignal(const char* path) {
+  // Another thread of the run may still make files in it while this one
+  // removes them: the folder is gone only once nothing new is left in it.
+  for (int attempt = 0; attempt < 100 && !removeTreeAt(AT_FDCWD, path, 0) && errno == ENOTEMPTY; ++attempt) {
+  }
+}
 
 long processNumber() { return static_cast<long>(::getpid()); }
 
