@@ -114,10 +114,6 @@ void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages)
 
 bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
-  if (inputs.empty()) {
-    messages.line("Input files missing.");
-    return false;
-  }
   const bool inParts = settings.partLimitMib != 0;
   // Refused before anything is planned; the output checks it again. The
   // names of parts are checked once their number is known.
