@@ -6,10 +6,35 @@
 
 namespace vuk {
 
+namespace {
+
+// What -c puts into the header of a new file.
 HeaderSettings headerSettingsOf(const RunOptions& options) {
   const VersionValues& version = options.version;
   return HeaderSettings{version.major, version.minor, version.mapSourceFlag, version.productCode};
 }
+
+// The MapSource package of -S and -B: -n -m -f -c -l -L -3 -r, the output
+// folder of -o, and the program's version for the product's notice.
+MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
+  MapSourceSettings settings;
+  settings.outputPath = options.outputName.value_or("");
+  settings.filesName = options.mapsetFilesName.value_or("");
+  settings.mapsetName = options.mapsetName.value_or("");
+  if (options.ids) {
+    settings.familyId = options.ids->familyId;
+    settings.productId = options.ids->productId;
+  }
+  settings.codePage = options.mapsetCodePage.value_or(0);
+  settings.limitPreviewLongitude = options.limitPreviewLongitude;
+  settings.limitMapLongitude = options.limitMapLongitude;
+  settings.tdbVersion3 = options.tdbVersion3;
+  settings.marine = options.marineTdb;
+  settings.versionText = versionText();
+  return settings;
+}
+
+}  // namespace
 
 JoinSettings joinSettingsOf(const RunOptions& options) {
   JoinSettings settings;
@@ -81,8 +106,6 @@ ModifySettings modifySettingsOf(const RunOptions& o) {
   return s;
 }
 
-ModifyRun modifyRunOf(const RunOptions& options) { return ModifyRun{options.mapId}; }
-
 SplitSettings splitSettingsOf(const RunOptions& options) {
   SplitSettings settings;
   settings.outputPath = options.outputName.value_or("");
@@ -100,24 +123,6 @@ SplitSettings mapSourceSplitSettingsOf(const RunOptions& options) {
   settings.forMapSource = true;
   settings.addEmptyDem = options.addEmptyDem;
   settings.mapSource = mapSourceSettingsOf(options);
-  return settings;
-}
-
-MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
-  MapSourceSettings settings;
-  settings.outputPath = options.outputName.value_or("");
-  settings.filesName = options.mapsetFilesName.value_or("");
-  settings.mapsetName = options.mapsetName.value_or("");
-  if (options.ids) {
-    settings.familyId = options.ids->familyId;
-    settings.productId = options.ids->productId;
-  }
-  settings.codePage = options.mapsetCodePage.value_or(0);
-  settings.limitPreviewLongitude = options.limitPreviewLongitude;
-  settings.limitMapLongitude = options.limitMapLongitude;
-  settings.tdbVersion3 = options.tdbVersion3;
-  settings.marine = options.marineTdb;
-  settings.versionText = versionText();
   return settings;
 }
 

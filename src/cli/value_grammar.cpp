@@ -29,6 +29,48 @@ bool readByte(std::string_view text, size_t& pos, std::optional<uint8_t>& value)
   return true;
 }
 
+// Up to four numbers joined by "," and nothing else around them. Values that
+// were not given are 0.
+struct NumberList {
+  std::array<uint64_t, 4> values{};
+  size_t count = 0;
+};
+
+bool parseNumberList(std::string_view text, NumberList& list) {
+  list.count = 0;
+  size_t pos = 0;
+  for (;;) {
+    if (list.count == list.values.size()) return false;
+    if (!readNumber(text, pos, list.values[list.count])) return false;
+    ++list.count;
+    if (pos == text.size()) return true;
+    if (text[pos] != ',') return false;
+    ++pos;
+  }
+}
+
+// Every number of the list is no larger than limit.
+bool allAtMost(const NumberList& list, uint64_t limit) {
+  for (size_t i = 0; i < list.count; ++i) {
+    if (list.values[i] > limit) return false;
+  }
+  return true;
+}
+
+// A product code as given: an empty text is a single blank, a shorter code is
+// padded with blanks, a longer one cut to 12 characters. False when one of
+// the characters kept lies outside 0x20 to 0x5f.
+bool parseProductCode(std::string_view text, ProductCode& code) {
+  if (text.empty()) text = " ";
+  code.fill(' ');
+  for (size_t i = 0; i < text.size() && i < code.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c > 0x5f) return false;
+    code[i] = text[i];
+  }
+  return true;
+}
+
 // The part of the -c argument before the product code: "A.B", "A.B,",
 // "A.B,MS", ".," or ".,MS"; the product code is read already.
 bool parseVersionNumbers(std::string_view text, VersionValues& values) {
@@ -59,26 +101,6 @@ bool parseNumber(std::string_view text, uint64_t limit, uint32_t& result) {
   uint64_t value = 0;
   if (!readNumber(text, pos, value) || pos != text.size() || value > limit) return false;
   result = static_cast<uint32_t>(value);
-  return true;
-}
-
-bool parseNumberList(std::string_view text, NumberList& list) {
-  list.count = 0;
-  size_t pos = 0;
-  for (;;) {
-    if (list.count == list.values.size()) return false;
-    if (!readNumber(text, pos, list.values[list.count])) return false;
-    ++list.count;
-    if (pos == text.size()) return true;
-    if (text[pos] != ',') return false;
-    ++pos;
-  }
-}
-
-bool allAtMost(const NumberList& list, uint64_t limit) {
-  for (size_t i = 0; i < list.count; ++i) {
-    if (list.values[i] > limit) return false;
-  }
   return true;
 }
 
@@ -153,17 +175,6 @@ bool parseTreParams(std::string_view text, std::array<std::optional<uint8_t>, 4>
   if (!parseNumberList(text, list) || list.count < 3 || !allAtMost(list, kMaxByte)) return false;
   values = {};
   for (size_t i = 0; i < list.count; ++i) values[i] = static_cast<uint8_t>(list.values[i]);
-  return true;
-}
-
-bool parseProductCode(std::string_view text, ProductCode& code) {
-  if (text.empty()) text = " ";
-  code.fill(' ');
-  for (size_t i = 0; i < text.size() && i < code.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c > 0x5f) return false;
-    code[i] = text[i];
-  }
   return true;
 }
 

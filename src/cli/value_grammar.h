@@ -24,18 +24,6 @@ inline constexpr uint32_t kMaxMapId = 99999999;
 // The whole text is one number no larger than limit.
 bool parseNumber(std::string_view text, uint64_t limit, uint32_t& result);
 
-// Up to four numbers joined by "," and nothing else around them. Values that
-// were not given are 0.
-struct NumberList {
-  std::array<uint64_t, 4> values{};
-  size_t count = 0;
-};
-
-bool parseNumberList(std::string_view text, NumberList& list);
-
-// Every number of the list is no larger than limit.
-bool allAtMost(const NumberList& list, uint64_t limit);
-
 // Block size of -j -b in kB: a power of two from 1 to 1024.
 bool parseBlockSize(std::string_view text, uint32_t& sizeKb);
 
@@ -88,11 +76,6 @@ bool parseTreParams(std::string_view text, std::array<std::optional<uint8_t>, 4>
 
 // The product code in an IMG header: 12 characters from 0x20 to 0x5f.
 using ProductCode = std::array<char, 12>;
-
-// A product code as given: an empty text is a single blank, a shorter code is
-// padded with blanks, a longer one cut to 12 characters. False when one of
-// the characters kept lies outside 0x20 to 0x5f.
-bool parseProductCode(std::string_view text, ProductCode& code);
 
 // The argument of -c of -j and -w, 1 to 24 characters:
 //   A.B              version

@@ -84,8 +84,8 @@ void warnBeyondFat32(const ImageLayout& layout, const std::string& outputName, M
                    formatDecimal(layout.fileBytes).c_str(), outputName.c_str());
 }
 
-}  // namespace
-
+// Prints the warning about maps that carry the same map number, once per
+// neighbouring pair in map number order.
 void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages) {
   std::vector<NumberedMap> numbered;
   try {
@@ -111,6 +111,8 @@ void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages)
     messages.countWarning();
   }
 }
+
+}  // namespace
 
 bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
