@@ -30,9 +30,9 @@ struct RunOptions {
   VersionValues version;  // -c of -j and -w
   std::optional<uint32_t> blockSizeKb;  // -j -b
   std::optional<uint32_t> partSizeMib;  // -j -p
-  std::optional<uint32_t> mapsetCodePage;  // -S -c, -B -c; 0 stands for none
+  std::optional<uint32_t> mapsetCodePage;  // -S -c, -B -c; -c 0 stands for none
   MpsFileName mpsFileName = MpsFileName::likeInputs;  // -j, -G: -n, -l
-  bool shortHeader = false;  // -h but of -w
+  bool shortHeader = false;  // -h of every command but -w
   bool useOtherData = false;  // -a
 
   // -j
@@ -52,7 +52,7 @@ struct RunOptions {
 
   // -w
   bool refreshHeaderDate = false;  // -h
-  std::optional<uint8_t> priority;  // -p; 255 stands for none
+  std::optional<uint8_t> priority;  // -p; -p 255 stands for none
   Transparency transparency = Transparency::unchanged;  // -t, -n
   std::array<std::optional<uint8_t>, 4> treParameters{};  // -q; a second -q replaces the first
   MapIdMode mapIdMode = MapIdMode::none;  // -e
