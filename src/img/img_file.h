@@ -82,14 +82,13 @@ struct LblInfo {
   uint32_t sortLength = 0;
   std::string sortText;          // up to 198 bytes
   bool hasExtraValues = false;   // the values below come from a header longer than 409 bytes
-  // The picture sections, each value named by the field it is read from
-  // (lbl_layout.h): lbl::pictureTableOffset, lbl::pictureTableSize,
-  // lbl::pictureRecordSize, lbl::pictureDataOffset, lbl::pictureDataSize.
-  uint32_t value184 = 0;
-  uint32_t value188 = 0;
-  uint16_t value18c = 0;
-  uint32_t value192 = 0;
-  uint32_t value196 = 0;
+  // The picture sections, each value named as the field it is read from
+  // (lbl_layout.h).
+  uint32_t pictureTableOffset = 0;
+  uint32_t pictureTableSize = 0;
+  uint16_t pictureRecordSize = 0;
+  uint32_t pictureDataOffset = 0;
+  uint32_t pictureDataSize = 0;
   uint32_t codePage = 0;
   std::vector<uint8_t> header;
 };

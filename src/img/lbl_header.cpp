@@ -59,11 +59,11 @@ bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   const uint32_t headerLength = readU16(header.data() + lbl::headerLength);
   if (headerLength > lbl::extraValuesAbove && held > lbl::extraValuesAbove) {
     info.hasExtraValues = true;
-    info.value184 = readU32(header.data() + lbl::pictureTableOffset);
-    info.value188 = readU32(header.data() + lbl::pictureTableSize);
-    info.value18c = readU16(header.data() + lbl::pictureRecordSize);
-    info.value192 = readU32(header.data() + lbl::pictureDataOffset);
-    info.value196 = readU32(header.data() + lbl::pictureDataSize);
+    info.pictureTableOffset = readU32(header.data() + lbl::pictureTableOffset);
+    info.pictureTableSize = readU32(header.data() + lbl::pictureTableSize);
+    info.pictureRecordSize = readU16(header.data() + lbl::pictureRecordSize);
+    info.pictureDataOffset = readU32(header.data() + lbl::pictureDataOffset);
+    info.pictureDataSize = readU32(header.data() + lbl::pictureDataSize);
   }
 
   info.header = std::move(header);
