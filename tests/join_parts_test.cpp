@@ -167,7 +167,7 @@ TEST_P(JoinParts, EveryMapOnceInCompactPartsUnderTheLimit) {
   // -v names each part with its map count and size, and nothing else is
   // left beside the parts.
   const std::regex partLine(
-      "Part ([^:]+): ([0-9]+) maps, ([0-9]+) bytes, bounds S [-0-9.]+ W [-0-9.]+ N [-0-9.]+ E [-0-9.]+\n");
+      "Part (.+?): ([0-9]+) maps, ([0-9]+) bytes, bounds S [-0-9.]+ W [-0-9.]+ N [-0-9.]+ E [-0-9.]+\n");
   std::vector<std::smatch> lines;
   for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), partLine); it != std::sregex_iterator();
        ++it)
