@@ -149,7 +149,10 @@ struct PartPlanning {
 // The part that holds the placed pieces [begin, end) with the data of their
 // families; the data of a family no map has goes into every part.
 JoinPart makePart(const PartPlanning& planning, size_t begin, size_t end) {
-  const auto& [inputs, maps, settings, pieces] = planning;
+  const std::span<const ImgFile> inputs = planning.inputs;
+  const JoinMaps& maps = planning.maps;
+  const JoinSettings& settings = planning.settings;
+  const Pieces& pieces = planning.pieces;
   JoinPart part;
   for (const ImgFile& file : inputs)
     part.inputs.emplace_back().takesPart.assign(file.isStandalone() ? 1 : file.maps.size(), false);
