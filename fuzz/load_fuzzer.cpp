@@ -1,6 +1,7 @@
 // libFuzzer entry: every input is loaded from memory as the tool loads its
 // inputs, under a container name or a stand-alone subfile name chosen by its
-// last byte, with verbose notes on; what loads is reported, verbose and not.
+// last byte, with verbose notes on; what loads is reported, verbose and not,
+// and as the JSON document of -i -J.
 // Inputs whose first byte is 0 or 1 are also written to a file and joined
 // into a new one, as they are (0) or converted to NT maps without DEM and
 // routing data (1): writing a file costs far more than reading one, so the
@@ -19,6 +20,7 @@
 #include "io/byte_source.h"
 #include "join/join.h"
 #include "report/report.h"
+#include "report/report_json.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!vuk::loadImgFile(file, std::move(bytes), settings, sink)) return 0;
   vuk::printReport(sink, file, vuk::ReportSettings{true});
   vuk::printReport(sink, file, vuk::ReportSettings{false});
+  vuk::JsonWriter json;
+  vuk::writeJsonReport(json, file, {}, {});
 
   if (size == 0 || data[0] > 1) return 0;
   writeInput(path, data, size);
