@@ -239,19 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Grid, JoinParts,
                          [](const testing::TestParamInfo<PartCase>& info) { return info.param.name; });
 
 // The lines libgarmin prints for the objects of these files, sorted.
-std::vector<std::string> garminObjects(const std::vector<std::string>& files) {
-#ifdef VUK_GARMIN_MAP_OBJECTS
-  std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VUK_GARMIN_MAP_OBJECTS + "'";
-  for (const std::string& file : files) command += " '" + file + "'";
-  std::istringstream text(runShell(command));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(text, line);) lines.push_back(line);
+std::vector<std::string> garminObjects(std::vector<std::string> files) {
+  files.insert(files.begin(), "maps");
+  std::vector<std::string> lines = vuktest::garminObjects(files);
   std::sort(lines.begin(), lines.end());
   return lines;
-#else
-  (void)files;
-  return {};
-#endif
 }
 
 TEST(JoinPartsInterop, MkgmapAndLibgarminTakeEveryPart) {
@@ -260,7 +252,7 @@ TEST(JoinPartsInterop, MkgmapAndLibgarminTakeEveryPart) {
   ASSERT_EQ(vuktest::runVuk({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list}).exitCode, 0);
   const std::vector<std::string> parts = partsIn(dir);
   ASSERT_EQ(parts.size(), 2u);
-#ifdef VUK_GARMIN_MAP_OBJECTS
+#ifdef VUK_GARMIN_OBJECTS
   const std::vector<std::string> objects = garminObjects(parts);
   EXPECT_GT(objects.size(), 240u * 40);
   EXPECT_EQ(objects, garminObjects(tiles.tiles));
@@ -276,7 +268,7 @@ TEST(JoinPartsInterop, MkgmapAndLibgarminTakeEveryPart) {
   EXPECT_EQ(classic(Image::read(dir.file("gm/gmapsupp.img"))), written);
 }
 
-#ifndef VUK_GARMIN_MAP_OBJECTS
+#ifndef VUK_GARMIN_OBJECTS
 TEST(JoinPartsInterop, LibgarminJudge) { GTEST_SKIP() << "libgarmin is not installed (libgarmin-dev)"; }
 #endif
 

@@ -241,15 +241,8 @@ std::vector<MapObject> garminObjects(const Image& image, const Overview& decoded
   }
   const std::string copyPath = folder + "/garmin-copy.img";
   vuktest::writeFile(copyPath, copy);
-  const std::string listing = folder + "/garmin-objects.txt";
-  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VUK_GARMIN_OBJECTS + "' '" + copyPath +
-                              "' " + std::to_string(bits) + " > '" + listing + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  const Bytes text = vuktest::readFile(listing);
-  std::istringstream in(std::string(text.begin(), text.end()));
   std::vector<MapObject> objects;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : vuktest::garminObjects({"corners", std::to_string(bits), copyPath})) {
     MapObject o;
     std::istringstream fields(line);
     std::string type;

@@ -276,6 +276,15 @@ struct LoadedImage {
   void load(bool verbose);
 };
 
+// Whether the libgarmin judge was built (where libgarmin is installed, not on
+// Windows); the tests that need it skip otherwise.
+bool haveGarminJudge();
+// The lines the libgarmin judge prints, in its order: for {"corners", BITS,
+// FILE} the objects of one image at that level with their corners, for
+// {"maps", FILE...} those of every map of the files with the map each is
+// in. The test fails when the judge does.
+std::vector<std::string> garminObjects(const std::vector<std::string>& args);
+
 // The banner every run starts with.
 std::string banner();
 
