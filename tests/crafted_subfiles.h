@@ -9,21 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
+
 namespace vuktest {
-
-inline void putU16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b.at(at) = static_cast<uint8_t>(v);
-  b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
-
-inline void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  putU16(b, at, v & 0xffff);
-  putU16(b, at + 2, v >> 16);
-}
-
-inline void putText(std::vector<uint8_t>& b, size_t at, const char* text) {
-  std::memcpy(b.data() + at, text, std::strlen(text));
-}
 
 // A TRE header of 188 bytes at base inside b (section offsets count from the
 // start of b): one zoom level behind the header, map ID at 0x74, and, when

@@ -1,7 +1,7 @@
-// Written IMG files read straight from their bytes, for checks that must not
-// trust our own reader: the directory entries, each subfile through its
-// block lists, the properties every written file must have, and MPS records
-// built byte by byte.
+// IMG files read straight from their bytes, for checks that must not trust
+// our own reader: the directory entries, each subfile through its block
+// lists, where a subfile's bytes lie in the file, the properties every
+// written file must have, and MPS records built byte by byte.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
+
 namespace vuktest {
-
-using Bytes = std::vector<uint8_t>;
-
-uint16_t u16(const Bytes& b, size_t at);
-uint32_t u32(const Bytes& b, size_t at);
 
 // A directory entry in use.
 struct Entry {
@@ -45,6 +42,17 @@ struct Image {
   std::vector<Entry> entries;  // used entries, the header's own first
 
   static Image read(const std::string& path);
+  // The container of these bytes, as a file holds them.
+  static Image of(Bytes raw);
+
+  // Directory offsets of the subfile's entries, first part first; throws
+  // when it has none or they are out of order.
+  std::vector<size_t> entriesOf(const std::string& nameType) const;
+  uint32_t sizeOf(const std::string& nameType) const;
+  // File position of byte offset of the subfile.
+  size_t at(const std::string& nameType, uint32_t offset) const;
+  // The whole subfile, found byte by byte through its entries.
+  Bytes dataOf(const std::string& nameType) const;
 
   // Subfiles in directory order; continuation entries follow their first.
   std::vector<Subfile> subfiles() const;

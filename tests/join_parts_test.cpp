@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using vuktest::Bytes;
 using vuktest::Image;
+using vuktest::s24;
 
 constexpr int kColumns = 16;
 constexpr int kRows = 15;
@@ -31,15 +32,6 @@ constexpr uint32_t kFirstNumber = 50000001;
 constexpr uint64_t kMib = 1u << 20;
 constexpr size_t kTreNorth = 0x15;  // four u24 bounds: north, east, south, west
 constexpr size_t kTreMapId = 0x74;
-
-int32_t s24(const Bytes& b, size_t at) {
-  int32_t v = b[at] | b[at + 1] << 8 | b[at + 2] << 16;
-  return v >= 0x800000 ? v - 0x1000000 : v;
-}
-
-void put24(Bytes& b, size_t at, int32_t v) {
-  for (int i = 0; i < 3; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
 
 // North, east, south, west in map units.
 struct Box {
@@ -85,10 +77,10 @@ Corpus* makeCorpus() {
       for (const vuktest::Entry& e : image.entries)
         if (e.nameType.compare(0, 8, oldName) == 0) std::copy(name.begin(), name.end(), tile.begin() + e.offset + 1);
       for (int i = 0; i < 4; ++i) tile[tre + kTreMapId + i] = static_cast<uint8_t>(number >> (8 * i));
-      put24(tile, tre + kTreNorth, box.north + row * height);
-      put24(tile, tre + kTreNorth + 3, box.east + column * width);
-      put24(tile, tre + kTreNorth + 6, box.south + row * height);
-      put24(tile, tre + kTreNorth + 9, box.west + column * width);
+      vuktest::putU24(tile, tre + kTreNorth, box.north + row * height);
+      vuktest::putU24(tile, tre + kTreNorth + 3, box.east + column * width);
+      vuktest::putU24(tile, tre + kTreNorth + 6, box.south + row * height);
+      vuktest::putU24(tile, tre + kTreNorth + 9, box.west + column * width);
       tile[0x0f] = 0;
       uint32_t sum = 0;
       for (uint8_t b : tile) sum += b;
@@ -381,8 +373,8 @@ TEST(JoinParts, NumbersDecidedOnceOverAllParts) {
   const Image image = Image::read(tiles.tiles[0]);
   const size_t tre = subfileOffset(image, "50000001TRE");
   const Box box = treBox(other, tre);
-  put24(other, tre + kTreNorth, box.north + 40 * (box.north - box.south));
-  put24(other, tre + kTreNorth + 6, box.south + 40 * (box.north - box.south));
+  vuktest::putU24(other, tre + kTreNorth, box.north + 40 * (box.north - box.south));
+  vuktest::putU24(other, tre + kTreNorth + 6, box.south + 40 * (box.north - box.south));
   vuktest::writeFile(dir.file("other.img"), other);
   const vuktest::RunResult run = vuktest::runVuk(
       {"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list, tiles.tiles[5], dir.file("other.img")});

@@ -23,13 +23,6 @@ using Bytes = std::vector<uint8_t>;
 // Zoom-level records of a TRE: level byte (0x80 = inherited) and bits.
 using Levels = std::vector<std::pair<uint8_t, uint8_t>>;
 
-inline void putU24(Bytes& b, size_t at, int32_t v) {
-  const auto u = static_cast<uint32_t>(v) & 0xffffff;
-  b.at(at) = static_cast<uint8_t>(u);
-  b.at(at + 1) = static_cast<uint8_t>(u >> 8);
-  b.at(at + 2) = static_cast<uint8_t>(u >> 16);
-}
-
 // A 188-byte TRE header with bounds in map units, the date 2021-03-04
 // 05:06:07 and the zoom-level table right behind it.
 inline Bytes craftedTre(uint32_t mapId, int32_t north, int32_t east, int32_t south, int32_t west,

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "image_view.h"
+#include "little_endian.h"
 #include "test_support.h"
 
 namespace vuktest {
-
-using Bytes = std::vector<uint8_t>;
 
 // Empty when the two are equal; else their sizes or the first differing
 // offsets with both values, for a readable failure.
@@ -24,31 +24,6 @@ Bytes withDatesOf(Bytes expected, const Bytes& actual);
 // Sum of all bytes modulo 256.
 uint8_t byteSum(const Bytes& bytes);
 
-uint16_t getU16(const Bytes& b, size_t at);
-uint32_t getU32(const Bytes& b, size_t at);
-void setU16(Bytes& b, size_t at, uint32_t value);
-void setU32(Bytes& b, size_t at, uint32_t value);
-
-// A plain container read straight from its bytes: where the bytes of a
-// subfile lie, found through its directory entries (name and type as one
-// 11-character text, such as "43210001TRE").
-class Container {
- public:
-  explicit Container(Bytes bytes);
-  const Bytes& bytes() const { return bytes_; }
-  uint32_t blockSize() const { return blockSize_; }
-  // File position of byte offset of the subfile.
-  size_t at(const std::string& nameType, uint32_t offset) const;
-  uint32_t size(const std::string& nameType) const;
-  // The whole subfile.
-  Bytes subfile(const std::string& nameType) const;
-  // Directory offsets of the subfile's entries, first part first.
-  std::vector<size_t> entries(const std::string& nameType) const;
-
- private:
-  Bytes bytes_;
-  uint32_t blockSize_ = 0;
-};
 
 // Files copied into a temporary folder, run through vuk there.
 class Workspace {

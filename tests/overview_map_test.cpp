@@ -20,6 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using vuktest::Bytes;
 using vuktest::Image;
+using vuktest::s16;
+using vuktest::s24;
+using vuktest::u16;
+using vuktest::u24;
+using vuktest::u32;
 
 // One object, as a source text lists it or as a reader decodes it;
 // coordinates (latitude, longitude) in map units.
@@ -70,15 +75,6 @@ std::vector<MapObject> sourceObjects(const std::string& text, unsigned& bits) {
     if (line == "[END]") objects.push_back(current);
   }
   return objects;
-}
-
-uint32_t u16(const Bytes& b, size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
-uint32_t u24(const Bytes& b, size_t at) { return u16(b, at) | (b.at(at + 2) << 16); }
-uint32_t u32(const Bytes& b, size_t at) { return u24(b, at) | (static_cast<uint32_t>(b.at(at + 3)) << 24); }
-int32_t s16(const Bytes& b, size_t at) { return static_cast<int16_t>(u16(b, at)); }
-int32_t s24(const Bytes& b, size_t at) {
-  const uint32_t v = u24(b, at);
-  return static_cast<int32_t>(v & 0x800000 ? v | 0xff000000u : v);
 }
 
 class BitReader {
@@ -144,7 +140,7 @@ Overview decodeOverview(const Image& image) {
     const unsigned shift = 24 - tre.at(levels + 4 * l + 1);
     for (uint32_t n = 0; n < u16(tre, levels + 4 * l + 2); ++n) {
       divisions.push_back({u24(tre, at), tre.at(at + 3), s24(tre, at + 4), s24(tre, at + 7), shift,
-                           u16(tre, at + 10) & 0x7fff, u16(tre, at + 12)});
+                           u16(tre, at + 10) & 0x7fffu, u16(tre, at + 12)});
       at += l + 1 == levelCount ? 14 : 16;
     }
   }

@@ -7,32 +7,18 @@
 #include <functional>
 
 #include "image_builder.h"
+#include "little_endian.h"
 #include "test_support.h"
 
 namespace {
 
 using vuktest::banner;
 using vuktest::ImageBuilder;
+using vuktest::putText;
+using vuktest::putU16;
+using vuktest::putU24;
+using vuktest::putU32;
 using vuktest::runVuk;
-
-void putU16(std::vector<uint8_t>& b, uint32_t at, uint16_t v) {
-  b.at(at) = static_cast<uint8_t>(v);
-  b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
-
-void putU24(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
-  putU16(b, at, static_cast<uint16_t>(v));
-  b.at(at + 2) = static_cast<uint8_t>(v >> 16);
-}
-
-void putU32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
-  putU16(b, at, static_cast<uint16_t>(v));
-  putU16(b, at + 2, static_cast<uint16_t>(v >> 16));
-}
-
-void putText(std::vector<uint8_t>& b, uint32_t at, const std::string& text) {
-  std::memcpy(&b.at(at), text.data(), text.size());
-}
 
 // A subfile header: length, signature at 2 and the date 2015-03-05 14:07:09
 // (df 07 03 05 0e 07 09) at 0x0e.
