@@ -34,25 +34,6 @@ uint8_t byteSum(const Bytes& bytes) {
   return static_cast<uint8_t>(sum);
 }
 
-std::string Workspace::copy(const std::string& name, const std::string& target) {
-  const std::string path = dir_.file(target.empty() ? name : target);
-  writeFile(path, readFile(dataPath(name)));
-  return path;
-}
-
-void Workspace::put(const std::string& name, const Bytes& bytes) { writeFile(dir_.file(name), bytes); }
-
-Bytes Workspace::read(const std::string& name) const { return readFile(dir_.file(name)); }
-
-void Workspace::readOnly(const std::string& name) {
-  std::filesystem::permissions(dir_.file(name), std::filesystem::perms(0444));
-  readOnly_.push_back(name);
-}
-
-RunResult Workspace::runUnprivileged(const std::vector<std::string>& args) const {
-  return runVukUnprivileged(args, dir_.path(), readOnly_);
-}
-
 std::string output(const std::string& lines) { return banner() + lines; }
 
 Bytes withDatesOf(Bytes expected, const Bytes& actual) {

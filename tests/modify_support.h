@@ -1,6 +1,5 @@
-// Helpers of the in-place modification tests: a copy of a file run through
-// vuk -w, and a small reader that finds subfile bytes in a container
-// independently of the tool's own reader.
+// Helpers of the in-place modification tests: comparing bytes, crafted TYP
+// and MPS subfiles, and mkgmap as a judge of an edited file.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "image_view.h"
 #include "little_endian.h"
 #include "test_support.h"
+#include "workspace.h"
 
 namespace vuktest {
 
@@ -24,28 +24,6 @@ Bytes withDatesOf(Bytes expected, const Bytes& actual);
 // Sum of all bytes modulo 256.
 uint8_t byteSum(const Bytes& bytes);
 
-
-// Files copied into a temporary folder, run through vuk there.
-class Workspace {
- public:
-  // Copies tests/data/name into the folder (as target, when given).
-  std::string copy(const std::string& name, const std::string& target = "");
-  void put(const std::string& name, const Bytes& bytes);
-  Bytes read(const std::string& name) const;
-  std::string path(const std::string& name) const { return dir_.file(name); }
-  const std::string& folder() const { return dir_.path(); }
-  RunResult run(const std::vector<std::string>& args) const { return runVuk(args, dir_.path()); }
-  // Makes a file of the folder one that runUnprivileged cannot write.
-  void readOnly(const std::string& name);
-  // Runs vuk as a user that may write every file of the folder but the
-  // read-only ones (the user nobody, owning those files, when the tests run
-  // as root, since root writes any file).
-  RunResult runUnprivileged(const std::vector<std::string>& args) const;
-
- private:
-  TempDir dir_;
-  std::vector<std::string> readOnly_;
-};
 
 // The text of a run: the banner and the lines given.
 std::string output(const std::string& lines);

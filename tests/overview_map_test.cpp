@@ -331,7 +331,7 @@ struct Product {
 };
 
 
-class OverviewMap : public vuktest::SplitTest {};
+class OverviewMap : public vuktest::FixtureTest {};
 
 TEST_F(OverviewMap, ReadersDecodeTheObjectsOfTheSource) {
   const Product products[] = {

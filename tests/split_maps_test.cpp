@@ -26,7 +26,7 @@ using vuktest::textOf;
 
 const std::string warningsLine = "\nThere were warnings, result can be faulty.\n";
 
-class SplitMaps : public vuktest::SplitTest {};
+class SplitMaps : public vuktest::FixtureTest {};
 
 // The subfiles of the image, by name and type.
 std::map<std::string, Bytes> byName(const Image& image) {
