@@ -1,15 +1,15 @@
 // Small subfiles with just enough header for the reader to take their
 // information: a TRE with a map ID (and optionally a product record), an LBL
-// with a code page, a GMP with a TRE part, a TYP with a code page, and MPS
-// records.
+// with a code page, a GMP with a TRE part and a TYP with a code page; MPS
+// records come from mps_records.h.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "little_endian.h"
+#include "mps_records.h"
 
 namespace vuktest {
 
@@ -70,37 +70,6 @@ inline std::vector<uint8_t> typBytes(uint16_t codePage) {
   putText(b, 2, "GARMIN TYP");
   putU16(b, 0x15, codePage);
   return b;
-}
-
-// MPS records: letter, 16-bit payload length, payload.
-inline void appendRecord(std::vector<uint8_t>& mps, char letter, const std::vector<uint8_t>& payload) {
-  mps.push_back(static_cast<uint8_t>(letter));
-  mps.push_back(static_cast<uint8_t>(payload.size()));
-  mps.push_back(static_cast<uint8_t>(payload.size() >> 8));
-  mps.insert(mps.end(), payload.begin(), payload.end());
-}
-
-// An 'L' record as written: PID, FID, map number, three texts, the map
-// number again and a zero word.
-inline void appendMapRecord(std::vector<uint8_t>& mps, uint16_t productId, uint16_t familyId, uint32_t mapNumber,
-                            const std::string& texts = std::string("SET\0MAP\0SET", 11)) {
-  std::vector<uint8_t> p(8 + texts.size() + 1 + 8, 0);
-  putU16(p, 0, productId);
-  putU16(p, 2, familyId);
-  putU32(p, 4, mapNumber);
-  std::memcpy(p.data() + 8, texts.data(), texts.size());
-  putU32(p, p.size() - 8, mapNumber);
-  appendRecord(mps, 'L', p);
-}
-
-// An 'F' record: PID, FID, product name.
-inline void appendProductRecord(std::vector<uint8_t>& mps, uint16_t productId, uint16_t familyId,
-                                const std::string& name = "PRODUCT") {
-  std::vector<uint8_t> p(4 + name.size() + 1, 0);
-  putU16(p, 0, productId);
-  putU16(p, 2, familyId);
-  std::memcpy(p.data() + 4, name.data(), name.size());
-  appendRecord(mps, 'F', p);
 }
 
 }  // namespace vuktest

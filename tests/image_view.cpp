@@ -197,57 +197,6 @@ void expectWellFormed(const Image& image, uint32_t headerBase) {
   EXPECT_EQ(firstNonZero(b, end, image.headerLength), image.headerLength);
 }
 
-// MPS records as the writer makes them.
-namespace {
-
-struct Record {
-  Bytes bytes;
-  explicit Record(char letter) { bytes = {static_cast<uint8_t>(letter), 0, 0}; }
-  Record& u16(uint32_t v) {
-    bytes.push_back(static_cast<uint8_t>(v));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
-    return *this;
-  }
-  Record& u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
-  Record& text(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.push_back(0);
-    return *this;
-  }
-  Bytes done() {
-    bytes[1] = static_cast<uint8_t>(bytes.size() - 3);
-    bytes[2] = static_cast<uint8_t>((bytes.size() - 3) >> 8);
-    return bytes;
-  }
-};
-
-}  // namespace
-
-Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
-                const std::string& description) {
-  return Record('L').u16(product).u16(family).u32(number).text(mapset).text(description).text(mapset).u32(number).u32(0).done();
-}
-Bytes mapsetRecord(const std::string& name) {
-  Record r('V');
-  r.text(name).bytes.push_back(0);
-  return r.done();
-}
-Bytes pairRecord(uint32_t product, uint32_t family) { return Record('P').u16(product).u16(family).u16(0).u16(0).u16(0).done(); }
-Bytes productRecord(uint32_t product, uint32_t family, const std::string& name) {
-  return Record('F').u16(product).u16(family).text(name).done();
-}
-
-// The records of an MPS subfile, each as its bytes.
-std::vector<Bytes> records(const Bytes& mps) {
-  std::vector<Bytes> result;
-  for (size_t at = 0; at + 3 <= mps.size();) {
-    size_t length = 3 + u16(mps, at + 1);
-    result.emplace_back(mps.begin() + at, mps.begin() + at + length);
-    at += length;
-  }
-  return result;
-}
-
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());

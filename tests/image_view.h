@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "little_endian.h"
+#include "mps_records.h"
 
 namespace vuktest {
 
@@ -69,16 +70,6 @@ std::vector<Subfile> classic(const Image& image);
 // entries of long subfiles, zeros behind the last entry, the geometry of the
 // size written and a byte sum of 0 modulo 256.
 void expectWellFormed(const Image& image, uint32_t headerBase);
-
-// MPS records as the writer makes them.
-Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
-                const std::string& description);
-Bytes mapsetRecord(const std::string& name);
-Bytes pairRecord(uint32_t product, uint32_t family);
-Bytes productRecord(uint32_t product, uint32_t family, const std::string& name);
-
-// The records of an MPS subfile, each as its bytes.
-std::vector<Bytes> records(const Bytes& mps);
 
 Bytes concat(std::initializer_list<Bytes> parts);
 

@@ -54,14 +54,6 @@ inline Bytes craftedTre(uint32_t mapId, int32_t north, int32_t east, int32_t sou
 // Degrees as map units.
 inline int32_t units(double degrees) { return static_cast<int32_t>(degrees * 16777216.0 / 360.0); }
 
-// A 'V' record: the mapset name and a zero byte.
-inline void appendVersionRecord(Bytes& mps, const std::string& name) {
-  Bytes p(name.begin(), name.end());
-  p.push_back(0);
-  p.push_back(0);
-  appendRecord(mps, 'V', p);
-}
-
 // Loaded inputs with the records the split leaves: every map with TRE
 // information and a number went to "%08u.img", its subfiles stored under
 // "I%07X" of that number.

@@ -58,9 +58,7 @@ Bytes mpsWith(const std::vector<uint32_t>& mapNumbers, uint16_t familyId, uint16
   Bytes mps;
   for (uint32_t number : mapNumbers) appendMapRecord(mps, productId, familyId, number);
   appendProductRecord(mps, productId, familyId, product);
-  Bytes v(mapset.begin(), mapset.end());
-  v.insert(v.end(), {0, 0});
-  appendRecord(mps, 'V', v);
+  append(mps, mapsetRecord(mapset));
   return mps;
 }
 
