@@ -71,19 +71,10 @@ Bytes treFile(size_t size, uint16_t headerLength) {
   return t;
 }
 
-struct Loaded {
-  vuk::ImgFile file;
-  std::string output;
-  bool ok = false;
-  const vuk::Subfile& solo() const { return *file.solo; }
-};
-
 // Writes the bytes as a stand-alone file and loads it.
-Loaded load(const vuktest::TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  vuktest::writeFile(dir.file(name), bytes);
-  Loaded loaded{vuk::ImgFile(dir.file(name)), {}, false};
-  loaded.output = captureOutput([&] { loaded.ok = vuk::loadImgFile(loaded.file, vuk::LoadSettings{}, vuktest::stdoutSink()); });
-  EXPECT_TRUE(loaded.ok) << name;
+vuktest::LoadedImage load(const vuktest::TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  vuktest::LoadedImage loaded(dir.file(name), bytes);
+  EXPECT_TRUE(loaded.loaded) << name;
   EXPECT_TRUE(loaded.file.solo) << name;
   return loaded;
 }

@@ -82,8 +82,15 @@ std::string captureOutput(const std::function<void()>& action) {
   return testing::internal::GetCapturedStdout();
 }
 
-LoadedImage::LoadedImage(const std::vector<uint8_t>& bytes, bool verbose) : file(dir.file("t.img")) {
+LoadedImage::LoadedImage(const std::vector<uint8_t>& bytes, bool verbose)
+    : file(""), dir_(std::make_unique<TempDir>()) {
+  file.path = dir_->file("t.img");
   writeFile(file.path, bytes);
+  load(verbose);
+}
+
+LoadedImage::LoadedImage(const std::string& path, const std::vector<uint8_t>& bytes, bool verbose) : file(path) {
+  writeFile(path, bytes);
   load(verbose);
 }
 
