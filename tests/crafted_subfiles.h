@@ -4,39 +4,24 @@
 // records come from mps_records.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "little_endian.h"
 #include "mps_records.h"
+#include "tre_builder.h"
 
 namespace vuktest {
 
-// A TRE header of 188 bytes at base inside b (section offsets count from the
-// start of b): one zoom level behind the header, map ID at 0x74, and, when
-// familyId is not 0, one product record (key 0, so stored as is).
-inline void putTreHeader(std::vector<uint8_t>& b, size_t base, uint32_t mapId, uint16_t familyId) {
-  putU16(b, base, 188);
-  putText(b, base + 2, "GARMIN TRE");
-  putU32(b, base + 0x21, static_cast<uint32_t>(base + 188));  // zoom-level table
-  putU32(b, base + 0x25, 4);
-  b.at(base + 188) = 0;
-  b.at(base + 189) = 24;
-  putU32(b, base + 0x74, mapId);
-  if (familyId != 0) {
-    putU32(b, base + 0xae, static_cast<uint32_t>(base + 192));
-    putU32(b, base + 0xb2, 8);
-    putU16(b, base + 0xb6, 4);
-    putU16(b, base + 192, familyId);
-    b.at(base + 194) = 1;
-  }
-}
-
+// A TRE of 208 bytes: header of 188 bytes, one zoom level behind it, map ID
+// at 0x74, and, when familyId is not 0, one product record.
 inline std::vector<uint8_t> treBytes(uint32_t mapId, uint16_t familyId = 0) {
-  std::vector<uint8_t> b(208, 0);
-  putTreHeader(b, 0, mapId, familyId);
-  return b;
+  TreBuilder tre(208);
+  tre.mapId(mapId).levels(188, {{0, 24, 0}});
+  if (familyId != 0) tre.product(192, familyId);
+  return tre.bytes();
 }
 
 // An LBL header of 196 bytes with the code page at 0xaa.
@@ -59,7 +44,8 @@ inline std::vector<uint8_t> gmpBytes(uint32_t mapId, bool routing, bool dem) {
   putU32(b, 0x19, 64);
   if (routing) putU32(b, 0x29, 0x10000);
   if (dem) putU32(b, 0x2d, 0x10000);
-  putTreHeader(b, 64, mapId, 0);
+  const Bytes tre = TreBuilder(200).placedAt(64).mapId(mapId).levels(188, {{0, 24, 0}}).bytes();
+  std::copy(tre.begin(), tre.end(), b.begin() + 64);
   return b;
 }
 

@@ -15,6 +15,7 @@
 #include "io/run_context.h"
 #include "join/join.h"
 #include "test_support.h"
+#include "tre_builder.h"
 #include "workspace.h"
 
 namespace {
@@ -225,13 +226,7 @@ TEST_F(Join, MpsNamedAfterAnInputNamedBluchartUnlessN) {
 }
 
 // A stand-alone TRE file with the given map number.
-Bytes standaloneTre(uint32_t number) {
-  Bytes tre(200, 0);
-  tre[0] = 188;
-  std::memcpy(&tre[2], "GARMIN TRE", 10);
-  for (int k = 0; k < 4; ++k) tre[0x74 + k] = static_cast<uint8_t>(number >> (8 * k));
-  return tre;
-}
+Bytes standaloneTre(uint32_t number) { return vuktest::TreBuilder(200).mapId(number).bytes(); }
 
 TEST_F(Join, PlanCountsEveryMpsRecord) {
   // Seven stand-alone TRE files give generated records of 8 + 2 x 50 + 22 =
@@ -280,11 +275,8 @@ TEST_F(Join, MpsGrowsWithEveryRecord) {
   std::vector<std::string> args = {"-j", "-m", name, "-o", "out.img"};
   Bytes expected;
   for (uint32_t i = 0; i < 60; ++i) {
-    Bytes tre(200, 0);
-    tre[0] = 188;
-    std::memcpy(&tre[2], "GARMIN TRE", 10);
     const uint32_t number = 1000 + i;
-    for (int k = 0; k < 4; ++k) tre[0x74 + k] = static_cast<uint8_t>(number >> (8 * k));
+    const Bytes tre = standaloneTre(number);
     char file[32];
     std::snprintf(file, sizeof file, "t%07u.tre", number);
     vuktest::writeFile(dir.file(file), tre);

@@ -27,28 +27,14 @@ using Levels = std::vector<std::pair<uint8_t, uint8_t>>;
 // 05:06:07 and the zoom-level table right behind it.
 inline Bytes craftedTre(uint32_t mapId, int32_t north, int32_t east, int32_t south, int32_t west,
                         const Levels& levels = {{0x81, 20}, {0, 24}}) {
-  Bytes b(188 + 4 * levels.size(), 0);
-  putU16(b, 0, 188);
-  putText(b, 2, "GARMIN TRE");
-  putU16(b, 14, 2021);
-  b[16] = 3;
-  b[17] = 4;
-  b[18] = 5;
-  b[19] = 6;
-  b[20] = 7;
-  putU24(b, 0x15, north);
-  putU24(b, 0x18, east);
-  putU24(b, 0x1b, south);
-  putU24(b, 0x1e, west);
-  putU32(b, 0x21, 188);
-  putU32(b, 0x25, static_cast<uint32_t>(4 * levels.size()));
-  putU32(b, 0x74, mapId);
-  for (size_t i = 0; i < levels.size(); ++i) {
-    b[188 + 4 * i] = levels[i].first;
-    b[189 + 4 * i] = levels[i].second;
-    b[190 + 4 * i] = 1;
-  }
-  return b;
+  std::vector<std::array<uint8_t, 3>> records;
+  for (const auto& [level, bits] : levels) records.push_back({level, bits, 1});
+  return TreBuilder(188 + 4 * levels.size())
+      .date(2021, 3, 4, 5, 6, 7)
+      .bounds(north, east, south, west)
+      .levels(188, records)
+      .mapId(mapId)
+      .bytes();
 }
 
 // Degrees as map units.
