@@ -1,7 +1,7 @@
 // IMG files read straight from their bytes, for checks that must not trust
 // our own reader: the directory entries, each subfile through its block
 // lists, where a subfile's bytes lie in the file, the properties every
-// written file must have, and MPS records built byte by byte.
+// written file must have; with the MPS records of mps_records.h.
 #pragma once
 
 #include <cstdint>

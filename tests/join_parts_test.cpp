@@ -76,7 +76,7 @@ Corpus* makeCorpus() {
       Bytes tile = original;
       for (const vuktest::Entry& e : image.entries)
         if (e.nameType.compare(0, 8, oldName) == 0) std::copy(name.begin(), name.end(), tile.begin() + e.offset + 1);
-      for (int i = 0; i < 4; ++i) tile[tre + kTreMapId + i] = static_cast<uint8_t>(number >> (8 * i));
+      vuktest::putU32(tile, tre + kTreMapId, number);
       vuktest::putU24(tile, tre + kTreNorth, box.north + row * height);
       vuktest::putU24(tile, tre + kTreNorth + 3, box.east + column * width);
       vuktest::putU24(tile, tre + kTreNorth + 6, box.south + row * height);

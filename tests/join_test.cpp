@@ -325,12 +325,9 @@ Bytes ntMapImage() {
   Bytes gmp(400, 0);
   gmp[0] = 53;
   std::memcpy(&gmp[2], "GARMIN GMP", 10);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) gmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put32(0x19, 63);   // TRE part
-  put32(0x29, 300);  // NOD part
-  put32(0x2d, 350);  // DEM part
+  vuktest::putU32(gmp, 0x19, 63);   // TRE part
+  vuktest::putU32(gmp, 0x29, 300);  // NOD part
+  vuktest::putU32(gmp, 0x2d, 350);  // DEM part
   gmp[63] = 188;     // TRE header length
   std::memcpy(&gmp[65], "GARMIN TRE", 10);
   std::memcpy(&gmp[302], "GARMIN NOD", 10);
@@ -690,10 +687,9 @@ TEST_F(Join, ContainerBeyondFourGigabytes) {
   auto entry = [&](size_t at, const std::string& nameType, uint32_t size, uint16_t block) {
     header[at] = 1;
     std::memcpy(&header[at + 1], nameType.data(), 11);
-    for (int i = 0; i < 4; ++i) header[at + 0x0c + i] = static_cast<uint8_t>(size >> (8 * i));
+    vuktest::putU32(header, at + 0x0c, size);
     std::memset(&header[at + 0x20], 0xff, 480);
-    header[at + 0x20] = static_cast<uint8_t>(block);
-    header[at + 0x21] = static_cast<uint8_t>(block >> 8);
+    vuktest::putU16(header, at + 0x20, block);
   };
   entry(0x400, std::string(11, ' '), 4096, 0);
   for (size_t i = 0; i < parts.size(); ++i) entry(0x600 + 512 * i, parts[i].nameType, static_cast<uint32_t>(parts[i].data.size()), static_cast<uint16_t>(4100 + i));

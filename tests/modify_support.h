@@ -24,7 +24,6 @@ Bytes withDatesOf(Bytes expected, const Bytes& actual);
 // Sum of all bytes modulo 256.
 uint8_t byteSum(const Bytes& bytes);
 
-
 // The text of a run: the banner and the lines given.
 std::string output(const std::string& lines);
 
