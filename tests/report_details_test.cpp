@@ -8,6 +8,7 @@
 
 #include "image_builder.h"
 #include "little_endian.h"
+#include "tre_builder.h"
 #include "test_support.h"
 
 namespace {
@@ -36,19 +37,15 @@ std::vector<uint8_t> subfileHeader(uint32_t size, uint16_t headerLength, const s
 // (22.5), E 80000h (11.25), S c0000h (16.875), W 40000h (5.625); flags 0,
 // priority 20, parameters 1 2 3; map ID 12d687h = 1234567.
 std::vector<uint8_t> treSubfile(uint16_t headerLength, uint32_t tableAt = 200, uint32_t size = 300) {
-  std::vector<uint8_t> b = subfileHeader(size, headerLength, "GARMIN TRE");
-  putU24(b, 0x15, 0x100000);
-  putU24(b, 0x18, 0x080000);
-  putU24(b, 0x1b, 0x0c0000);
-  putU24(b, 0x1e, 0x040000);
-  putU32(b, 0x21, tableAt);
-  putU32(b, 0x25, 4);
+  std::vector<uint8_t> b = vuktest::TreBuilder(size, headerLength)
+                               .date(2015, 3, 5, 14, 7, 9)
+                               .bounds(0x100000, 0x080000, 0x0c0000, 0x040000)
+                               .levels(tableAt, {{5, 18, 0}})
+                               .mapId(1234567)
+                               .bytes();
   for (uint32_t field : {0x29u, 0x31u, 0x4au, 0x58u, 0x66u}) putU32(b, field, tableAt);
   b[0x40] = 20;
   b[0x43] = 1, b[0x44] = 2, b[0x45] = 3;
-  putU32(b, 0x74, 1234567);
-  b[tableAt] = 5;
-  b[tableAt + 1] = 18;
   return b;
 }
 
