@@ -46,7 +46,16 @@ class MpsRecord {
 // the map number again and a zero word.
 inline Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
                        const std::string& description) {
-  return MpsRecord('L').u16(product).u16(family).u32(number).text(mapset).text(description).text(mapset).u32(number).u32(0).done();
+  return MpsRecord('L')
+      .u16(product)
+      .u16(family)
+      .u32(number)
+      .text(mapset)
+      .text(description)
+      .text(mapset)
+      .u32(number)
+      .u32(0)
+      .done();
 }
 // A 'V' record: the mapset name, a zero byte.
 inline Bytes mapsetRecord(const std::string& name) { return MpsRecord('V').text(name).raw({0}).done(); }
@@ -62,7 +71,9 @@ inline Bytes productRecord(uint32_t product, uint32_t family, const std::string&
 inline void append(Bytes& mps, const Bytes& record) { mps.insert(mps.end(), record.begin(), record.end()); }
 
 // A record of any letter and payload.
-inline void appendRecord(Bytes& mps, char letter, const Bytes& payload) { append(mps, MpsRecord(letter).raw(payload).done()); }
+inline void appendRecord(Bytes& mps, char letter, const Bytes& payload) {
+  append(mps, MpsRecord(letter).raw(payload).done());
+}
 
 // An 'L' record whose three texts are given as one, their zeros inside.
 inline void appendMapRecord(Bytes& mps, uint16_t productId, uint16_t familyId, uint32_t mapNumber,
@@ -70,7 +81,8 @@ inline void appendMapRecord(Bytes& mps, uint16_t productId, uint16_t familyId, u
   append(mps, MpsRecord('L').u16(productId).u16(familyId).u32(mapNumber).text(texts).u32(mapNumber).u32(0).done());
 }
 
-inline void appendProductRecord(Bytes& mps, uint16_t productId, uint16_t familyId, const std::string& name = "PRODUCT") {
+inline void appendProductRecord(Bytes& mps, uint16_t productId, uint16_t familyId,
+                                const std::string& name = "PRODUCT") {
   append(mps, productRecord(productId, familyId, name));
 }
 

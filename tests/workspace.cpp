@@ -26,9 +26,9 @@ RunResult Workspace::runUnprivileged(const std::vector<std::string>& args) const
 void FixtureTest::SetUp() {
   std::filesystem::create_directory(dir.file("index"));
   std::filesystem::create_directory(dir.file("out"));
-  for (const char* name : {"map1252.img", "map1252b.img", "gmapsupp2.img", "gmapsupp-typ.img", "fixstyle.typ",
-                           "index/fixidx_mdr.img", "gmapsupp2-xor5a.img", "mapdem.img", "mapbigdem.img", "map6bit.img",
-                           "mapblock2k.img", "fixidx.img"})
+  for (const char* name :
+       {"map1252.img", "map1252b.img", "gmapsupp2.img", "gmapsupp-typ.img", "fixstyle.typ", "index/fixidx_mdr.img",
+        "gmapsupp2-xor5a.img", "mapdem.img", "mapbigdem.img", "map6bit.img", "mapblock2k.img", "fixidx.img"})
     std::filesystem::copy_file(dataPath(name), dir.file(name));
 }
 

@@ -42,7 +42,9 @@ std::string labelText(gobject* o) {
   return text;
 }
 
-const char* kindOf(const gobject* o) { return o->type == GO_POINT ? "point" : o->type == GO_POLYGON ? "polygon" : "line"; }
+const char* kindOf(const gobject* o) {
+  return o->type == GO_POINT ? "point" : o->type == GO_POLYGON ? "polygon" : "line";
+}
 
 void printCorners(gobject* o) {
   std::printf("%s 0x%02x", kindOf(o), gar_obj_type(o));
