@@ -174,6 +174,21 @@ TEST_F(Bundle, FullDiskKeepsTheOldBundleWhole) {
   EXPECT_EQ(filesIn(dir.file("out")), std::vector<std::string>{"Name.gmap"});
 }
 
+// A file that fails is named where it would have been, not where the
+// unfinished bundle is written.
+TEST_F(Bundle, FailedFileIsNamedAsInTheBundle) {
+  VUK_SKIP_ON_WINDOWS("file-size limits are POSIX only");
+  const auto r = vuktest::runVukWithFileLimit({"-B", "-f", "4321", "-m", "Name", "-o", "out", "gmapsupp2.img"},
+                                              dir.path(), 1024);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.output, vuktest::banner() +
+                          "Write bundle out/Name.gmap\n"
+                          "Write map  43210001 -> Product1/43210001\n"
+                          "Write error, file out/Name.gmap/Product1/43210001/43210001.RGN.\n");
+  EXPECT_EQ(r.errors, "vuk: out/Name.gmap/Product1/43210001/43210001.RGN: File too large\n");
+  EXPECT_TRUE(filesIn(dir.file("out")).empty());
+}
+
 TEST_F(Bundle, BundleHoldingAnInputIsNotReplaced) {
   ASSERT_EQ(run({"-B", "-f", "4321", "-m", "Name", "-o", "out", "map1252.img"}).exitCode, 0);
   fs::copy_file(dir.file("map1252b.img"), gmap("Name") + "/kept.img");
@@ -186,9 +201,11 @@ TEST_F(Bundle, BundleHoldingAnInputIsNotReplaced) {
 
 TEST_F(Bundle, SignalRemovesTheUnfinishedBundle) {
   VUK_SKIP_ON_WINDOWS("signals are POSIX only");
-  // Enough different maps that their lines fill the pipe.
+  // Enough different maps that their lines fill the pipe twice over: the
+  // read that finds "Write bundle" may have taken a pipe's worth of lines
+  // after it already.
   std::vector<std::string> args = {"-B", "-v", "-f", "4321", "-m", "Name", "-o", "out"};
-  for (int i = 1; i <= 40; ++i) {
+  for (int i = 1; i <= 100; ++i) {
     const std::string name = "g" + std::to_string(i) + ".img";
     fs::copy_file(dir.file("gmapsupp2.img"), dir.file(name));
     ASSERT_EQ(run({"-w", "-e", "+" + std::to_string(100 * i), name}).exitCode, 0);

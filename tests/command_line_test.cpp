@@ -2,14 +2,14 @@
 // and everything it prints.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/letter_actions.h"
-#include "cli/letter_table.h"
 #include "cli/run_options.h"
 #include "cli/usage.h"
 #include "io/messages.h"
@@ -48,7 +48,27 @@ std::string usageText(char usage) {
   return sink.text();
 }
 
-std::string productCode(const vuk::RunOptions& o) { return std::string(o.productCode.begin(), o.productCode.end()); }
+std::string productCode(const vuk::RunOptions& o) {
+  const auto& code = o.version.productCode;
+  return code ? std::string(code->begin(), code->end()) : "none";
+}
+
+using Bytes = std::array<std::optional<uint8_t>, 4>;
+
+// "none", or the IDs as given: "FID,PID" or "FID" (Product ID 1).
+std::string idsOf(const std::optional<vuk::IdPair>& ids) {
+  if (!ids) return "none";
+  if (!ids->productIdGiven) return ids->productId == 1 ? std::to_string(ids->familyId) : "wrong";
+  return std::to_string(ids->familyId) + "," + std::to_string(ids->productId);
+}
+
+// The values -y corrects, "-" for those it leaves; "none" without -y.
+std::string typOf(const vuk::RunOptions& o) {
+  if (!o.typCorrection) return "none";
+  auto value = [](const std::optional<uint32_t>& v) { return v ? std::to_string(*v) : std::string("-"); };
+  const vuk::TypCorrection& c = *o.typCorrection;
+  return value(c.familyId) + "," + value(c.productId) + "," + value(c.codePage);
+}
 
 // Accepted command lines: result 0, nothing printed, the fields checked.
 struct AcceptedCase {
@@ -62,9 +82,11 @@ std::vector<AcceptedCase> acceptedCases() {
   return {
       {"Defaults", {"a.img"},
        [](O o) {
-         EXPECT_EQ(o.priority, 255);
-         EXPECT_EQ(o.mapsetFilesName, "mapset");
-         EXPECT_FALSE(o.mapsetFilesNameGiven);
+         EXPECT_FALSE(o.priority);
+         EXPECT_FALSE(o.mapsetFilesName);
+         EXPECT_FALSE(o.version.any());
+         EXPECT_EQ(idsOf(o.ids), "none");
+         EXPECT_EQ(typOf(o), "none");
        }},
       {"JoinSelected", {"-j"}, [](O o) { EXPECT_EQ(o.command, 'j'); }},
       {"MapSourceSelected", {"-S"}, [](O o) { EXPECT_EQ(o.command, 'S'); }},
@@ -76,100 +98,84 @@ std::vector<AcceptedCase> acceptedCases() {
       {"NoCommand", {"-iv"}, [](O o) { EXPECT_EQ(o.command, 0); EXPECT_TRUE(o.infoReport); }},
       {"BlockSizeOne", {"-j", "-b", "1"}, [](O o) { EXPECT_EQ(o.blockSizeKb, 1u); }},
       {"BlockSizeLargest", {"-j", "-b", "1024"}, [](O o) { EXPECT_EQ(o.blockSizeKb, 1024u); }},
-      {"MapIdAdd", {"-w", "-e", "+5"}, [](O o) { EXPECT_EQ(o.mapIdMode, 2); EXPECT_EQ(o.newMapId, 5u); }},
-      {"MapIdSubtract", {"-w", "-e", "-7"}, [](O o) { EXPECT_EQ(o.mapIdMode, 255); EXPECT_EQ(o.newMapId, 7u); }},
+      {"MapIdAdd", {"-w", "-e", "+5"},
+       [](O o) { EXPECT_EQ(o.mapIdMode, vuk::MapIdMode::add); EXPECT_EQ(o.mapId, 5u); }},
+      {"MapIdSubtract", {"-w", "-e", "-7"},
+       [](O o) { EXPECT_EQ(o.mapIdMode, vuk::MapIdMode::subtract); EXPECT_EQ(o.mapId, 7u); }},
       {"MapIdSet", {"-w", "-e", "99999999"},
-       [](O o) { EXPECT_EQ(o.mapIdMode, 1); EXPECT_EQ(o.newMapId, 99999999u); }},
+       [](O o) { EXPECT_EQ(o.mapIdMode, vuk::MapIdMode::set); EXPECT_EQ(o.mapId, 99999999u); }},
       {"VersionFlagAndCode", {"-j", "-c", "2.10,1,ABC"},
        [](O o) {
-         EXPECT_EQ(o.versionMask, 15);
-         EXPECT_EQ(o.versionMajor, 2);
-         EXPECT_EQ(o.versionMinor, 10);
-         EXPECT_EQ(o.mapSourceFlag, 1);
+         EXPECT_EQ(o.version.major, 2);
+         EXPECT_EQ(o.version.minor, 10);
+         EXPECT_EQ(o.version.mapSourceFlag, 1);
          EXPECT_EQ(productCode(o), "ABC         ");
        }},
       {"VersionCodeOnly", {"-w", "-c", ".,,XY"},
        [](O o) {
-         EXPECT_EQ(o.versionMask, 8);
-         EXPECT_EQ(o.versionMajor, 0);
-         EXPECT_EQ(o.versionMinor, 0);
-         EXPECT_EQ(o.mapSourceFlag, 0);
+         EXPECT_FALSE(o.version.major);
+         EXPECT_FALSE(o.version.minor);
+         EXPECT_FALSE(o.version.mapSourceFlag);
          EXPECT_EQ(productCode(o), "XY          ");
        }},
       {"VersionOnly", {"-j", "-c", "3.4"},
        [](O o) {
-         EXPECT_EQ(o.versionMask, 3);
-         EXPECT_EQ(o.versionMajor, 3);
-         EXPECT_EQ(o.versionMinor, 4);
-         EXPECT_EQ(productCode(o), std::string(12, '\0'));
+         EXPECT_EQ(o.version.major, 3);
+         EXPECT_EQ(o.version.minor, 4);
+         EXPECT_FALSE(o.version.mapSourceFlag);
+         EXPECT_EQ(productCode(o), "none");
        }},
       {"VersionFlagOnly", {"-j", "-c", ".,7"},
-       [](O o) { EXPECT_EQ(o.versionMask, 4); EXPECT_EQ(o.mapSourceFlag, 7); }},
+       [](O o) {
+         EXPECT_FALSE(o.version.major);
+         EXPECT_EQ(o.version.mapSourceFlag, 7);
+         EXPECT_EQ(productCode(o), "none");
+       }},
       {"VersionFlagAndCodeNoVersion", {"-j", "-c", ".,255,Q"},
-       [](O o) { EXPECT_EQ(o.versionMask, 12); EXPECT_EQ(productCode(o), "Q           "); }},
+       [](O o) {
+         EXPECT_FALSE(o.version.minor);
+         EXPECT_EQ(o.version.mapSourceFlag, 255);
+         EXPECT_EQ(productCode(o), "Q           ");
+       }},
       {"VersionEmptyFlagWithCode", {"-w", "-c", "1.2,,P_Z"},
-       [](O o) { EXPECT_EQ(o.versionMask, 11); EXPECT_EQ(productCode(o), "P_Z         "); }},
+       [](O o) {
+         EXPECT_EQ(o.version.minor, 2);
+         EXPECT_FALSE(o.version.mapSourceFlag);
+         EXPECT_EQ(productCode(o), "P_Z         ");
+       }},
       {"VersionEmptyCodeIsBlank", {"-j", "-c", "1.2,3,"},
-       [](O o) { EXPECT_EQ(o.versionMask, 15); EXPECT_EQ(productCode(o), std::string(12, ' ')); }},
+       [](O o) { EXPECT_EQ(o.version.mapSourceFlag, 3); EXPECT_EQ(productCode(o), std::string(12, ' ')); }},
       {"VersionLongCodeCut", {"-j", "-c", "1.2,3,ABCDEFGHIJKLMNOPQ"},
        [](O o) { EXPECT_EQ(productCode(o), "ABCDEFGHIJKL"); }},
       {"MapsetCodePage", {"-S", "-c", "65535"}, [](O o) { EXPECT_EQ(o.mapsetCodePage, 65535u); }},
-      {"FamilyIdAlone", {"-j", "-f", "5"},
-       [](O o) { EXPECT_EQ(o.familyId, 5u); EXPECT_EQ(o.productId, 1u); EXPECT_EQ(o.idMask, 1); }},
-      {"FamilyAndProductId", {"-S", "-f", "65535,0"},
-       [](O o) { EXPECT_EQ(o.familyId, 65535u); EXPECT_EQ(o.productId, 0u); EXPECT_EQ(o.idMask, 3); }},
-      {"MpsIds", {"-w", "-z", "7,2"},
-       [](O o) { EXPECT_EQ(o.mpsFamilyId, 7u); EXPECT_EQ(o.mpsProductId, 2u); EXPECT_EQ(o.mpsIdMask, 3); }},
-      {"MpsFamilyIdAlone", {"-w", "-z", "7"},
-       [](O o) { EXPECT_EQ(o.mpsFamilyId, 7u); EXPECT_EQ(o.mpsProductId, 1u); EXPECT_EQ(o.mpsIdMask, 1); }},
-      {"TreThreeValues", {"-w", "-q", "1,2,3"},
-       [](O o) {
-         EXPECT_EQ(o.treParamCount, 7);
-         EXPECT_EQ(o.treParams, (std::array<uint8_t, 4>{1, 2, 3, 0}));
-       }},
+      {"FamilyIdAlone", {"-j", "-f", "5"}, [](O o) { EXPECT_EQ(idsOf(o.ids), "5"); }},
+      {"FamilyAndProductId", {"-S", "-f", "65535,0"}, [](O o) { EXPECT_EQ(idsOf(o.ids), "65535,0"); }},
+      {"MpsIds", {"-w", "-z", "7,2"}, [](O o) { EXPECT_EQ(idsOf(o.mpsIds), "7,2"); EXPECT_EQ(idsOf(o.ids), "none"); }},
+      {"MpsFamilyIdAlone", {"-w", "-z", "7"}, [](O o) { EXPECT_EQ(idsOf(o.mpsIds), "7"); }},
+      {"TreThreeValues", {"-w", "-q", "1,2,3"}, [](O o) { EXPECT_EQ(o.treParameters, (Bytes{1, 2, 3, {}})); }},
       {"TreSecondReplacesFirst", {"-w", "-q", "9,8,7,255", "-q", "5,6,7"},
-       [](O o) {
-         EXPECT_EQ(o.treParamCount, 7);
-         EXPECT_EQ(o.treParams, (std::array<uint8_t, 4>{5, 6, 7, 0}));
-       }},
-      {"TreFourValues", {"-w", "-q", "0,1,2,3"},
-       [](O o) {
-         EXPECT_EQ(o.treParamCount, 15);
-         EXPECT_EQ(o.treParams, (std::array<uint8_t, 4>{0, 1, 2, 3}));
-       }},
-      {"TypCodePageOnly", {"-w", "-y", "0,0,1252"},
-       [](O o) { EXPECT_EQ(o.typFixMask, 4); EXPECT_EQ(o.typCodePage, 1252u); }},
-      {"TypFamilyIdAlone", {"-w", "-y", "5"},
-       [](O o) {
-         EXPECT_EQ(o.typFixMask, 1);
-         EXPECT_EQ(o.typFamilyId, 5u);
-         EXPECT_EQ(o.typProductId, 1u);
-         EXPECT_EQ(o.typCodePage, 0u);
-       }},
-      {"TypProductIdOnly", {"-w", "-y", "0,3"},
-       [](O o) { EXPECT_EQ(o.typFixMask, 2); EXPECT_EQ(o.typProductId, 3u); }},
-      {"TypAllThree", {"-w", "-y", "4,3,65535"},
-       [](O o) {
-         EXPECT_EQ(o.typFixMask, 7);
-         EXPECT_EQ(o.typFamilyId, 4u);
-         EXPECT_EQ(o.typProductId, 3u);
-         EXPECT_EQ(o.typCodePage, 65535u);
-       }},
+       [](O o) { EXPECT_EQ(o.treParameters, (Bytes{5, 6, 7, {}})); }},
+      {"TreFourValues", {"-w", "-q", "0,1,2,3"}, [](O o) { EXPECT_EQ(o.treParameters, (Bytes{0, 1, 2, 3})); }},
+      // Each form of -y, and the values it corrects.
+      {"TypCodePageOnly", {"-w", "-y", "0,0,1252"}, [](O o) { EXPECT_EQ(typOf(o), "-,-,1252"); }},
+      {"TypFamilyIdAlone", {"-w", "-y", "5"}, [](O o) { EXPECT_EQ(typOf(o), "5,-,-"); }},
+      {"TypZeroFamilyIdAlone", {"-w", "-y", "0"}, [](O o) { EXPECT_EQ(typOf(o), "0,-,-"); }},
+      {"TypProductIdOnly", {"-w", "-y", "0,3"}, [](O o) { EXPECT_EQ(typOf(o), "-,3,-"); }},
+      {"TypZeroProductId", {"-w", "-y", "4,0"}, [](O o) { EXPECT_EQ(typOf(o), "4,0,-"); }},
+      {"TypAllThree", {"-w", "-y", "4,3,65535"}, [](O o) { EXPECT_EQ(typOf(o), "4,3,65535"); }},
+      {"TypZeroCodePage", {"-w", "-y", "4,0,0"}, [](O o) { EXPECT_EQ(typOf(o), "4,-,0"); }},
+      {"TypZerosCorrectNothing", {"-w", "-y", "0,0,0"}, [](O o) { EXPECT_EQ(typOf(o), "-,-,-"); }},
       {"Priority", {"-w", "-p", "0"}, [](O o) { EXPECT_EQ(o.priority, 0); }},
+      {"PriorityNone", {"-w", "-p", "255"}, [](O o) { EXPECT_FALSE(o.priority); }},
       {"PreviewLimit", {"-S", "-l"},
        [](O o) {
          EXPECT_TRUE(o.limitPreviewLongitude);
          EXPECT_FALSE(o.limitMapLongitude);
-         EXPECT_EQ(o.latMin, -4171002);
-         EXPECT_EQ(o.latMax, 4171002);
-         EXPECT_EQ(o.lonMin, -8318702);
-         EXPECT_EQ(o.lonMax, 8318702);
        }},
       {"MapLimit", {"-S", "-L"},
        [](O o) {
          EXPECT_TRUE(o.limitPreviewLongitude);
          EXPECT_TRUE(o.limitMapLongitude);
-         EXPECT_EQ(o.lonMax, 8318702);
        }},
       {"MapSourceFlags", {"-S", "-3qrth"},
        [](O o) {
@@ -187,42 +193,38 @@ std::vector<AcceptedCase> acceptedCases() {
          EXPECT_TRUE(o.noMpsSubfile);
          EXPECT_TRUE(o.useOtherData);
          EXPECT_TRUE(o.shortHeader);
-         EXPECT_EQ(o.mpsFileName, 1);
+         EXPECT_EQ(o.mpsFileName, vuk::MpsFileName::mapSource);
        }},
-      {"FamilySplitBluechart", {"-G", "-l"}, [](O o) { EXPECT_EQ(o.mpsFileName, 2); }},
+      {"FamilySplitBluechart", {"-G", "-l"}, [](O o) { EXPECT_EQ(o.mpsFileName, vuk::MpsFileName::blueChart); }},
       {"SplitTypOnly", {"-s", "-x"}, [](O o) { EXPECT_TRUE(o.typOnly); EXPECT_FALSE(o.noMpsSubfile); }},
       {"WriteFlags", {"-w", "-htx"},
        [](O o) {
          EXPECT_TRUE(o.refreshHeaderDate);
          EXPECT_FALSE(o.shortHeader);
-         EXPECT_EQ(o.transparency, 1);
+         EXPECT_EQ(o.transparency, vuk::Transparency::transparent);
          EXPECT_TRUE(o.replaceTyp);
        }},
-      {"NonTransparent", {"-w", "-n"}, [](O o) { EXPECT_EQ(o.transparency, 255); }},
-      {"UpperCase", {"-w", "-L"}, [](O o) { EXPECT_EQ(o.labelCase, 1); EXPECT_FALSE(o.limitMapLongitude); }},
-      {"LowerCase", {"-w", "-l"}, [](O o) { EXPECT_EQ(o.labelCase, 2); }},
-      {"FirstUpper", {"-w", "-1"}, [](O o) { EXPECT_EQ(o.labelCase, 3); }},
+      {"NonTransparent", {"-w", "-n"}, [](O o) { EXPECT_EQ(o.transparency, vuk::Transparency::opaque); }},
+      {"UpperCase", {"-w", "-L"},
+       [](O o) { EXPECT_EQ(o.labelCase, vuk::LabelCase::upper); EXPECT_FALSE(o.limitMapLongitude); }},
+      {"LowerCase", {"-w", "-l"}, [](O o) { EXPECT_EQ(o.labelCase, vuk::LabelCase::lower); }},
+      {"FirstUpper", {"-w", "-1"}, [](O o) { EXPECT_EQ(o.labelCase, vuk::LabelCase::wordStart); }},
       {"ArgumentsInWordOrder", {"-s", "-mo", "a", "b", "c.img"},
        [](O o) {
          EXPECT_EQ(o.mapsetName, "a");
-         EXPECT_TRUE(o.mapsetNameGiven);
          EXPECT_EQ(o.outputName, "b");
-         EXPECT_TRUE(o.outputNameGiven);
        }},
-      {"MapName", {"-w", "-r", "Roads"}, [](O o) { EXPECT_EQ(o.newMapName, "Roads"); EXPECT_TRUE(o.newMapNameGiven); }},
-      {"MapsetFilesName", {"-S", "-n", "europe"},
-       [](O o) { EXPECT_EQ(o.mapsetFilesName, "europe"); EXPECT_TRUE(o.mapsetFilesNameGiven); }},
-      {"EmptyMapsetFilesName", {"-S", "-n", ""},
-       [](O o) { EXPECT_EQ(o.mapsetFilesName, "mapset"); EXPECT_TRUE(o.mapsetFilesNameGiven); }},
-      {"EmptyOutputName", {"-s", "-o", ""}, [](O o) { EXPECT_EQ(o.outputName, ""); EXPECT_TRUE(o.outputNameGiven); }},
+      {"MapName", {"-w", "-r", "Roads"}, [](O o) { EXPECT_EQ(o.newMapName, "Roads"); }},
+      {"MapsetFilesName", {"-S", "-n", "europe"}, [](O o) { EXPECT_EQ(o.mapsetFilesName, "europe"); }},
+      {"EmptyMapsetFilesName", {"-S", "-n", ""}, [](O o) { EXPECT_EQ(o.mapsetFilesName, "mapset"); }},
+      {"EmptyOutputName", {"-s", "-o", ""}, [](O o) { EXPECT_EQ(o.outputName, ""); }},
       {"ZeroCodePageNotGiven", {"-S", "-c", "0", "-c", "437"}, [](O o) { EXPECT_EQ(o.mapsetCodePage, 437u); }},
+      {"ZeroCodePageAlone", {"-S", "-c", "0"}, [](O o) { EXPECT_FALSE(o.mapsetCodePage); }},
       {"PriorityNoneNotGiven", {"-w", "-p", "255", "-p", "3"}, [](O o) { EXPECT_EQ(o.priority, 3); }},
-      {"PartSize", {"-j", "-p", "4000"}, [](O o) { EXPECT_EQ(o.partSizeMib, 4000u); EXPECT_EQ(o.priority, 255); }},
+      {"PartSize", {"-j", "-p", "4000"}, [](O o) { EXPECT_EQ(o.partSizeMib, 4000u); EXPECT_FALSE(o.priority); }},
       {"SmallestPartSize", {"-j", "-p", "8"}, [](O o) { EXPECT_EQ(o.partSizeMib, 8u); }},
-      {"ZeroIdsNotGiven", {"-j", "-f", "0,0", "-f", "9"},
-       [](O o) { EXPECT_EQ(o.familyId, 9u); EXPECT_EQ(o.idMask, 1); }},
-      {"ZeroTypValuesNotGiven", {"-w", "-y", "0,0", "-y", "6"},
-       [](O o) { EXPECT_EQ(o.typFamilyId, 6u); EXPECT_EQ(o.typFixMask, 1); }},
+      {"ZeroIdsNotGiven", {"-j", "-f", "0,0", "-f", "9"}, [](O o) { EXPECT_EQ(idsOf(o.ids), "9"); }},
+      {"ZeroTypValuesNotGiven", {"-w", "-y", "0,0", "-y", "6"}, [](O o) { EXPECT_EQ(typOf(o), "6,-,-"); }},
   };
 }
 
@@ -300,6 +302,7 @@ std::vector<RefusedCase> refusedCases() {
       {"MapIdBehindSign", {"-w", "-e", "-x1"}, "Wrong map ID number x1.\n", '-', ""},
       {"FamilyIdMissing", {"-j", "-f"}, "", '*', "ID missing, opion -f.\n"},
       {"FamilyIdTwice", {"-j", "-f", "1", "-f", "2"}, "", '*', "Multiple option -f.\n"},
+      {"ZeroFamilyIdAloneTwice", {"-j", "-f", "0", "-f", "2"}, "", '*', "Multiple option -f.\n"},
       {"FamilyIdTooLarge", {"-j", "-f", "65536"}, "Wrong Family ID.\n", '-', ""},
       {"FamilyIdHuge", {"-S", "-f", "99999999999999999999999999"}, "Wrong Family ID.\n", '-', ""},
       {"ProductIdTooLarge", {"-j", "-f", "1,65536"}, "Wrong Family ID or Product ID.\n", '-', ""},
@@ -317,6 +320,8 @@ std::vector<RefusedCase> refusedCases() {
       {"TreValueTooLarge", {"-w", "-q", "1,2,256"}, "Wrong parameters TRE 1,2,256.\n", '-', ""},
       {"TypMissing", {"-w", "-y"}, "", '*', "ID missing, opion -y.\n"},
       {"TypTwice", {"-w", "-y", "1", "-y", "2"}, "", '*', "Multiple option -y.\n"},
+      {"ZeroTypFamilyIdAloneTwice", {"-w", "-y", "0", "-y", "2"}, "", '*', "Multiple option -y.\n"},
+      {"ReplaceAfterTypOfZeros", {"-w", "-y", "0,0", "-x"}, "", '*', "Excluding options -x and -y.\n"},
       {"TypAfterReplace", {"-w", "-x", "-y", "1"}, "", '*', "Excluding options -x and -y.\n"},
       {"ReplaceAfterTyp", {"-w", "-y", "1", "-x"}, "", '*', "Excluding options -x and -y.\n"},
       {"TypFourNumbers", {"-w", "-y", "1,2,3,4"}, "Wrong parameters for TYP file.\n", '-', ""},
@@ -418,19 +423,6 @@ TEST(CommandLine, UnreadableListFiles) {
     EXPECT_EQ(parsed.result, 1);
     EXPECT_EQ(parsed.output, c.output);
     EXPECT_TRUE(parsed.inputs.empty());
-  }
-}
-
-// The table of accepted letters and the table of letter actions agree: every
-// letter a command accepts does something under it.
-TEST(CommandLine, EveryAcceptedLetterHasAnAction) {
-  const std::string commands = std::string(1, '\0') + std::string(vuk::kCommandLetters);
-  for (char command : commands) {
-    const std::string where = command == 0 ? "before any command" : std::string("command -") + command;
-    EXPECT_FALSE(vuk::acceptedLetters(command).empty()) << where;
-    for (char letter : std::string(vuk::acceptedLetters(command)) + "?@") {
-      EXPECT_TRUE(vuk::hasLetterAction(command, letter)) << where << ", letter -" << letter;
-    }
   }
 }
 

@@ -301,7 +301,7 @@ TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
   const vuk::RunContext background{messages, testDate, {}, writes.get()};
   ASSERT_TRUE(writeSample(dir.file("direct.img"), direct));
   ASSERT_TRUE(writeSample(dir.file("background.img"), background));
-  EXPECT_EQ(messages.takeText(), "");
+  EXPECT_EQ(messages.text(), "");
   const auto bytes = vuktest::readFile(dir.file("background.img"));
   EXPECT_EQ(bytes, vuktest::readFile(dir.file("direct.img")));
   EXPECT_EQ(byteSum(bytes) % 256, 0u);
@@ -326,7 +326,7 @@ TEST(ImageWriter, BackgroundWritesGiveTheSameFileAndReportAFailureOnce) {
   // background fails the image, with one message.
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   EXPECT_FALSE(writeSample("/dev/full", background));
-  EXPECT_EQ(messages.takeText(), "Write error, file /dev/full.\n");
+  EXPECT_EQ(messages.text(), "Write error, file /dev/full.\n");
 }
 
 TEST(ImageWriter, VersionFlagAndProductCodeOnlyWhereAsked) {

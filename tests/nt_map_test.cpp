@@ -105,12 +105,12 @@ Converted convert(OpenImage& image, uint32_t selected = allKinds) {
   }
   // Everything goes to standard output, where the reads of the input print.
   result.output = vuktest::captureOutput([&] {
-    std::optional<vuk::GmpSubfile> gmp =
-        vuk::buildNtMap(image.file, image.source, image.file.subfilesOf(*map), selected, vuktest::stdoutSink());
-    result.ok = gmp.has_value();
-    if (gmp) {
-      result.gmp = std::move(gmp->bytes);
-      result.name = gmp->name;
+    vuk::NtConverter converter;
+    result.ok =
+        converter.convert(image.file, image.source, image.file.subfilesOf(*map), selected, vuktest::stdoutSink());
+    if (result.ok) {
+      for (std::span<const uint8_t> piece : converter.pieces()) result.gmp.insert(result.gmp.end(), piece.begin(), piece.end());
+      result.name = converter.name();
     }
   });
   return result;

@@ -34,7 +34,8 @@ class EditOutOfMemory : public testing::TestWithParam<Edit> {};
 bool same(const Bytes& actual, const Bytes& expected) { return actual == vuktest::withDatesOf(expected, actual); }
 
 // The tool run in this process with the given allocation failing (0: none),
-// as a run of the built tool would print and end.
+// as a run of the built tool would print and end. Whatever memory is left,
+// the run closes every file it opened, and so releases every lock it took.
 struct InProcessRun {
   int exitCode = -1;
   std::string output;
@@ -42,11 +43,13 @@ struct InProcessRun {
 };
 InProcessRun runFailing(const std::vector<std::string>& args, uint64_t failing) {
   InProcessRun run;
+  const size_t openBefore = vuktest::openFileCount();
   run.output = vuktest::captureOutput([&] {
     AllocationFailure failure(failing);
     run.exitCode = vuk::runVuk(args);
     run.allocations = failure.count();
   });
+  EXPECT_EQ(vuktest::openFileCount(), openBefore) << "files left open by the run\n" << run.output;
   return run;
 }
 
@@ -61,8 +64,8 @@ TEST_P(EditOutOfMemory, EachFailedAllocationEndsOneUnitAndLeavesFilesWhole) {
   args.push_back(a);
   args.push_back(b);
   auto run = [&](uint64_t failing) {
-    // New files each time: a run that ran out of memory while it locked
-    // its inputs leaves a lock behind in this process.
+    // New files each time: a lock that a failed run left behind (the count
+    // of open files reports it) cannot hold up the next run.
     for (const char* name : {"a.img", "b.img", "fixstyle2.typ"}) std::filesystem::remove(space.path(name));
     space.copy("fixstyle2.typ");
     space.put("a.img", old);

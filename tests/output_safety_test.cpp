@@ -29,6 +29,20 @@ class OutputSafety : public vuktest::FixtureTest {
 
 bool isTemporary(const std::string& name) { return name.size() > 4 && name.front() == '.' && name.ends_with(".tmp"); }
 
+// The numbers (from 1) of the openat calls in an strace log that match.
+template <typename Match>
+std::vector<int> openatCalls(const std::string& log, Match match) {
+  std::vector<int> numbers;
+  int calls = 0;
+  std::istringstream lines(textOf(log));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" openat(") == std::string::npos) continue;
+    ++calls;
+    if (match(line)) numbers.push_back(calls);
+  }
+  return numbers;
+}
+
 // An input under the name of a file that a command writes is never
 // replaced: a file written only when new is passed over as existing, a
 // file that is replaced otherwise is refused, and the run fails.
@@ -199,13 +213,17 @@ TEST_F(OutputSafety, SignalRemovesEveryTemporaryFile) {
   }
 }
 
-// On a memory card's file system a name is the same in any case, and
-// through FUSE each spelling has an identity of its own: an output named
-// like an input in another case is refused all the same, and one written
-// only when new is passed over as existing.
-TEST_F(OutputSafety, NoCommandReplacesAnInputInAFolderThatFoldsCase) {
+// On a memory card's file system (FAT32, exFAT) a name is the same in any
+// case, and through FUSE each spelling has an identity of its own: an
+// output named like an input in another case is refused all the same,
+// before anything is renamed, and one written only when new is passed over
+// as existing. The card stays mounted and readable throughout.
+using CardFormat = vuktest::FatFileSystem::Format;
+class OutputSafetyOnACard : public OutputSafety, public testing::WithParamInterface<CardFormat> {};
+
+TEST_P(OutputSafetyOnACard, NoCommandReplacesAnInputInAFolderThatFoldsCase) {
   VUK_SKIP_ON_WINDOWS("FUSE is POSIX only");
-  vuktest::FatFileSystem card(dir.file("card"));
+  vuktest::FatFileSystem card(dir.file("card"), GetParam());
   if (!card.mounted()) GTEST_SKIP() << card.reason();
   struct Case {
     const char* what;
@@ -250,6 +268,70 @@ TEST_F(OutputSafety, NoCommandReplacesAnInputInAFolderThatFoldsCase) {
   }
 }
 
+// A card offers no rename that refuses an existing name: two splits onto
+// it at once, the first held at the plain rename that moves its image into
+// place. The second run finds the name taken and says so; the first one's
+// image is there, whole, and nothing else.
+TEST_P(OutputSafetyOnACard, SecondRunToANameKeepsTheFirstOnesFile) {
+  VUK_SKIP_ON_WINDOWS("FUSE is POSIX only");
+  if (!vuktest::straceUsable()) GTEST_SKIP() << "strace cannot trace a run here";
+  vuktest::FatFileSystem card(dir.file("card"), GetParam());
+  if (!card.mounted()) GTEST_SKIP() << card.reason();
+  ASSERT_EQ(run({"-s", "-o", "out", "map1252.img"}).exitCode, 0);
+  const std::vector<std::string> split = {"-s", "-o", "card", "map1252.img"};
+  const std::string log = dir.file("rename.log");
+  vuktest::RunResult held;
+  std::thread first([&] {
+    held = vuktest::runVukTraced({"-e", "trace=rename", "-e", "inject=rename:delay_enter=1500000"}, split,
+                                 dir.path(), log);
+  });
+  // strace writes the call as it enters it, before the delay.
+  for (int i = 0; i < 1000 && (!fs::exists(log) || textOf(log).find("rename(") == std::string::npos); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto second = run(split);
+  first.join();
+  EXPECT_EQ(held.exitCode, 0) << held.output;
+  EXPECT_EQ(held.output.find("already exist"), std::string::npos) << held.output;
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_NE(second.output.find("Output file already exist, file card/43210001.img.\n"), std::string::npos)
+      << second.output;
+  EXPECT_EQ(filesIn(dir.file("card")), std::vector<std::string>{"43210001.img"});
+  const auto subfiles = [](const vuktest::Image& image) { return image.ofTypes({"TRE", "RGN", "LBL"}); };
+  EXPECT_EQ(subfiles(vuktest::Image::read(dir.file("card/43210001.img"))), subfiles(outImage("43210001.img")));
+}
+
+// A signal as a split takes the name of its image on a card (creating it
+// empty, for the rename to replace) waits until the image is in place: the
+// run ends by the signal and leaves the whole image or none, never an
+// empty file under its name, and no temporary file.
+TEST_P(OutputSafetyOnACard, SignalAsTheNameIsTakenLeavesNoEmptyFile) {
+  VUK_SKIP_ON_WINDOWS("FUSE is POSIX only");
+  if (!vuktest::straceUsable()) GTEST_SKIP() << "strace cannot trace a run here";
+  vuktest::FatFileSystem card(dir.file("card"), GetParam());
+  if (!card.mounted()) GTEST_SKIP() << card.reason();
+  const vuktest::EnvironmentSetting oneThread("VUK_THREADS", "1");
+  const std::vector<std::string> split = {"-s", "-o", "card", "map1252.img"};
+  const std::string log = dir.file("openat.log");
+  ASSERT_EQ(vuktest::runVukTraced({"-e", "trace=openat"}, split, dir.path(), log).exitCode, 0);
+  const std::vector<int> taking = openatCalls(log, [](const std::string& line) {
+    return line.find("\"card/43210001.img\"") != std::string::npos && line.find("O_EXCL") != std::string::npos;
+  });
+  ASSERT_EQ(taking.size(), 1u) << textOf(log);
+  fs::remove(dir.file("card/43210001.img"));
+  const std::string inject = "inject=openat:signal=SIGINT:when=" + std::to_string(taking[0]);
+  const auto r = vuktest::runVukTraced({"-e", "trace=openat", "-e", inject}, split, dir.path());
+  EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.output;
+  for (const std::string& name : filesIn(dir.file("card"))) {
+    EXPECT_FALSE(isTemporary(name)) << name;
+    EXPECT_GT(fs::file_size(dir.file("card/" + name)), 0u) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, OutputSafetyOnACard, testing::Values(CardFormat::fat32, CardFormat::exfat),
+                         [](const testing::TestParamInfo<CardFormat>& info) {
+                           return info.param == CardFormat::fat32 ? "Fat32" : "Exfat";
+                         });
+
 // A signal right after a temporary file is made, at each one a split
 // makes, leaves none of them behind.
 TEST_F(OutputSafety, SignalAsATemporaryFileIsMadeLeavesNone) {
@@ -271,15 +353,9 @@ TEST_F(OutputSafety, SignalAsATemporaryFileIsMadeLeavesNone) {
     fs::remove_all(dir.file("out"));
     const std::string log = dir.file("openat.log");
     ASSERT_EQ(vuktest::runVukTraced({"-e", "trace=openat"}, c.args, dir.path(), log).exitCode, 0);
-    std::vector<int> creating;
-    int calls = 0;
-    std::istringstream lines(textOf(log));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(" openat(") == std::string::npos) continue;
-      ++calls;
-      if (line.find(".tmp\"") != std::string::npos && line.find("O_CREAT") != std::string::npos)
-        creating.push_back(calls);
-    }
+    const std::vector<int> creating = openatCalls(log, [](const std::string& line) {
+      return line.find(".tmp\"") != std::string::npos && line.find("O_CREAT") != std::string::npos;
+    });
     EXPECT_GE(creating.size(), 3u) << c.args[0];
     for (int call : creating) {
       fs::remove_all(dir.file("out"));

@@ -197,6 +197,15 @@ uint64_t fileIdentity(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_ino) : 0;
 }
 
+size_t openFileCount() {
+  size_t count = 0;
+  std::error_code failed;
+  for (std::filesystem::directory_iterator entry("/proc/self/fd", failed), end; !failed && entry != end;
+       entry.increment(failed))
+    ++count;
+  return count;
+}
+
 bool sparseFile(const std::string& path, uint64_t size) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
@@ -299,30 +308,63 @@ void SmallFileSystem::fill(const std::string& name) const {
   ::close(fd);
 }
 
-FatFileSystem::FatFileSystem(const std::string& path) : path_(path) {
+namespace {
+
+// Put before a shell command that names a formatter or a driver: they are
+// in the administrator's folders, which a user's search path may leave out.
+const std::string adminPath = "PATH=\"$PATH:/usr/sbin:/sbin\"; ";
+
+bool found(const char* program) {
+  return shellExitCode(adminPath + "command -v " + program + " >/dev/null 2>&1") == 0;
+}
+
+// Makes and mounts the FAT32 image; the reason when it cannot.
+std::string mountFat32(const std::string& image, const std::string& path) {
+  const bool vfat = found("mkfs.vfat");
+  if (!found("fusefat")) return "fusefat is not installed";
+  if (!vfat && !found("mformat")) return "neither mkfs.vfat (dosfstools) nor mformat (mtools) is installed";
+  // Clusters of one sector, so that 40 MiB hold enough for FAT32.
+  const std::string format = vfat ? "mkfs.vfat -F 32 -s 1 '" + image + "'" : "mformat -F -c 1 -i '" + image + "' ::";
+  if (shellExitCode(adminPath + "truncate -s 40M '" + image + "' && " + format + " >/dev/null 2>&1") != 0)
+    return "no FAT32 image could be made";
+  if (shellExitCode(adminPath + "fusefat -o rw+ '" + image + "' '" + path + "' >/dev/null 2>&1") != 0)
+    return "fusefat could not mount a FAT32 image";
+  return "";
+}
+
+// Makes the exFAT image and mounts it through a loop device, which is let
+// go as soon as it is mounted: the system then detaches it by itself when
+// the file system is unmounted.
+std::string mountExfat(const std::string& image, const std::string& path) {
+  if (!found("mount.exfat-fuse")) return "exfat-fuse is not installed";
+  if (!found("mkfs.exfat")) return "mkfs.exfat (exfatprogs) is not installed";
+  if (!found("losetup")) return "losetup is not installed";
+  if (shellExitCode(adminPath + "truncate -s 40M '" + image + "' && mkfs.exfat '" + image + "' >/dev/null 2>&1") != 0)
+    return "no exFAT image could be made";
+  RunResult loop = shellOutput(adminPath + "losetup -f --show '" + image + "' 2>/dev/null");
+  while (!loop.output.empty() && loop.output.back() == '\n') loop.output.pop_back();
+  if (loop.exitCode != 0 || loop.output.empty())
+    return "no loop device could be set up for exfat-fuse, which mounts block devices only";
+  const bool mountedHere = shellExitCode(adminPath + "mount.exfat-fuse '" + loop.output + "' '" + path + "' >/dev/null 2>&1") == 0;
+  shellExitCode(adminPath + "losetup -d '" + loop.output + "' 2>/dev/null");
+  return mountedHere ? "" : "exfat-fuse could not mount an exFAT image";
+}
+
+}  // namespace
+
+FatFileSystem::FatFileSystem(const std::string& path, Format format) : path_(path) {
   std::filesystem::create_directory(path_);
-  const auto found = [](const char* program) {
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-  };
+  const bool fat32 = format == Format::fat32;
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     reason_ = "/dev/fuse cannot be used here";
-  } else if (!found("fusefat")) {
-    reason_ = "fusefat is not installed";
-  } else if (!found("mkfs.vfat") && !found("mformat")) {
-    reason_ = "neither mkfs.vfat (dosfstools) nor mformat (mtools) is installed";
-  } else {
-    const std::string image = path_ + ".fat32";
-    // Clusters of one sector, so that 40 MiB hold enough for FAT32.
-    const std::string format =
-        found("mkfs.vfat") ? "mkfs.vfat -F 32 -s 1 '" + image + "'" : "mformat -F -c 1 -i '" + image + "' ::";
-    struct stat folder, above;
-    if (std::system(("truncate -s 40M '" + image + "' && " + format + " >/dev/null 2>&1").c_str()) != 0)
-      reason_ = "no FAT32 image could be made";
-    else if (std::system(("fusefat -o rw+ '" + image + "' '" + path_ + "' >/dev/null 2>&1").c_str()) != 0 ||
-             stat(path_.c_str(), &folder) != 0 ||
-             stat(std::filesystem::path(path_).parent_path().c_str(), &above) != 0 || folder.st_dev == above.st_dev)
-      reason_ = "fusefat could not mount a FAT32 image";
+    return;
   }
+  reason_ = fat32 ? mountFat32(path_ + ".fat32", path_) : mountExfat(path_ + ".exfat", path_);
+  struct stat folder, above;
+  if (reason_.empty() && (stat(path_.c_str(), &folder) != 0 ||
+                          stat(std::filesystem::path(path_).parent_path().c_str(), &above) != 0 ||
+                          folder.st_dev == above.st_dev))
+    reason_ = std::string(fat32 ? "fusefat" : "exfat-fuse") + " mounted nothing";
 }
 
 FatFileSystem::~FatFileSystem() {

@@ -221,7 +221,7 @@ SmallFileSystem::~SmallFileSystem() = default;
 
 void SmallFileSystem::fill(const std::string&) const {}
 
-FatFileSystem::FatFileSystem(const std::string& path) : path_(path), reason_("no FUSE on Windows") {}
+FatFileSystem::FatFileSystem(const std::string& path, Format) : path_(path), reason_("no FUSE on Windows") {}
 
 FatFileSystem::~FatFileSystem() = default;
 
@@ -265,6 +265,8 @@ LockedFolder::LockedFolder(std::string path) : path_(std::move(path)) {}
 LockedFolder::~LockedFolder() = default;
 
 uint64_t fileIdentity(const std::string&) { return 0; }
+
+size_t openFileCount() { return 0; }
 
 bool sparseFile(const std::string&, uint64_t) { return false; }
 

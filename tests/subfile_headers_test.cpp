@@ -371,11 +371,11 @@ TEST(LblHeader, PictureValuesFromLongHeaders) {
     EXPECT_EQ(lbl.header.size(), 640u);
     bool kept = headerLength == 410;
     EXPECT_EQ(lbl.hasExtraValues, kept);
-    EXPECT_EQ(lbl.value184, kept ? 1u : 0u);
-    EXPECT_EQ(lbl.value188, kept ? 2u : 0u);
-    EXPECT_EQ(lbl.value18c, kept ? 3u : 0u);
-    EXPECT_EQ(lbl.value192, kept ? 4u : 0u);
-    EXPECT_EQ(lbl.value196, kept ? 5u : 0u);
+    EXPECT_EQ(lbl.pictureTableOffset, kept ? 1u : 0u);
+    EXPECT_EQ(lbl.pictureTableSize, kept ? 2u : 0u);
+    EXPECT_EQ(lbl.pictureRecordSize, kept ? 3u : 0u);
+    EXPECT_EQ(lbl.pictureDataOffset, kept ? 4u : 0u);
+    EXPECT_EQ(lbl.pictureDataSize, kept ? 5u : 0u);
   }
 }
 
@@ -553,7 +553,7 @@ TEST(AuxHeader, JcvPictureValues) {
 // whatever its name says, to reach the signature tests.
 struct AuxCase {
   const char* what;
-  uint32_t kind;
+  vuk::SubfileKind kind;
   std::vector<uint8_t> bytes;
   const char* warningName;  // nullptr: no warning
   bool kept;

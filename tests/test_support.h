@@ -126,14 +126,17 @@ class SmallFileSystem {
   bool mounted_ = false;
 };
 
-// A FAT32 file system made in an image file beside path and mounted at
-// path through FUSE (fusefat) while the object lives: a folder that folds
-// case, in which each spelling of a name has an identity of its own. Not
-// mounted where FUSE, fusefat or a FAT formatter (mkfs.vfat, mformat) is
-// missing; reason() says which.
+// A memory card's file system, FAT32 (through fusefat) or exFAT (through
+// exfat-fuse), made in an image file beside path and mounted at path while
+// the object lives: a folder that folds case, in which each spelling of a
+// name has an identity of its own. exfat-fuse mounts block devices only, so
+// the exFAT image is mounted through a loop device, which needs root. Not
+// mounted where FUSE, the driver, the formatter (mkfs.vfat or mformat,
+// mkfs.exfat) or a loop device is missing; reason() says which.
 class FatFileSystem {
  public:
-  explicit FatFileSystem(const std::string& path);
+  enum class Format { fat32, exfat };
+  explicit FatFileSystem(const std::string& path, Format format = Format::fat32);
   ~FatFileSystem();
   FatFileSystem(const FatFileSystem&) = delete;
   FatFileSystem& operator=(const FatFileSystem&) = delete;
@@ -241,6 +244,10 @@ void writeAt(const std::string& path, uint64_t offset, const std::vector<uint8_t
 
 // The inode of the file at path, 0 when there is none. POSIX only.
 uint64_t fileIdentity(const std::string& path);
+
+// How many files this process holds open; 0 where that cannot be had
+// (Windows).
+size_t openFileCount();
 
 // Makes a sparse file of the given size; false when the file system
 // refuses or stores it whole.

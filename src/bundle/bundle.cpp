@@ -11,6 +11,7 @@
 
 #include "img/block_io.h"
 #include "img/bundle_input.h"
+#include "img/mps_layout.h"
 #include "io/bytes.h"
 #include "io/file_handle.h"
 #include "io/output_file.h"
@@ -18,7 +19,6 @@
 #include "mapsource/empty_dem.h"
 #include "mapsource/mapset_index.h"
 #include "mapsource/mapset_summary.h"
-#include "mapsource/package_file.h"
 #include "mapsource/preview_source.h"
 #include "mapsource/tdb_writer.h"
 #include "overview/overview_map.h"
@@ -33,8 +33,6 @@ namespace vuk {
 
 namespace {
 
-constexpr uint32_t productIdOffset = 3;  // in an 'F' record
-constexpr uint32_t familyIdOffset = 5;
 constexpr size_t shortestFamilyRecord = 7;
 constexpr size_t mdxHeaderBytes = 14;
 constexpr size_t mdxCountOffset = 10;
@@ -131,7 +129,7 @@ std::vector<uint8_t> familyRecordOf(std::span<const ImgFile> inputs, const Produ
     for (const MpsRecordRef& ref : file.mpsRecords) {
       const std::span<const uint8_t> record = file.recordBytes(ref);
       if (ref.letter != 'F' || record.size() < shortestFamilyRecord) continue;
-      if (readU16(record.data() + familyIdOffset) == ids.first && readU16(record.data() + productIdOffset) == ids.second)
+      if (readU16(record.data() + mps::familyId) == ids.first && readU16(record.data() + mps::productId) == ids.second)
         return std::vector<uint8_t>(record.begin(), record.end());
     }
   return {};
@@ -199,38 +197,62 @@ std::string overviewFolderName(const BundleProduct& product) {
   return text;
 }
 
-// Writes one file of length bytes that read supplies into folder.
-bool writeCopy(const std::string& folder, const std::string& name, uint64_t length, const PlainCopy::PieceReader& read,
-               const RunContext& context) {
-  Messages& messages = context.messages;
-  OutputFile output(context.outputs);
-  if (reportFailure(messages, output.createIn(folder, name, false))) return false;
-  PlainCopy copy(output);
-  return !reportFailure(messages, copy.append(length, read)) && !reportFailure(messages, output.commit());
-}
+// Writes the files of one bundle into its folder, one after the other
+// through one output and one copy buffer. Its writes are made at once:
+// handing each piece to the run's second thread costs more than it saves,
+// since every file is waited for as it closes. Failures are printed here.
+class BundleFiles {
+ public:
+  BundleFiles(const OutputFolder& out, const RunContext& context)
+      : out_(out), messages_(context.messages), file_(context.outputs), copy_(file_) {}
 
+  // Makes the folder name (relative to the bundle).
+  bool makeFolder(const std::string& name) { return !reportFailure(messages_, out_.makeFolder(name)); }
+  // Opens the file name (relative to the bundle) for append.
+  bool open(const std::string& name) {
+    if (reportFailure(messages_, out_.createFile(file_, name))) return false;
+    copy_.restart();
+    return true;
+  }
+  bool append(uint64_t length, const PlainCopy::PieceReader& read) {
+    return !reportFailure(messages_, copy_.append(length, read));
+  }
+  bool commit() { return !reportFailure(messages_, file_.commit()); }
+
+  bool copy(const std::string& name, uint64_t length, const PlainCopy::PieceReader& read) {
+    return open(name) && append(length, read) && commit();
+  }
+  bool write(const std::string& name, const void* data, size_t size) {
+    return open(name) && !reportFailure(messages_, file_.writeAt(data, 0, size)) && commit();
+  }
+  bool write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return write(name, bytes.data(), bytes.size());
+  }
+
+ private:
+  const OutputFolder& out_;
+  Messages& messages_;
+  OutputFile file_;
+  PlainCopy copy_;
+};
+
+// The subfiles of kindMask into folder (relative to the bundle).
 bool writeSubfiles(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
-                   uint32_t kindMask, const std::string& folder, const RunContext& context) {
+                   uint32_t kindMask, const std::string& folder, BundleFiles& files) {
   for (const Subfile& subfile : subfiles) {
     if (subfile.kind == kindNone || (maskBit(subfile.kind) & kindMask) == 0) continue;
-    const bool written = writeCopy(folder, subfileFileName(subfile), subfile.size,
-                                   [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-                                     return readFromSubfile(file, source, subfile.firstSlot,
-                                                            static_cast<uint32_t>(offset), buffer, count);
-                                   },
-                                   context);
+    const bool written = files.copy(folder + "/" + subfileFileName(subfile), subfile.size,
+                                    [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+                                      return readFromSubfile(file, source, subfile.firstSlot,
+                                                             static_cast<uint32_t>(offset), buffer, count);
+                                    });
     if (!written) return false;
   }
   return true;
 }
 
-bool writeBytes(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes,
-                const RunContext& context) {
-  return writePackageFile(folder, name, bytes.data(), bytes.size(), context) == PackageFileResult::written;
-}
-
 // The map folders of one product.
-bool writeProductMaps(const BundleProduct& product, const std::string& productFolder, const OutputFolder& out,
+bool writeProductMaps(const BundleProduct& product, const std::string& productFolder, BundleFiles& files,
                       const SplitSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
   for (const PackagedInput& input : product.inputs) {
@@ -247,9 +269,8 @@ bool writeProductMaps(const BundleProduct& product, const std::string& productFo
         messages.message("Write map  %8s -> %s, len. %9u\n", map.nameText().c_str(), relative.c_str(), map.totalSize);
       else
         messages.message("Write map  %8s -> %s\n", map.nameText().c_str(), relative.c_str());
-      if (reportFailure(messages, out.makeFolder(relative))) return false;
-      const std::string folder = joinOutputPath(out.path(), relative);
-      if (!writeSubfiles(file, source, file.subfilesOf(map), mapSourceImageKinds, folder, context)) return false;
+      if (!files.makeFolder(relative)) return false;
+      if (!writeSubfiles(file, source, file.subfilesOf(map), mapSourceImageKinds, relative, files)) return false;
       const TreInfo* tre = file.tre(map);
       if (record.addedDemSize != 0 && tre != nullptr) {
         // Named as the product file lists it: after the TRE (or GMP).
@@ -258,7 +279,7 @@ bool writeProductMaps(const BundleProduct& product, const std::string& productFo
                                   [](const Subfile& s) { return s.kind == kindTre || s.kind == kindGmp; });
         const Subfile& stem = named != subfiles.end() ? *named : subfiles.front();
         const std::vector<uint8_t> dem = buildEmptyDem(mapBounds(*tre), treDate(*tre), demLevelCount(*tre));
-        if (!writeBytes(folder, trimmedName(stem.name) + ".DEM", dem, context)) return false;
+        if (!files.write(relative + "/" + trimmedName(stem.name) + ".DEM", dem)) return false;
       }
     }
   }
@@ -267,14 +288,13 @@ bool writeProductMaps(const BundleProduct& product, const std::string& productFo
 
 // The product's overview map, its subfiles as files in a folder named
 // after its number.
-bool writeOverview(const BundleProduct& product, const std::string& productFolder, const OutputFolder& out,
-                   const SplitSettings& settings, const RunContext& context) {
-  const PreviewMap preview = buildPreviewMap(product.inputs, product.summary, settings.mapSource, context.time);
+bool writeOverview(const BundleProduct& product, const std::string& productFolder, BundleFiles& files,
+                   const SplitSettings& settings, const RunTime& time) {
+  const PreviewMap preview = buildPreviewMap(product.inputs, product.summary, settings.mapSource, time);
   const std::string relative = productFolder + "/" + overviewFolderName(product);
-  if (reportFailure(context.messages, out.makeFolder(relative))) return false;
-  const std::string folder = joinOutputPath(out.path(), relative);
-  for (const OverviewSubfile& subfile : buildOverviewSubfiles(preview, context.time))
-    if (!writeBytes(folder, subfile.name + "." + subfile.type, subfile.bytes, context)) return false;
+  if (!files.makeFolder(relative)) return false;
+  for (const OverviewSubfile& subfile : buildOverviewSubfiles(preview, time))
+    if (!files.write(relative + "/" + subfile.name + "." + subfile.type, subfile.bytes)) return false;
   return true;
 }
 
@@ -307,33 +327,29 @@ std::optional<StyleSource> findTyp(std::span<const ImgFile> inputs, uint32_t fam
   return std::nullopt;
 }
 
-bool writeTyp(const StyleSource& typ, const OutputFolder& out, const RunContext& context) {
-  Messages& messages = context.messages;
+bool writeTyp(const StyleSource& typ, BundleFiles& files, Messages& messages) {
   InputSource source;
-  if (reportFailure(messages, source.open(*typ.file))) return false;
-  OutputFile output(context.outputs);
-  if (reportFailure(messages, output.createIn(out.path(), typ.name, false))) return false;
-  PlainCopy copy(output);
+  if (reportFailure(messages, source.open(*typ.file)) || !files.open(typ.name)) return false;
   if (typ.map == nullptr) {
-    if (reportFailure(messages, copy.append(typ.file->fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+    if (!files.append(typ.file->fileSize, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
           return source.readAt(buffer, offset, count);
-        })))
+        }))
       return false;
   } else {
     // The subfiles of the TYP map one after the other, as a data file.
     for (const Subfile& subfile : typ.file->subfilesOf(*typ.map)) {
-      const FileError copied = copy.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
-        return readFromSubfile(*typ.file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
-      });
-      if (reportFailure(messages, copied)) return false;
+      if (!files.append(subfile.size, [&](uint8_t* buffer, uint64_t offset, uint32_t count) {
+            return readFromSubfile(*typ.file, source, subfile.firstSlot, static_cast<uint32_t>(offset), buffer, count);
+          }))
+        return false;
     }
   }
-  return !reportFailure(messages, output.commit());
+  return files.commit();
 }
 
 // The MDR index maps of the family: their subfiles into "<name>_mdr".
-bool writeIndexMaps(std::span<const ImgFile> inputs, const Bundle& bundle, bool anyFamily, const OutputFolder& out,
-                    const RunContext& context, bool& written) {
+bool writeIndexMaps(std::span<const ImgFile> inputs, const Bundle& bundle, bool anyFamily, BundleFiles& files,
+                    Messages& messages, bool& written) {
   written = false;
   const std::string relative = bundle.name + "_mdr";
   for (const ImgFile& file : inputs) {
@@ -343,11 +359,10 @@ bool writeIndexMaps(std::span<const ImgFile> inputs, const Bundle& bundle, bool 
     bool opened = false;
     for (const auto& [index, map] : file.mapsInOrder()) {
       if (map.mapClass != classIndex || (!anyFamily && !ofFamily[index])) continue;
-      if (!opened && reportFailure(context.messages, source.open(file))) return false;
+      if (!opened && reportFailure(messages, source.open(file))) return false;
       opened = true;
-      if (reportFailure(context.messages, out.makeFolder(relative))) return false;
-      if (!writeSubfiles(file, source, file.subfilesOf(map), allImageKinds, joinOutputPath(out.path(), relative),
-                         context))
+      if (!files.makeFolder(relative) ||
+          !writeSubfiles(file, source, file.subfilesOf(map), allImageKinds, relative, files))
         return false;
       written = true;
     }
@@ -413,28 +428,28 @@ bool writeBundle(std::span<const ImgFile> inputs, const Bundle& bundle, const Sp
   messages.message("Write bundle %s\n", target.c_str());
   OutputFolder out(context.outputs);
   if (reportFailure(messages, out.create(target))) return false;
-
-  for (const BundleProduct& product : bundle.products) {
-    const std::string relative = productFolderName(product);
-    if (reportFailure(messages, out.makeFolder(relative))) return false;
-    if (!writeProductMaps(product, relative, out, settings, context)) return false;
-    if (!writeOverview(product, relative, out, settings, context)) return false;
-    const std::string folder = joinOutputPath(out.path(), relative);
-    if (!writeBytes(folder, bundle.name + ".tdb", buildTdb(product.inputs, product.summary, settings.mapSource),
-                    context))
-      return false;
+  {  // every file of the bundle closed before the folder takes its name
+    BundleFiles files(out, context);
+    for (const BundleProduct& product : bundle.products) {
+      const std::string relative = productFolderName(product);
+      if (!files.makeFolder(relative) || !writeProductMaps(product, relative, files, settings, context) ||
+          !writeOverview(product, relative, files, settings, context.time) ||
+          !files.write(relative + "/" + bundle.name + ".tdb",
+                       buildTdb(product.inputs, product.summary, settings.mapSource)))
+        return false;
+    }
+    const bool withIndex = hasNumberedMaps(bundle);
+    if (withIndex && !files.write(bundle.name + ".mdx", familyIndex(bundle, messages))) return false;
+    std::string typName;
+    if (const auto typ = findTyp(inputs, bundle.familyId, anyFamily)) {
+      if (!writeTyp(*typ, files, messages)) return false;
+      typName = typ->name;
+    }
+    bool withMdr = false;
+    if (!writeIndexMaps(inputs, bundle, anyFamily, files, messages, withMdr)) return false;
+    const std::string xml = infoXml(bundle, withIndex, withMdr, typName);
+    if (!files.write("Info.xml", xml.data(), xml.size())) return false;
   }
-  const bool withIndex = hasNumberedMaps(bundle);
-  if (withIndex && !writeBytes(out.path(), bundle.name + ".mdx", familyIndex(bundle, messages), context)) return false;
-  std::string typName;
-  if (const auto typ = findTyp(inputs, bundle.familyId, anyFamily)) {
-    if (!writeTyp(*typ, out, context)) return false;
-    typName = typ->name;
-  }
-  bool withMdr = false;
-  if (!writeIndexMaps(inputs, bundle, anyFamily, out, context, withMdr)) return false;
-  const std::string xml = infoXml(bundle, withIndex, withMdr, typName);
-  if (writePackageFile(out.path(), "Info.xml", xml, context) != PackageFileResult::written) return false;
   return !reportFailure(messages, out.commit());
 }
 

@@ -66,7 +66,7 @@ int parseCommandLine(const std::vector<std::string>& args, RunOptions& options,
     printUsage(options.command, messages);
     return 1;
   }
-  if (options.mapsetFilesName.empty()) options.mapsetFilesName = "mapset";
+  if (options.mapsetFilesName && options.mapsetFilesName->empty()) options.mapsetFilesName = "mapset";
   return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "cli/command_settings.h"
 #include "modify/modify.h"
 
 namespace vuk {
@@ -44,7 +43,7 @@ int runWrite(const CommandInputs& inputs, const ModifySettings& settings) {
   // One file's failure does not stop the others; any failed edit fails the run.
   std::vector<ImgFile>& files = inputs.files;
   dropRepeatedFiles(files, inputs.firstOf, out);
-  ModifyRun run = modifyRunOf(inputs.options);
+  ModifyRun run{settings.mapIdValue};
   bool modified = true;
   for (ImgFile& file : files) {
     // A file is the unit of work: memory that runs out ends its edits only.

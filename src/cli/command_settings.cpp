@@ -3,51 +3,54 @@
 #include <optional>
 
 #include "cli/run_state.h"
-#include "cli/value_grammar.h"
 
 namespace vuk {
 
 namespace {
 
-// RunOptions::mpsFileName.
-constexpr uint8_t mpsNamedMapSource = 1;  // -n
-constexpr uint8_t mpsNamedBlueChart = 2;  // -l
+// What -c puts into the header of a new file.
+HeaderSettings headerSettingsOf(const RunOptions& options) {
+  const VersionValues& version = options.version;
+  return HeaderSettings{version.major, version.minor, version.mapSourceFlag, version.productCode};
+}
 
-MpsFileName mpsFileNameOf(const RunOptions& options) {
-  switch (options.mpsFileName) {
-    case mpsNamedMapSource: return MpsFileName::mapSource;
-    case mpsNamedBlueChart: return MpsFileName::blueChart;
-    default: return MpsFileName::likeInputs;
+// The MapSource package of -S and -B: -n -m -f -c -l -L -3 -r, the output
+// folder of -o, and the program's version for the product's notice.
+MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
+  MapSourceSettings settings;
+  settings.outputPath = options.outputName.value_or("");
+  settings.filesName = options.mapsetFilesName.value_or("");
+  settings.mapsetName = options.mapsetName.value_or("");
+  if (options.ids) {
+    settings.familyId = options.ids->familyId;
+    settings.productId = options.ids->productId;
   }
+  settings.codePage = options.mapsetCodePage.value_or(0);
+  settings.limitPreviewLongitude = options.limitPreviewLongitude;
+  settings.limitMapLongitude = options.limitMapLongitude;
+  settings.tdbVersion3 = options.tdbVersion3;
+  settings.marine = options.marineTdb;
+  settings.versionText = versionText();
+  return settings;
 }
 
 }  // namespace
 
-HeaderSettings headerSettingsOf(const RunOptions& options) {
-  HeaderSettings header;
-  using V = VersionValues;
-  if (options.versionMask & V::majorGiven) header.versionMajor = options.versionMajor;
-  if (options.versionMask & V::minorGiven) header.versionMinor = options.versionMinor;
-  if (options.versionMask & V::mapSourceFlagGiven) header.mapSourceFlag = options.mapSourceFlag;
-  if (options.versionMask & V::productCodeGiven) header.productCode = options.productCode;
-  return header;
-}
-
 JoinSettings joinSettingsOf(const RunOptions& options) {
   JoinSettings settings;
-  settings.outputName = options.outputName;
-  if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
+  settings.outputName = options.outputName.value_or("");
+  if (options.mapsetName) settings.mapsetName = *options.mapsetName;
   settings.shortHeader = options.shortHeader;
-  settings.blockSizeKb = options.blockSizeKb;
+  settings.blockSizeKb = options.blockSizeKb.value_or(0);
   settings.leaveOutDem = options.noDem;
   settings.leaveOutNod = options.noRouting;
   settings.convertToNt = options.convertToNt;
   settings.withoutMps = options.noMpsSubfile;
-  settings.ids = {options.familyId, options.productId};
-  settings.mpsName = mpsFileNameOf(options);
+  if (options.ids) settings.ids = {options.ids->familyId, options.ids->productId};
+  settings.mpsName = options.mpsFileName;
   settings.header = headerSettingsOf(options);
   settings.verbose = options.verbose;
-  settings.partLimitMib = options.partSizeMib;
+  settings.partLimitMib = options.partSizeMib.value_or(0);
   return settings;
 }
 
@@ -61,8 +64,12 @@ LoadSettings loadSettingsOf(const RunOptions& options) {
 // -w
 namespace {
 
-std::optional<uint32_t> when(bool given, uint32_t value) {
-  return given ? std::optional<uint32_t>(value) : std::nullopt;
+// The Family ID, and the Product ID when it was given: the IDs to match or to
+// write.
+void takeIds(const std::optional<IdPair>& ids, std::optional<uint32_t>& familyId, std::optional<uint32_t>& productId) {
+  if (!ids) return;
+  familyId = ids->familyId;
+  if (ids->productIdGiven) productId = ids->productId;
 }
 
 }  // namespace
@@ -70,65 +77,44 @@ std::optional<uint32_t> when(bool given, uint32_t value) {
 ModifySettings modifySettingsOf(const RunOptions& o) {
   ModifySettings s;
   s.verbose = o.verbose;
-  s.filter.familyId = when(o.idMask & 1, o.familyId);
-  s.filter.productId = when(o.idMask & 2, o.productId);
+  takeIds(o.ids, s.filter.familyId, s.filter.productId);
 
   s.refreshHeaderDate = o.refreshHeaderDate;
-  const HeaderSettings header = headerSettingsOf(o);
-  s.versionMajor = header.versionMajor;
-  s.versionMinor = header.versionMinor;
-  s.mapSourceFlag = header.mapSourceFlag;
-  s.productCode = header.productCode;
+  s.versionMajor = o.version.major;
+  s.versionMinor = o.version.minor;
+  s.mapSourceFlag = o.version.mapSourceFlag;
+  s.productCode = o.version.productCode;
 
-  if (o.mapsetNameGiven) s.mapsetName = o.mapsetName;
-  if (o.newMapNameGiven) s.newMapName = o.newMapName;
-  s.mpsFamilyId = when(o.mpsIdMask & 1, o.mpsFamilyId);
-  s.mpsProductId = when(o.mpsIdMask & 2, o.mpsProductId);
+  s.mapsetName = o.mapsetName;
+  s.newMapName = o.newMapName;
+  takeIds(o.mpsIds, s.mpsFamilyId, s.mpsProductId);
 
-  if (o.priority != 255) s.priority = o.priority;
-  s.transparency = o.transparency == 1     ? Transparency::transparent
-                   : o.transparency == 255 ? Transparency::opaque
-                                           : Transparency::unchanged;
-  for (unsigned i = 0; i < 4; ++i)
-    if (o.treParamCount & (1u << i)) s.treParameters[i] = o.treParams[i];
-
-  switch (o.mapIdMode) {
-    case 1: s.mapIdMode = MapIdMode::set; break;
-    case 2: s.mapIdMode = MapIdMode::add; break;
-    case 255: s.mapIdMode = MapIdMode::subtract; break;
-    default: s.mapIdMode = MapIdMode::none; break;
-  }
-  s.mapIdValue = o.newMapId;
-
-  switch (o.labelCase) {
-    case 1: s.labelCase = LabelCase::upper; break;
-    case 2: s.labelCase = LabelCase::lower; break;
-    case 3: s.labelCase = LabelCase::wordStart; break;
-    default: s.labelCase = LabelCase::unchanged; break;
-  }
+  s.priority = o.priority;
+  s.transparency = o.transparency;
+  s.treParameters = o.treParameters;
+  s.mapIdMode = o.mapIdMode;
+  s.mapIdValue = o.mapId;
+  s.labelCase = o.labelCase;
 
   s.replaceTyp = o.replaceTyp;
-  s.typCorrectionGiven = o.typFixMask != 0;
-  // -y with nothing but zeros corrects nothing.
-  if (o.typFamilyId != 0 || o.typProductId != 0 || o.typCodePage != 0) {
-    s.typFamilyId = when(o.typFixMask & 1, o.typFamilyId);
-    s.typProductId = when(o.typFixMask & 2, o.typProductId);
-    s.typCodePage = when(o.typFixMask & 4, o.typCodePage);
+  s.typCorrectionGiven = o.typCorrection.has_value();
+  if (o.typCorrection) {
+    s.typFamilyId = o.typCorrection->familyId;
+    s.typProductId = o.typCorrection->productId;
+    s.typCodePage = o.typCorrection->codePage;
   }
   return s;
 }
 
-ModifyRun modifyRunOf(const RunOptions& options) { return ModifyRun{options.newMapId}; }
-
 SplitSettings splitSettingsOf(const RunOptions& options) {
   SplitSettings settings;
-  settings.outputPath = options.outputName;
+  settings.outputPath = options.outputName.value_or("");
   settings.verbose = options.verbose;
   settings.writeList = options.writeSplitList;
   settings.typOnly = options.typOnly;
   settings.shortHeader = options.shortHeader;
-  settings.mpsName = mpsFileNameOf(options);
-  if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
+  settings.mpsName = options.mpsFileName;
+  settings.mapsetName = options.mapsetName.value_or("");
   return settings;
 }
 
@@ -137,28 +123,6 @@ SplitSettings mapSourceSplitSettingsOf(const RunOptions& options) {
   settings.forMapSource = true;
   settings.addEmptyDem = options.addEmptyDem;
   settings.mapSource = mapSourceSettingsOf(options);
-  return settings;
-}
-
-MapSourceSettings mapSourceSettingsOf(const RunOptions& options) {
-  MapSourceSettings settings;
-  settings.outputPath = options.outputName;
-  if (options.mapsetFilesNameGiven) settings.filesName = options.mapsetFilesName;
-  if (options.mapsetNameGiven) settings.mapsetName = options.mapsetName;
-  settings.familyId = options.familyId;
-  settings.productId = options.productId;
-  settings.codePage = options.mapsetCodePage;
-  settings.limitPreviewLongitude = options.limitPreviewLongitude;
-  settings.limitMapLongitude = options.limitMapLongitude;
-  if (options.limitPreviewLongitude) {
-    settings.latMin = options.latMin;
-    settings.latMax = options.latMax;
-    settings.lonMin = options.lonMin;
-    settings.lonMax = options.lonMax;
-  }
-  settings.tdbVersion3 = options.tdbVersion3;
-  settings.marine = options.marineTdb;
-  settings.versionText = versionText();
   return settings;
 }
 

@@ -12,25 +12,16 @@
 
 namespace vuk {
 
-// What -c puts into the header of a new file.
-HeaderSettings headerSettingsOf(const RunOptions& options);
-
 JoinSettings joinSettingsOf(const RunOptions& options);
 
 LoadSettings loadSettingsOf(const RunOptions& options);
 
 ModifySettings modifySettingsOf(const RunOptions& options);
 
-// The state a run of -w starts with.
-ModifyRun modifyRunOf(const RunOptions& options);
 // The split commands -s, -G, -g and -k; -o names the output folder.
 SplitSettings splitSettingsOf(const RunOptions& options);
 
 // -S: the split settings with the MapSource rules and the package settings.
 SplitSettings mapSourceSplitSettingsOf(const RunOptions& options);
-
-// The MapSource package of -S: -n -m -f -c -l -L -3 -r, the output folder of
-// -o, and the program's version for the product's notice.
-MapSourceSettings mapSourceSettingsOf(const RunOptions& options);
 
 }  // namespace vuk

@@ -145,12 +145,6 @@ constexpr const Command* findCommand(char letter) {
 
 namespace commandletters {
 
-inline constexpr auto all = [] {
-  std::array<char, kCommands.size()> letters{};
-  for (size_t i = 0; i < kCommands.size(); ++i) letters[i] = kCommands[i].letter;
-  return letters;
-}();
-
 // The words before any command accept -i, -v, -J (the report as JSON) and
 // the command letters.
 inline constexpr auto beforeCommand = [] {
@@ -160,8 +154,5 @@ inline constexpr auto beforeCommand = [] {
 }();
 
 }  // namespace commandletters
-
-// The letters that select a command, in the order of the table.
-inline constexpr std::string_view kCommandLetters(commandletters::all.data(), commandletters::all.size());
 
 }  // namespace vuk

@@ -153,11 +153,6 @@ int runGivenCommand(const std::vector<std::string>& args, Messages& out) {
   Messages early;
   early.line("vuk v%s", versionText().c_str());
   early.emptyLine();
-  if (args.empty()) {
-    printUsage(0, early);
-    out.absorb(early);
-    return exitUsage;
-  }
 
   RunOptions options;
   std::vector<std::string> inputPaths;

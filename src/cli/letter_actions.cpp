@@ -13,9 +13,9 @@ namespace vuk {
 
 namespace {
 
-// Limit box of -S -l and -S -L in map units (about 89.5 and 178.5 degrees).
-constexpr int32_t kLimitLatitude = 4171002;
-constexpr int32_t kLimitLongitude = 8318702;
+// -w -p 255 stands for no priority given; -S -c 0 for no code page.
+constexpr uint8_t kNoPriority = 255;
+constexpr uint32_t kNoCodePage = 0;
 
 // Prints the general usage, then text as one line; returns 1.
 int usageFirst(ParseState& state, const char* text) {
@@ -31,16 +31,15 @@ int valueError(ParseState& state, const char* text) {
 }
 
 // Letters without an argument that set one field to a fixed value.
-template <bool RunOptions::*field>
-int setFlag(ParseState& state) {
-  state.options.*field = true;
+template <auto field, auto value>
+int setValue(ParseState& state) {
+  state.options.*field = value;
   return 0;
 }
 
-template <uint8_t RunOptions::*field, uint8_t value>
-int setByte(ParseState& state) {
-  state.options.*field = value;
-  return 0;
+template <bool RunOptions::*field>
+int setFlag(ParseState& state) {
+  return setValue<field, true>(state);
 }
 
 // -?: inside a command its usage; before a command the usage of -i for the
@@ -66,11 +65,13 @@ int listFile(ParseState& state) {
 int blockSize(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "Size missing, opion -b.");
-  if (state.options.blockSizeKb != 0) return usageFirst(state, "Multiple option -b.");
-  if (!parseBlockSize(*text, state.options.blockSizeKb)) {
+  if (state.options.blockSizeKb) return usageFirst(state, "Multiple option -b.");
+  uint32_t sizeKb = 0;
+  if (!parseBlockSize(*text, sizeKb)) {
     state.messages.message("Wrong block size %s.\n", text->c_str());
     return 1;
   }
+  state.options.blockSizeKb = sizeKb;
   return 0;
 }
 
@@ -78,12 +79,14 @@ int blockSize(ParseState& state) {
 int partSize(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "Size missing, opion -p.");
-  if (state.options.partSizeMib != 0) return usageFirst(state, "Multiple option -p.");
-  if (!parsePartSize(*text, state.options.partSizeMib)) {
+  if (state.options.partSizeMib) return usageFirst(state, "Multiple option -p.");
+  uint32_t sizeMib = 0;
+  if (!parsePartSize(*text, sizeMib)) {
     state.messages.message("Wrong part size %s, from %u to %u MiB.\n", text->c_str(), kMinPartSizeMib,
                            kMaxPartSizeMib);
     return 1;
   }
+  state.options.partSizeMib = sizeMib;
   return 0;
 }
 
@@ -91,15 +94,10 @@ int partSize(ParseState& state) {
 int version(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "Version number missing, opion -c.");
-  RunOptions& options = state.options;
-  if (options.versionMask != 0) return usageFirst(state, "Multiple option -c.");
+  if (state.options.version.any()) return usageFirst(state, "Multiple option -c.");
   VersionValues values;
   if (!parseVersion(*text, values)) return valueError(state, "Wrong version number.");
-  options.versionMask = values.mask;
-  options.versionMajor = values.major;
-  options.versionMinor = values.minor;
-  options.mapSourceFlag = values.mapSourceFlag;
-  options.productCode = values.productCode;
+  state.options.version = values;
   return 0;
 }
 
@@ -107,40 +105,40 @@ int version(ParseState& state) {
 int mapsetCodePage(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "CodePage missing, opion -c.");
-  if (state.options.mapsetCodePage != 0) return usageFirst(state, "Multiple option -c.");
-  if (!parseNumber(*text, kMaxId, state.options.mapsetCodePage)) {
+  if (state.options.mapsetCodePage) return usageFirst(state, "Multiple option -c.");
+  uint32_t codePage = 0;
+  if (!parseNumber(*text, kMaxId, codePage)) {
     state.messages.message("Wrong CodePage %s.\n", text->c_str());
     return 1;
   }
+  if (codePage != kNoCodePage) state.options.mapsetCodePage = codePage;
   return 0;
 }
 
 int mapId(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "ID number missing, opion -e.");
-  if (state.options.mapIdMode != 0) return usageFirst(state, "Multiple option -e.");
+  if (state.options.mapIdMode != MapIdMode::none) return usageFirst(state, "Multiple option -e.");
   MapIdArgument argument;
   if (!parseMapIdArgument(*text, argument)) {
     state.messages.message("Wrong map ID number %s.\n", text->c_str() + argument.signLength);
     return 1;
   }
   state.options.mapIdMode = argument.mode;
-  state.options.newMapId = argument.id;
+  state.options.mapId = argument.id;
   return 0;
 }
 
-// -f and -w -z: FID[,PID] into the given fields.
-int idPair(ParseState& state, const char* missing, const char* multiple, uint32_t& familyId, uint32_t& productId,
-           uint8_t& mask) {
+// -f and -w -z: FID[,PID] into ids; a first value of 0,0 counts as not
+// given.
+int idPair(ParseState& state, const char* missing, const char* multiple, std::optional<IdPair>& ids) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, missing);
-  if (familyId != 0 || productId != 0) return usageFirst(state, multiple);
+  if (ids && (ids->familyId != 0 || ids->productId != 0)) return usageFirst(state, multiple);
   IdPair pair;
   switch (parseIdPair(*text, pair)) {
     case IdError::none:
-      familyId = pair.familyId;
-      productId = pair.productId;
-      mask = pair.mask;
+      ids = pair;
       return 0;
     case IdError::familyIdTooLarge:
       return valueError(state, "Wrong Family ID.");
@@ -150,75 +148,66 @@ int idPair(ParseState& state, const char* missing, const char* multiple, uint32_
 }
 
 int familyId(ParseState& state) {
-  RunOptions& options = state.options;
-  return idPair(state, "ID missing, opion -f.", "Multiple option -f.", options.familyId, options.productId,
-                options.idMask);
+  return idPair(state, "ID missing, opion -f.", "Multiple option -f.", state.options.ids);
 }
 
 int mpsIds(ParseState& state) {
-  RunOptions& options = state.options;
-  return idPair(state, "Number missing, opion -z.", "Multiple option -z.", options.mpsFamilyId, options.mpsProductId,
-                options.mpsIdMask);
+  return idPair(state, "Number missing, opion -z.", "Multiple option -z.", state.options.mpsIds);
 }
 
 // A name argument that may be given once.
-int name(ParseState& state, const char* missing, const char* multiple, bool& given, std::string& target) {
+int name(ParseState& state, const char* missing, const char* multiple, std::optional<std::string>& target) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, missing);
-  if (given) return usageFirst(state, multiple);
+  if (target) return usageFirst(state, multiple);
   target = *text;
-  given = true;
   return 0;
 }
 
 int mapsetName(ParseState& state) {
-  return name(state, "Name missing, opion -m.", "Multiple option -m.", state.options.mapsetNameGiven,
-              state.options.mapsetName);
+  return name(state, "Name missing, opion -m.", "Multiple option -m.", state.options.mapsetName);
 }
 
 int newMapName(ParseState& state) {
-  return name(state, "Name missing, opion -r.", "Multiple option -r.", state.options.newMapNameGiven,
-              state.options.newMapName);
+  return name(state, "Name missing, opion -r.", "Multiple option -r.", state.options.newMapName);
 }
 
 // -S -n.
 int mapsetFilesName(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "Name missing, opion -n.");
-  if (state.options.mapsetFilesNameGiven) return usageFirst(state, "Multiple option -n.");
+  if (state.options.mapsetFilesName) return usageFirst(state, "Multiple option -n.");
   if (!isValidMapSourceFilesName(*text)) {
     printUsage(0, state.messages);
     state.messages.message("Wrong charactes in file name: %s\n", text->c_str());
     return 1;
   }
   state.options.mapsetFilesName = *text;
-  state.options.mapsetFilesNameGiven = true;
   return 0;
 }
 
 // -o: its errors come behind the usage of the current command.
 int outputName(ParseState& state) {
   const std::string* text = state.takeArgument();
-  if (!text || state.options.outputNameGiven) {
+  if (!text || state.options.outputName) {
     printUsage(state.options.command, state.messages);
     state.messages.line("%s", text ? "Multiple option -o." : "Name missing, opion -o.");
     return 1;
   }
   state.options.outputName = *text;
-  state.options.outputNameGiven = true;
   return 0;
 }
 
 int priority(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "Priority missing, opion -p.");
-  if (state.options.priority != 255) return usageFirst(state, "Multiple option -p.");
+  if (state.options.priority) return usageFirst(state, "Multiple option -p.");
   uint32_t value = 0;
   if (!parseNumber(*text, kMaxByte, value)) {
     state.messages.message("Wrong priority %s.\n", text->c_str());
     return 1;
   }
-  state.options.priority = static_cast<uint8_t>(value);
+  if (value != kNoPriority) state.options.priority = static_cast<uint8_t>(value);
   return 0;
 }
 
@@ -226,14 +215,12 @@ int priority(ParseState& state) {
 int treParams(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "Missing parameters, opion -q.");
-  std::array<uint8_t, 4> values{};
-  size_t count = 0;
-  if (!parseTreParams(*text, values, count)) {
+  std::array<std::optional<uint8_t>, 4> values;
+  if (!parseTreParams(*text, values)) {
     state.messages.message("Wrong parameters TRE %s.\n", text->c_str());
     return 1;
   }
-  state.options.treParams = values;
-  state.options.treParamCount = count == 3 ? 7 : 15;
+  state.options.treParameters = values;
   return 0;
 }
 
@@ -246,7 +233,7 @@ int leaveOutDemAndRouting(ParseState& state) {
 
 // -w -x.
 int replaceTyp(ParseState& state) {
-  if (state.options.typFixMask != 0) return usageFirst(state, "Excluding options -x and -y.");
+  if (state.options.typCorrection) return usageFirst(state, "Excluding options -x and -y.");
   state.options.replaceTyp = true;
   return 0;
 }
@@ -256,9 +243,8 @@ int typCorrection(ParseState& state) {
   const std::string* text = state.takeArgument();
   if (!text) return usageFirst(state, "ID missing, opion -y.");
   RunOptions& options = state.options;
-  if (options.typFamilyId != 0 || options.typProductId != 0 || options.typCodePage != 0) {
-    return usageFirst(state, "Multiple option -y.");
-  }
+  // One that corrects nothing counts as not given.
+  if (options.typCorrection && options.typCorrection->correctsAny()) return usageFirst(state, "Multiple option -y.");
   if (options.replaceTyp) return usageFirst(state, "Excluding options -x and -y.");
   TypCorrection correction;
   switch (parseTypCorrection(*text, correction)) {
@@ -273,28 +259,15 @@ int typCorrection(ParseState& state) {
     case IdError::codePageTooLarge:
       return valueError(state, "Wrong CodePage.");
   }
-  options.typFamilyId = correction.familyId;
-  options.typProductId = correction.productId;
-  options.typCodePage = correction.codePage;
-  options.typFixMask = correction.mask;
-  return 0;
-}
-
-// -S -l.
-int limitPreviewLongitude(ParseState& state) {
-  RunOptions& options = state.options;
-  options.limitPreviewLongitude = true;
-  options.latMin = -kLimitLatitude;
-  options.latMax = kLimitLatitude;
-  options.lonMin = -kLimitLongitude;
-  options.lonMax = kLimitLongitude;
+  options.typCorrection = correction;
   return 0;
 }
 
 // -S -L: the map itself as well as its preview.
 int limitMapLongitude(ParseState& state) {
   state.options.limitMapLongitude = true;
-  return limitPreviewLongitude(state);
+  state.options.limitPreviewLongitude = true;
+  return 0;
 }
 
 using LetterHandler = int (*)(ParseState&);
@@ -331,16 +304,16 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
     {'h', "jSsGB", setFlag<&O::shortHeader>},
     {'h', "w", setFlag<&O::refreshHeaderDate>},
     {'L', "SB", limitMapLongitude},
-    {'L', "w", setByte<&O::labelCase, 1>},
-    {'l', "jG", setByte<&O::mpsFileName, 2>},
-    {'l', "SB", limitPreviewLongitude},
-    {'l', "w", setByte<&O::labelCase, 2>},
-    {'1', kWhereAccepted, setByte<&O::labelCase, 3>},
+    {'L', "w", setValue<&O::labelCase, LabelCase::upper>},
+    {'l', "jG", setValue<&O::mpsFileName, MpsFileName::blueChart>},
+    {'l', "SB", setFlag<&O::limitPreviewLongitude>},
+    {'l', "w", setValue<&O::labelCase, LabelCase::lower>},
+    {'1', kWhereAccepted, setValue<&O::labelCase, LabelCase::wordStart>},
     {'3', kWhereAccepted, setFlag<&O::tdbVersion3>},
     {'m', kWhereAccepted, mapsetName},
-    {'n', "jG", setByte<&O::mpsFileName, 1>},
+    {'n', "jG", setValue<&O::mpsFileName, MpsFileName::mapSource>},
     {'n', "SB", mapsetFilesName},
-    {'n', "w", setByte<&O::transparency, 255>},
+    {'n', "w", setValue<&O::transparency, Transparency::opaque>},
     {'o', kWhereAccepted, outputName},
     {'p', "j", partSize},
     {'p', "w", priority},
@@ -350,7 +323,7 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
     {'r', "SB", setFlag<&O::marineTdb>},
     {'r', "w", newMapName},
     {'t', "Ssg", setFlag<&O::writeSplitList>},
-    {'t', "w", setByte<&O::transparency, 1>},
+    {'t', "w", setValue<&O::transparency, Transparency::transparent>},
     {'x', "j", setFlag<&O::noMpsSubfile>},
     {'x', "s", setFlag<&O::typOnly>},
     {'x', "w", replaceTyp},
@@ -359,13 +332,36 @@ constexpr std::array kLetterActions = std::to_array<LetterAction>({
     {'z', "w", mpsIds},
 });
 
-const LetterAction* findAction(char command, char letter) {
-  for (const LetterAction& action : kLetterActions) {
-    if (action.letter != letter) continue;
-    const bool applies = action.commands.empty() ? acceptsLetter(command, letter)
-                                                 : action.commands.find(command) != std::string_view::npos;
-    if (applies) return &action;
+// Whether an entry of the table is the meaning of the letter under the
+// command; one for wherever the letter is accepted is its meaning under
+// every command that accepts it.
+constexpr bool listed(const LetterAction& action, char command, char letter) {
+  return action.letter == letter && (action.commands.empty() || action.commands.find(command) != std::string_view::npos);
+}
+
+// Every letter a command accepts does something under it, and so does every
+// letter accepted before a command that selects none.
+static_assert([] {
+  auto hasAction = [](char command, char letter) {
+    for (const LetterAction& action : kLetterActions)
+      if (listed(action, command, letter)) return true;
+    return false;
+  };
+  for (const Command& command : kCommands)
+    for (char letter : command.letters)
+      if (!hasAction(command.letter, letter)) return false;
+  // The command letters select their command.
+  for (char letter : commandletters::beforeCommand) {
+    bool selects = false;
+    for (const Command& command : kCommands) selects |= command.letter == letter;
+    if (!selects && !hasAction(0, letter)) return false;
   }
+  return hasAction(0, '?') && hasAction(0, '@');
+}());
+
+const LetterAction* findAction(char command, char letter) {
+  for (const LetterAction& action : kLetterActions)
+    if (listed(action, command, letter)) return &action;
   return nullptr;
 }
 
@@ -384,10 +380,6 @@ int applyLetter(ParseState& state, char letter) {
   }
   const LetterAction* action = findAction(state.options.command, letter);
   return action ? action->handler(state) : 0;
-}
-
-bool hasLetterAction(char command, char letter) {
-  return (command == 0 && isCommandLetter(letter)) || findAction(command, letter) != nullptr;
 }
 
 }  // namespace vuk

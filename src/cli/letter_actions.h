@@ -35,8 +35,4 @@ struct ParseState {
 // parse after printing why it ends.
 int applyLetter(ParseState& state, char letter);
 
-// Whether applyLetter has something to do for the letter under the command
-// (0 before any command).
-bool hasLetterAction(char command, char letter);
-
 }  // namespace vuk

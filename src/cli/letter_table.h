@@ -2,21 +2,15 @@
 // them.
 #pragma once
 
-#include <string_view>
-
 #include "cli/commands.h"
 
 namespace vuk {
 
 bool isCommandLetter(char letter);
 
-// The letters the command accepts beside "?" and "@"; command 0 stands for
-// the words before any command, which accept i, v and the command letters.
-// Empty for a letter that is no command.
-std::string_view acceptedLetters(char command);
-
 // "?" and "@" are accepted everywhere, any other letter when it is among the
-// accepted letters of the command.
+// letters the command accepts; command 0 stands for the words before any
+// command, which accept i, v, J and the command letters.
 bool acceptsLetter(char command, char letter);
 
 }  // namespace vuk

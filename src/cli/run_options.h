@@ -1,73 +1,66 @@
-// The settings of one run, filled by the command line parser and read by
-// every command afterwards.
+// The settings of one run, filled by the command line parser and turned into
+// the settings of the command by its settings builder. An option not given
+// is an absent value.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "cli/value_grammar.h"
+#include "modify/modify_settings.h"
+#include "writer/mps_writer.h"
 
 namespace vuk {
 
 struct RunOptions {
-  std::string outputName;  // join: output file; split commands: output directory
-  bool outputNameGiven = false;
-  std::string mapsetName;
-  bool mapsetNameGiven = false;
-  std::string mapsetFilesName;  // -S -n; "mapset" when not given or empty
-  bool mapsetFilesNameGiven = false;
-  std::string newMapName;
-  bool newMapNameGiven = false;
-
   char command = 0;  // the letter of the command, 0 when none was given
   bool verbose = false;
   bool infoReport = false;
   bool jsonReport = false;  // -J: the report as one JSON document
-  uint8_t priority = 255;  // 255 = not given
-  uint8_t transparency = 0;  // -w -t 1, -w -n 255
-  bool shortHeader = false;
-  bool limitPreviewLongitude = false;
-  bool limitMapLongitude = false;
-  uint8_t idMask = 0;  // 1 = Family ID, 3 = Family and Product ID
-  bool convertToNt = false;
-  bool tdbVersion3 = false;
-  bool noDem = false;
-  bool noRouting = false;
-  uint8_t mapIdMode = 0;  // 1 set, 2 add, 255 subtract
-  bool noMpsSubfile = false;
-  bool useOtherData = false;
-  bool refreshHeaderDate = false;
-  uint8_t typFixMask = 0;  // 1 Family ID, 2 Product ID, 4 code page
-  bool writeSplitList = false;
-  uint8_t labelCase = 0;  // 1 upper, 2 lower, 3 first character upper
-  bool addEmptyDem = false;
-  bool marineTdb = false;
-  uint8_t treParamCount = 0;  // 7 = three values, 15 = four
-  std::array<uint8_t, 4> treParams{};
-  uint8_t versionMask = 0;  // VersionValues::mask
-  uint8_t versionMajor = 0;
-  uint8_t versionMinor = 0;
-  uint8_t mapSourceFlag = 0;
-  std::array<char, 12> productCode{};  // blank padded; all zero when not given
-  bool typOnly = false;
-  bool replaceTyp = false;
-  uint8_t mpsFileName = 0;  // 1 "MAPSOURC.MPS", 2 "BLUCHART.MPS"
-  uint8_t mpsIdMask = 0;
-  uint32_t blockSizeKb = 0;
-  uint32_t partSizeMib = 0;  // -j -p; 0 = not given
-  uint32_t familyId = 0;
-  uint32_t productId = 0;
-  uint32_t typFamilyId = 0;
-  uint32_t typProductId = 0;
-  uint32_t typCodePage = 0;
-  uint32_t mapsetCodePage = 0;
-  uint32_t newMapId = 0;
-  uint32_t mpsFamilyId = 0;
-  uint32_t mpsProductId = 0;
-  int32_t latMin = 0;
-  int32_t latMax = 0;
-  int32_t lonMin = 0;
-  int32_t lonMax = 0;
+
+  std::optional<std::string> outputName;  // -o: join: output file; split commands: output folder
+  std::optional<std::string> mapsetName;  // -m
+  std::optional<std::string> mapsetFilesName;  // -S -n, -B -n; "mapset" when given empty
+  std::optional<std::string> newMapName;  // -w -r
+
+  // -f; given as 0,0 it counts as not given for a second -f.
+  std::optional<IdPair> ids;
+  VersionValues version;  // -c of -j and -w
+  std::optional<uint32_t> blockSizeKb;  // -j -b
+  std::optional<uint32_t> partSizeMib;  // -j -p
+  std::optional<uint32_t> mapsetCodePage;  // -S -c, -B -c; -c 0 stands for none
+  MpsFileName mpsFileName = MpsFileName::likeInputs;  // -j, -G: -n, -l
+  bool shortHeader = false;  // -h of every command but -w
+  bool useOtherData = false;  // -a
+
+  // -j
+  bool noDem = false;  // -q
+  bool noRouting = false;  // -q
+  bool convertToNt = false;  // -z
+  bool noMpsSubfile = false;  // -x
+
+  // The split commands.
+  bool writeSplitList = false;  // -t
+  bool typOnly = false;  // -s -x
+  bool limitPreviewLongitude = false;  // -S -l, -S -L
+  bool limitMapLongitude = false;  // -S -L
+  bool tdbVersion3 = false;  // -3
+  bool addEmptyDem = false;  // -S -q
+  bool marineTdb = false;  // -S -r
+
+  // -w
+  bool refreshHeaderDate = false;  // -h
+  std::optional<uint8_t> priority;  // -p; -p 255 stands for none
+  Transparency transparency = Transparency::unchanged;  // -t, -n
+  std::array<std::optional<uint8_t>, 4> treParameters{};  // -q; a second -q replaces the first
+  MapIdMode mapIdMode = MapIdMode::none;  // -e
+  uint32_t mapId = 0;  // -e: the ID to set, add or subtract
+  LabelCase labelCase = LabelCase::unchanged;  // -L, -l, -1
+  bool replaceTyp = false;  // -x
+  std::optional<TypCorrection> typCorrection;  // -y
+  std::optional<IdPair> mpsIds;  // -z; as -f
 };
 
 }  // namespace vuk

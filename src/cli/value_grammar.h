@@ -7,7 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "modify/modify_settings.h"
 
 namespace vuk {
 
@@ -21,18 +24,6 @@ inline constexpr uint32_t kMaxMapId = 99999999;
 // The whole text is one number no larger than limit.
 bool parseNumber(std::string_view text, uint64_t limit, uint32_t& result);
 
-// Up to four numbers joined by "," and nothing else around them. Values that
-// were not given are 0.
-struct NumberList {
-  std::array<uint64_t, 4> values{};
-  size_t count = 0;
-};
-
-bool parseNumberList(std::string_view text, NumberList& list);
-
-// Every number of the list is no larger than limit.
-bool allAtMost(const NumberList& list, uint64_t limit);
-
 // Block size of -j -b in kB: a power of two from 1 to 1024.
 bool parseBlockSize(std::string_view text, uint32_t& sizeKb);
 
@@ -43,7 +34,7 @@ bool parsePartSize(std::string_view text, uint32_t& sizeMib);
 
 // [+|-]ID of -w -e: an optional sign, then a number from 1 to 99999999.
 struct MapIdArgument {
-  uint8_t mode = 1;  // 1 set, 2 add ("+"), 255 subtract ("-")
+  MapIdMode mode = MapIdMode::set;  // add with "+", subtract with "-"
   size_t signLength = 0;  // where the number begins, also when it is wrong
   uint32_t id = 0;
 };
@@ -54,62 +45,52 @@ bool parseMapIdArgument(std::string_view text, MapIdArgument& argument);
 enum class IdError { none, malformed, familyIdTooLarge, idTooLarge, codePageTooLarge };
 
 // FID[,PID] of -f and -w -z: the Product ID is 1 when only the Family ID is
-// given (mask 1); mask 3 when both are.
+// given.
 struct IdPair {
   uint32_t familyId = 0;
   uint32_t productId = 0;
-  uint8_t mask = 0;
+  bool productIdGiven = false;
 };
 
 // A single number above the limit is familyIdTooLarge, any other fault of
 // the ids idTooLarge or malformed.
 IdError parseIdPair(std::string_view text, IdPair& pair);
 
-// FID[,PID[,CP]] of -w -y, the TYP correction. mask bit 1 Family ID, 2
-// Product ID, 4 code page. FID alone gives Product ID 1 and mask 1; FID,PID
-// gives mask 2, FID,PID,CP mask 4 plus 2 when PID is not 0; both add 1 when
-// FID is not 0. The code page is 0 when not given.
+// FID[,PID[,CP]] of -w -y, the TYP correction: the values it corrects.
+// FID alone corrects the Family ID; FID,PID the Product ID, and the Family
+// ID when it is not 0; FID,PID,CP the code page, and each ID that is not 0.
+// Only zeros in the two longer forms correct nothing.
 struct TypCorrection {
-  uint32_t familyId = 0;
-  uint32_t productId = 0;
-  uint32_t codePage = 0;
-  uint8_t mask = 0;
+  std::optional<uint32_t> familyId;
+  std::optional<uint32_t> productId;
+  std::optional<uint32_t> codePage;
+
+  bool correctsAny() const { return familyId || productId || codePage; }
 };
 
 IdError parseTypCorrection(std::string_view text, TypCorrection& correction);
 
-// t1,t2,t3[,t4] of -w -q: three or four numbers up to 255. The values not
-// given are 0.
-bool parseTreParams(std::string_view text, std::array<uint8_t, 4>& values, size_t& count);
+// t1,t2,t3[,t4] of -w -q: three or four numbers up to 255; the fourth is
+// absent when three are given.
+bool parseTreParams(std::string_view text, std::array<std::optional<uint8_t>, 4>& values);
 
 // The product code in an IMG header: 12 characters from 0x20 to 0x5f.
 using ProductCode = std::array<char, 12>;
 
-// A product code as given: an empty text is a single blank, a shorter code is
-// padded with blanks, a longer one cut to 12 characters. False when one of
-// the characters kept lies outside 0x20 to 0x5f.
-bool parseProductCode(std::string_view text, ProductCode& code);
-
 // The argument of -c of -j and -w, 1 to 24 characters:
-//   A.B              version (mask 3)
-//   A.B,MS           version and MapSource flag (mask 7)
-//   .,MS             MapSource flag alone (mask 4)
-// each optionally followed by ",code" for the product code (mask plus 8);
-// "A.B," and ".," are accepted only with a product code. Values the form
-// does not give stay 0; the product code stays all zero without one.
+//   A.B              version
+//   A.B,MS           version and MapSource flag
+//   .,MS             MapSource flag alone
+// each optionally followed by ",code" for the product code; "A.B," and ".,"
+// are accepted only with a product code. What the form does not give is
+// absent.
 struct VersionValues {
-  // Bits of mask: what the argument gives.
-  static constexpr uint8_t majorGiven = 1;
-  static constexpr uint8_t minorGiven = 2;
-  static constexpr uint8_t mapSourceFlagGiven = 4;
-  static constexpr uint8_t productCodeGiven = 8;
-  static constexpr uint8_t versionGiven = majorGiven | minorGiven;
+  std::optional<uint8_t> major;
+  std::optional<uint8_t> minor;
+  std::optional<uint8_t> mapSourceFlag;
+  std::optional<ProductCode> productCode;
 
-  uint8_t mask = 0;
-  uint8_t major = 0;
-  uint8_t minor = 0;
-  uint8_t mapSourceFlag = 0;
-  ProductCode productCode{};
+  bool any() const { return major || minor || mapSourceFlag || productCode; }
 };
 
 bool parseVersion(std::string_view text, VersionValues& values);

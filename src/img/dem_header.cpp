@@ -23,17 +23,15 @@ bool readDemHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   if (subfile.kind != kindDem && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
 
-  uint32_t headerOffset = 0;
-  if (subfile.kind == kindGmp) {
-    if (subfileSize < gmpHeaderBytes) return true;
-    gmp::PartFields parts;
-    if (reportFailure(messages, gmp::readPartFields(file, source, subfile, parts))) return false;
-    headerOffset = parts.offset(gmp::demField);
-    if (headerOffset == 0) return true;  // the GMP has no DEM part
-  }
-  if (headerOffset >= subfileSize) return true;
-  const uint32_t held = std::min(demHeaderLimit, subfileSize - headerOffset);
-  if (held <= 36) return true;
+  gmp::HeaderPlace place;
+  // The DEM header is read as far as the limit, whatever part follows it.
+  if (reportFailure(messages, gmp::findHeader(file, source, subfile,
+                                              {gmp::demField, gmpHeaderBytes, demHeaderLimit, dem::readHeldAbove, false},
+                                              place)))
+    return false;
+  if (!place.found) return true;
+  const uint32_t headerOffset = place.offset;
+  const uint32_t held = place.held;
 
   DemInfo info;
   info.header.resize(held);

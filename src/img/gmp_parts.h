@@ -50,4 +50,22 @@ struct PartFields {
 // Reads the part offsets of a GMP subfile.
 FileError readPartFields(const ImgFile& file, const ByteSource& source, const Subfile& subfile, PartFields& fields);
 
+// Where a reader looks for the header of a part: at the start of a subfile
+// of the part's own kind, or at the part's offset in a GMP.
+struct HeaderSearch {
+  uint32_t field;           // of the part's offset in a GMP header
+  uint32_t gmpBytesNeeded;  // a shorter GMP is not read
+  uint32_t limit;           // header bytes read at most
+  uint32_t heldAbove;       // a header of no more bytes than this is not read
+  bool lengthFromParts = true;  // in a GMP the part ends where the next one begins
+};
+struct HeaderPlace {
+  bool found = false;  // clear: there is no header to read (no failure)
+  uint32_t offset = 0;
+  uint32_t held = 0;  // header bytes to read
+  PartFields parts;   // those of a GMP
+};
+FileError findHeader(const ImgFile& file, const ByteSource& source, const Subfile& subfile, const HeaderSearch& search,
+                     HeaderPlace& place);
+
 }  // namespace vuk::gmp

@@ -82,11 +82,13 @@ struct LblInfo {
   uint32_t sortLength = 0;
   std::string sortText;          // up to 198 bytes
   bool hasExtraValues = false;   // the values below come from a header longer than 409 bytes
-  uint32_t value184 = 0;
-  uint32_t value188 = 0;
-  uint16_t value18c = 0;
-  uint32_t value192 = 0;
-  uint32_t value196 = 0;
+  // The picture sections, each value named as the field it is read from
+  // (lbl_layout.h).
+  uint32_t pictureTableOffset = 0;
+  uint32_t pictureTableSize = 0;
+  uint16_t pictureRecordSize = 0;
+  uint32_t pictureDataOffset = 0;
+  uint32_t pictureDataSize = 0;
   uint32_t codePage = 0;
   std::vector<uint8_t> header;
 };
@@ -128,7 +130,7 @@ enum class HeaderPart { tre, lbl, dem, aux };
 
 // One live subfile.
 struct Subfile {
-  uint32_t kind = kindNone;
+  SubfileKind kind = kindNone;
   std::array<char, 8> name{};
   std::array<char, 3> type{};
   uint32_t size = 0;             // usable size, cut to the blocks listed
@@ -263,7 +265,7 @@ struct ImgFile {
 
   // A stand-alone subfile file (not a container); its size is fileSize.
   uint32_t soloClass = 0;        // 0 for a container
-  uint32_t soloKind = 0;
+  SubfileKind soloKind = kindNone;
   uint32_t soloFamilyId = 0;
   uint32_t soloProductId = 0;
   uint32_t soloCodePage = 0;

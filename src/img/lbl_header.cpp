@@ -24,20 +24,13 @@ bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   if (subfile.kind != kindLbl && subfile.kind != kindGmp) return true;
   const uint32_t subfileSize = subfile.size;
 
-  uint32_t headerOffset = 0;
-  uint32_t wanted = lblHeaderLimit;
-  if (subfile.kind == kindGmp) {
-    if (subfileSize < gmpBytesNeeded) return true;
-    // The part offsets behind the ones needed tell where the part ends.
-    gmp::PartFields parts;
-    if (reportFailure(messages, gmp::readPartFields(file, source, subfile, parts))) return false;
-    headerOffset = parts.offset(gmp::lblField);
-    if (headerOffset == 0) return true;  // the GMP has no LBL part
-    wanted = parts.length(gmp::lblField, lblHeaderLimit);
-  }
-  if (headerOffset >= subfileSize) return true;
-  const uint32_t held = std::min(wanted, subfileSize - headerOffset);
-  if (held <= 183) return true;
+  gmp::HeaderPlace place;
+  if (reportFailure(messages, gmp::findHeader(file, source, subfile,
+                                              {gmp::lblField, gmpBytesNeeded, lblHeaderLimit, lbl::readHeldAbove}, place)))
+    return false;
+  if (!place.found) return true;
+  const uint32_t headerOffset = place.offset;
+  const uint32_t held = place.held;
 
   std::vector<uint8_t> header(held);
   if (reportFailure(messages, readSubfileBytes(file, source, subfile, headerOffset, header.data(), held))) return false;
@@ -66,11 +59,11 @@ bool readLblHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   const uint32_t headerLength = readU16(header.data() + lbl::headerLength);
   if (headerLength > lbl::extraValuesAbove && held > lbl::extraValuesAbove) {
     info.hasExtraValues = true;
-    info.value184 = readU32(header.data() + lbl::value184);
-    info.value188 = readU32(header.data() + lbl::value188);
-    info.value18c = readU16(header.data() + lbl::value18c);
-    info.value192 = readU32(header.data() + lbl::value192);
-    info.value196 = readU32(header.data() + lbl::value196);
+    info.pictureTableOffset = readU32(header.data() + lbl::pictureTableOffset);
+    info.pictureTableSize = readU32(header.data() + lbl::pictureTableSize);
+    info.pictureRecordSize = readU16(header.data() + lbl::pictureRecordSize);
+    info.pictureDataOffset = readU32(header.data() + lbl::pictureDataOffset);
+    info.pictureDataSize = readU32(header.data() + lbl::pictureDataSize);
   }
 
   info.header = std::move(header);

@@ -27,12 +27,17 @@ constexpr uint32_t codePage = 0xaa;      // u16; 0 sends the reader to the secon
 constexpr uint32_t codePageSecond = 0xac;
 constexpr uint32_t sortOffset = 0xb0;    // u32 offset and u32 length of the sort description
 constexpr uint32_t sortLength = 0xb4;
-// Values of headers longer than extraValuesAbove bytes.
+// An LBL header is read when more bytes than this of it are held: as far
+// as the sort description.
+constexpr uint32_t readHeldAbove = sortLength + 3;
+// The picture sections of headers longer than extraValuesAbove bytes: a
+// table of records (u32 offset, u32 size, u16 record size) and the picture
+// data the records point into (u32 offset, u32 size).
 constexpr uint32_t extraValuesAbove = 409;
-constexpr uint32_t value184 = 0x184;
-constexpr uint32_t value188 = 0x188;
-constexpr uint32_t value18c = 0x18c;     // u16
-constexpr uint32_t value192 = 0x192;
-constexpr uint32_t value196 = 0x196;
+constexpr uint32_t pictureTableOffset = 0x184;
+constexpr uint32_t pictureTableSize = 0x188;
+constexpr uint32_t pictureRecordSize = 0x18c;  // u16
+constexpr uint32_t pictureDataOffset = 0x192;
+constexpr uint32_t pictureDataSize = 0x196;
 
 }  // namespace vuk::lbl

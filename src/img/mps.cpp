@@ -16,6 +16,7 @@
 #include "img/block_io.h"
 #include "img/directory_entry.h"
 #include "img/map_numbers.h"
+#include "img/mps_layout.h"
 #include "img/reader.h"
 #include "io/messages.h"
 
@@ -25,8 +26,6 @@ namespace {
 
 constexpr uint32_t mpsRoom = 1024;        // zeroed room behind the data the MPS may grow into
 constexpr uint32_t mpsAllocExtra = 1280;  // room plus spare bytes behind it
-constexpr uint32_t recordHeaderLength = 3;
-constexpr uint32_t familyIdOffset = 5;
 // The copy of the map number at n - 5 counts only when it lies behind the
 // Product and Family IDs, at 7 or later: an 'L' record with a shorter payload
 // carries no map number.
@@ -48,7 +47,7 @@ bool lastBlockPosition(const ImgFile& file, uint32_t firstSlot, uint32_t size, u
   return true;
 }
 
-uint32_t payloadLength(const MpsRecordRef& record) { return record.length - recordHeaderLength; }
+uint32_t payloadLength(const MpsRecordRef& record) { return record.length - mpsRecordHeaderLength; }
 
 const uint8_t* recordBytes(const ImgFile& file, const MpsRecordRef& record) {
   return file.mpsData.data() + record.offset;
@@ -63,10 +62,10 @@ bool mapNumberOfRecord(const ImgFile& file, const MpsRecordRef& record, uint32_t
   return true;
 }
 
-bool hasFamilyId(const MpsRecordRef& record) { return record.length > familyIdOffset + 1; }
+bool hasFamilyId(const MpsRecordRef& record) { return record.length > mps::familyId + 1; }
 
 uint32_t familyIdOfRecord(const ImgFile& file, const MpsRecordRef& record) {
-  return readU16(recordBytes(file, record) + familyIdOffset);
+  return readU16(recordBytes(file, record) + mps::familyId);
 }
 
 void link(ImgFile& file, ImgMap& map, uint32_t recordIndex) {
@@ -247,8 +246,8 @@ bool readMpsRecords(ImgFile& file, const LoadSettings& settings, Messages& messa
   const uint8_t* data = file.mpsData.data();
   uint32_t count = 0;
   uint64_t end = 0;  // behind the last record counted
-  while (end + recordHeaderLength <= file.mpsLength) {
-    uint64_t next = end + recordHeaderLength + readU16(data + end + 1);
+  while (end + mpsRecordHeaderLength <= file.mpsLength) {
+    uint64_t next = end + mpsRecordHeaderLength + readU16(data + end + 1);
     if (next > file.mpsLength) break;
     end = next;
     ++count;
@@ -264,7 +263,7 @@ bool readMpsRecords(ImgFile& file, const LoadSettings& settings, Messages& messa
     MpsRecordRef record;
     record.letter = data[offset];
     record.offset = offset;
-    record.length = recordHeaderLength + readU16(data + offset + 1);
+    record.length = mpsRecordHeaderLength + readU16(data + offset + 1);
     file.mpsRecords.push_back(record);
     offset += record.length;
   }

@@ -53,7 +53,7 @@ bool endingApplies(ImgFile& file, uint32_t kind, const uint8_t* bytes, uint32_t 
 }
 
 // The kinds known by content alone: "GARMIN " and the type at byte 2.
-uint32_t kindByContent(const uint8_t* bytes, uint32_t n) {
+SubfileKind kindByContent(const uint8_t* bytes, uint32_t n) {
   if (n <= 31 || !bytesEqual(bytes + 2, "GARMIN ", 7)) return kindNone;
   for (const KindRow& row : kindTable)
     if (row.knownByContent && bytesEqual(bytes + 9, row.type, 3)) return row.kind;
@@ -81,7 +81,7 @@ bool identifyStandalone(ImgFile& file, const uint8_t* bytes, uint32_t count, con
     }
     break;
   }
-  if (uint32_t kind = kindByContent(bytes, count); kind != kindNone) {
+  if (const SubfileKind kind = kindByContent(bytes, count); kind != kindNone) {
     file.soloClass = classOther;
     file.soloKind = kind;
     return true;

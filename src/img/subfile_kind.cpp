@@ -4,7 +4,7 @@
 
 namespace vuk {
 
-uint32_t kindFromType(const char type[3]) {
+SubfileKind kindFromType(const char type[3]) {
   for (const KindRow& row : kindTable)
     if (*row.type != '\0' && std::memcmp(row.type, type, 3) == 0) return row.kind;
   return kindOther;
@@ -20,9 +20,9 @@ const char* kindName(uint32_t kind) {
 uint32_t classOfKind(uint32_t kind) { return kindRow(kind).mapClass; }
 
 const char* className(uint32_t mapClass) {
-  static const char* const names[] = {" - ", "TRF", "TYP", "MMR", "MD2", " ??", "SRT", "IDX",
-                                      "ISM", "QSI", "SID", "MPC", "MPS", "NT ", "JCV", " ? "};
-  return mapClass < 16 ? names[mapClass] : " ??";
+  for (const ClassRow& row : classTable)
+    if (row.mapClass == mapClass) return row.reportName;
+  return " ??";
 }
 
 }  // namespace vuk

@@ -58,7 +58,7 @@ enum class HeaderReader : uint8_t {
 };
 
 struct KindRow {
-  uint32_t kind;
+  SubfileKind kind;
   const char* type;        // as the directory has it; empty for none and other
   const char* reportName;  // what the report prints for the kind
   uint32_t mapClass;       // the class a subfile of this kind gives its map
@@ -94,6 +94,29 @@ inline constexpr KindRow kindTable[] = {
     {kindJcv, "JCV", "JCV", classJcv, 0, true, 0, 0, HeaderReader::auxiliary, ".jcv", false},
     {kindOther, "", " ? ", classOther, 0, false, 0, 0, HeaderReader::none, nullptr, false},
 };
+
+// What the report prints for a map class, a row per class: most classes
+// are named by no type of their kinds (MPC, NT, IDX, ISM).
+struct ClassRow {
+  uint32_t mapClass;
+  const char* reportName;
+};
+
+inline constexpr ClassRow classTable[] = {
+    {classNone, " - "}, {classTrf, "TRF"}, {classTyp, "TYP"}, {classMmr, "MMR"}, {classMd2, "MD2"},
+    {classSrt, "SRT"},  {classIndex, "IDX"}, {classIsm, "ISM"}, {classQsi, "QSI"}, {classSid, "SID"},
+    {classMpc, "MPC"},  {classMps, "MPS"}, {classNt, "NT "},  {classJcv, "JCV"}, {classOther, " ? "},
+};
+
+// Every class a kind gives its map has a name.
+static_assert([] {
+  for (const KindRow& kind : kindTable) {
+    bool named = false;
+    for (const ClassRow& row : classTable) named = named || row.mapClass == kind.mapClass;
+    if (!named) return false;
+  }
+  return true;
+}());
 
 // The row of a kind; that of kindOther for a code without one.
 constexpr const KindRow& kindRow(uint32_t kind) {
@@ -131,7 +154,7 @@ constexpr std::array<uint32_t, Count> kindsInPlaceOrder(uint8_t KindRow::*place)
 }
 
 // Kind of a 3-character type; kindOther for any type not listed.
-uint32_t kindFromType(const char type[3]);
+SubfileKind kindFromType(const char type[3]);
 
 // The 3-character type of a kind as the directory has it ("TRE"); empty for
 // kinds without one.
@@ -144,7 +167,7 @@ const char* kindName(uint32_t kind);
 // The class a subfile of this kind gives its map.
 uint32_t classOfKind(uint32_t kind);
 
-// The name the report prints for a class.
+// The name the report prints for a class; " ??" for a code without one.
 const char* className(uint32_t mapClass);
 
 }  // namespace vuk

@@ -39,30 +39,22 @@ bool readTreHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
   const uint32_t subfileSize = subfile.size;
   const bool inGmp = subfile.kind == kindGmp;
 
-  uint32_t headerOffset = 0;
-  uint32_t wanted = treHeaderLimit;
-  bool demPresent = false;
-  bool routingPresent = false;
-  if (inGmp) {
-    if (subfileSize < gmpBytesNeeded) return true;
-    // The part offsets behind the ones needed tell where the part ends.
-    gmp::PartFields parts;
-    if (reportFailure(messages, gmp::readPartFields(file, source, subfile, parts))) return false;
-    headerOffset = parts.offset(gmp::treField);
-    if (headerOffset == 0) return true;  // the GMP has no TRE part
-    wanted = parts.length(gmp::treField, treHeaderLimit);
-    routingPresent = parts.offset(gmp::nodField) != 0;
-    demPresent = parts.offset(gmp::demField) != 0;
-  }
-  if (headerOffset >= subfileSize) return true;
-  const uint32_t held = std::min(wanted, subfileSize - headerOffset);
-  if (held <= 119) return true;
+  gmp::HeaderPlace place;
+  if (reportFailure(messages, gmp::findHeader(file, source, subfile,
+                                              {gmp::treField, gmpBytesNeeded, treHeaderLimit, tre::readHeldAbove}, place)))
+    return false;
+  if (!place.found) return true;
+  const uint32_t headerOffset = place.offset;
+  const uint32_t held = place.held;
+  // A GMP tells which other parts it holds.
+  const bool routingPresent = place.parts.offset(gmp::nodField) != 0;
+  const bool demPresent = place.parts.offset(gmp::demField) != 0;
 
   std::vector<uint8_t> header(held);
   if (reportFailure(messages, readSubfileBytes(file, source, subfile, headerOffset, header.data(), held))) return false;
   if (!bytesEqual(header.data() + tre::signature, "GARMIN TRE", 10)) return badTre(file, messages);
   const uint32_t headerLength = readU16(header.data() + tre::headerLength);
-  if (headerLength <= 115) return true;
+  if (headerLength <= tre::readLengthAbove) return true;
 
   TreInfo info;
   info.headerOffset = headerOffset;

@@ -74,6 +74,10 @@ constexpr uint32_t sectionOffsetFields[] = {0x21, 0x29, 0x31, 0x4a, 0x58, 0x66};
 
 // Header lengths from which a field is present.
 constexpr uint32_t mapIdAbove = 119;          // longer headers carry the map ID
+// A TRE header is read when more bytes than readHeldAbove of it are held
+// (as far as the map ID) and its length says more than readLengthAbove.
+constexpr uint32_t readHeldAbove = mapId + 3;
+constexpr uint32_t readLengthAbove = 115;
 constexpr uint32_t mapIdWordsAbove = 173;     // ... the words keyed by the map ID
 constexpr uint32_t productAbove = 183;        // ... the product section
 constexpr uint32_t signedAbove = 248;         // ... the signature words

@@ -10,11 +10,6 @@ inline uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | 
 
 inline uint32_t readU24(const uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16); }
 
-inline int32_t readS24(const uint8_t* p) {
-  uint32_t v = readU24(p);
-  return static_cast<int32_t>(v & 0x800000 ? v | 0xff000000u : v);
-}
-
 inline uint32_t readU32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }

@@ -1,6 +1,11 @@
 // Every message the tool prints goes through one sink, so the order of lines
 // is the order of events. The tool prints to standard output; tests collect
 // the text in memory. The sink also counts the warnings of the run.
+//
+// The message texts are the tool's interface: scripts read them, so they
+// stay exactly as they are, their spellings included. "opion", "memeory",
+// "oryginal", "charactes", "skiped" and "already exist" are kept on
+// purpose; do not correct them.
 #pragma once
 
 #include <cstdarg>
@@ -67,7 +72,6 @@ class Messages {
   // What a collecting sink holds so far, and the reasons it collected.
   const std::string& text() const { return text_; }
   const std::string& reasons() const { return reasons_; }
-  std::string takeText() { return std::move(text_); }
 
  private:
   void write(const char* format, va_list args);

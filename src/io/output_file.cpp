@@ -47,6 +47,15 @@ FileError OutputFile::createIn(const std::string& directory, const std::string& 
   return open(joinOutputPath(directory, name), overwrite, false);
 }
 
+FileError OutputFile::createNew(const std::string& path, const std::string& shownAs) {
+  discard();
+  target_ = shownAs;
+  final_ = path;
+  fd_ = createNewFile(path);
+  if (fd_ >= 0) return {};
+  return errno == EEXIST ? failure(FileFailure::outputExists) : createFailed(errno);
+}
+
 FileError OutputFile::createFailed(int error) {
   if (guard_ != nullptr) guard_->countFailure();
   return failure(FileFailure::create, error);

@@ -47,6 +47,12 @@ class OutputFile {
   // The same inside the output directory, with one difference: a link in
   // the folder is replaced itself, never followed out of the folder.
   FileError createIn(const std::string& directory, const std::string& name, bool overwrite);
+  // A new file path, written directly under its name: for a file inside a
+  // folder that is itself written under a temporary name and goes whole on
+  // failure or a signal (an OutputFolder). Messages name it shownAs.
+  // FileFailure::outputExists when path exists, FileFailure::create
+  // (counted) when it cannot be made.
+  FileError createNew(const std::string& path, const std::string& shownAs);
 
   bool isOpen() const { return fd_ >= 0; }
   // The target as messages name it.

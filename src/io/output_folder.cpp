@@ -83,6 +83,11 @@ FileError OutputFolder::makeFolder(const std::string& name) const {
   return FileError(FileFailure::create, joinOutputPath(target_, name), errno);
 }
 
+FileError OutputFolder::createFile(OutputFile& file, const std::string& name) const {
+  if (temporary_.empty()) return FileError(FileFailure::create, joinOutputPath(target_, name));
+  return file.createNew(joinOutputPath(temporary_, name), joinOutputPath(target_, name));
+}
+
 FileError OutputFolder::commit() {
   if (temporary_.empty()) return createFailed(0);
   // An existing folder steps aside first and goes only once the new one

@@ -13,6 +13,8 @@
 
 namespace vuk {
 
+class OutputFile;
+
 class OutputFolder {
  public:
   explicit OutputFolder(OutputGuard* guard) : guard_(guard) {}
@@ -30,6 +32,10 @@ class OutputFolder {
   const std::string& path() const { return temporary_; }
   // Makes a folder inside it (name relative to it).
   FileError makeFolder(const std::string& name) const;
+  // Opens file as a new file inside it (name relative to it), written
+  // under its own name: the folder is the temporary. Messages name it as
+  // it will be in the target.
+  FileError createFile(OutputFile& file, const std::string& name) const;
 
   // The folder takes the target's name, replacing a folder of that name.
   // FileFailure::create (counted) when it cannot; the output is discarded.

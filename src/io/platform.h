@@ -77,10 +77,12 @@ uint64_t openFileLimit();
 std::string linkText(const std::string& path);
 // Moves from over to, replacing a file of that name.
 bool renameOver(const std::string& from, const std::string& to);
-// Moves from to to unless an entry of that name exists (then errno
-// EEXIST), in one step that no other process can come between where the
-// file system allows it. Where it allows neither such a rename nor links
-// (FAT through FUSE), the name is looked up just before the move.
+// Moves the file from to to unless an entry of that name exists (then errno
+// EEXIST), in one step that no other process can come between. Where the
+// file system allows neither such a rename nor links (FAT through FUSE),
+// the name is taken first by creating an empty file of it, which the move
+// then replaces; only a process killed outright between the two leaves
+// that empty file.
 bool renameNew(const std::string& from, const std::string& to);
 // Whether the folder's listing holds exactly this name; false also when the
 // folder cannot be listed. A name that leads to an entry but is not listed
@@ -150,5 +152,11 @@ unsigned terminalColumns(std::FILE* stream);
 // 65001) as UTF-8; false when the bytes are no valid text of that code
 // page (a byte it leaves undefined included) or the system does not know it.
 bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& utf8);
+// Processors this process may run on.
+unsigned usableProcessors();
+// Whether other work keeps the processors busy as the run starts, so that
+// fewer than two of the usable ones are free; false where the system does
+// not tell.
+bool processorsTaken(unsigned usable);
 
 }  // namespace vuk

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <malloc.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <thread>
 
 #include "io/platform.h"
 
@@ -180,12 +182,18 @@ bool renameNew(const std::string& from, const std::string& to) {
     return true;
   }
   if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK) return false;
-  struct stat info;
-  if (::lstat(to.c_str(), &info) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  // Neither (FAT through FUSE): the name is first taken by a new empty file,
+  // which only one process can create, and the move then replaces it. The
+  // signals that end the run wait meanwhile, so none leaves it behind.
+  const EndingSignalsHeld held;
+  const int reserved = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (reserved < 0) return false;
+  ::close(reserved);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int reason = errno;
+  ::unlink(to.c_str());
+  errno = reason;
+  return false;
 }
 
 bool folderLists(const std::string& folder, const std::string& name) {
@@ -244,7 +252,12 @@ bool removeTreeAt(int parent, const char* name, int depth) {
 
 bool removeFolderTree(const std::string& path) { return removeTreeAt(AT_FDCWD, path.c_str(), 0); }
 
-void removeFolderTreeAtSignal(const char* path) { removeTreeAt(AT_FDCWD, path, 0); }
+void removeFolderTreeAtSignal(const char* path) {
+  // Another thread of the run may still make files in it while this one
+  // removes them: the folder is gone only once nothing new is left in it.
+  for (int attempt = 0; attempt < 100 && !removeTreeAt(AT_FDCWD, path, 0) && errno == ENOTEMPTY; ++attempt) {
+  }
+}
 
 long processNumber() { return static_cast<long>(::getpid()); }
 
@@ -327,6 +340,32 @@ bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& ut
   if (!converted) return false;
   utf8.assign(out.data(), out.size() - room);
   return true;
+}
+
+unsigned usableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+// Both the tasks ready to run right now (this one left out) and the load of
+// the last minute must say so, since a moment's count alone often catches a
+// passing process: on such a machine a second thread waits for its turns
+// and costs the command more than it saves.
+bool processorsTaken(unsigned usable) {
+#if defined(__linux__)
+  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+    double lastMinute = 0;
+    unsigned running = 0;
+    const bool read = std::fscanf(load, "%lf %*f %*f %u", &lastMinute, &running) == 2;
+    std::fclose(load);
+    return read && running > usable - 1 && lastMinute > usable - 0.5;
+  }
+#endif
+  (void)usable;
+  return false;
 }
 
 }  // namespace vuk

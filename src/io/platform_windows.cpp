@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "io/platform.h"
 
@@ -323,7 +324,15 @@ bool removeTreeWide(const std::wstring& path, int depth) {
 bool removeFolderTree(const std::string& path) { return removeTreeWide(wide(path), 0); }
 
 // The console handler runs on a thread of its own, which may allocate.
-void removeFolderTreeAtSignal(const char* path) { removeTreeWide(wide(path), 0); }
+// The run's threads may still make files in the folder meanwhile: it is
+// gone only once nothing new is left in it.
+void removeFolderTreeAtSignal(const char* path) {
+  const std::wstring folder = wide(path);
+  for (int attempt = 0; attempt < 100 && !removeTreeWide(folder, 0) &&
+                        GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+       ++attempt)
+    Sleep(1);
+}
 
 long processNumber() { return static_cast<long>(GetCurrentProcessId()); }
 
@@ -412,5 +421,9 @@ bool codePageToUtf8(uint32_t codePage, const std::string& bytes, std::string& ut
   WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), narrow, nullptr, nullptr);
   return true;
 }
+
+unsigned usableProcessors() { return std::thread::hardware_concurrency(); }
+
+bool processorsTaken(unsigned) { return false; }
 
 }  // namespace vuk

@@ -1,7 +1,5 @@
 #include "io/write_behind.h"
 
-#include <sched.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -9,40 +7,9 @@
 
 #include "io/byte_sum.h"
 #include "io/file_handle.h"
+#include "io/platform.h"
 
 namespace vuk {
-
-namespace {
-
-// Processors this process may run on.
-unsigned usableProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::thread::hardware_concurrency();
-}
-
-// Whether other work keeps the processors busy as the run starts, so that
-// fewer than two are free: on such a machine a second thread waits for its
-// turns and costs the command more than it saves. Both the tasks ready to
-// run right now (this one left out) and the load of the last minute must
-// say so, since a moment's count alone often catches a passing process.
-bool processorsTaken(unsigned usable) {
-#if defined(__linux__)
-  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
-    double lastMinute = 0;
-    unsigned running = 0;
-    const bool read = std::fscanf(load, "%lf %*f %*f %u", &lastMinute, &running) == 2;
-    std::fclose(load);
-    return read && running > usable - 1 && lastMinute > usable - 0.5;
-  }
-#endif
-  (void)usable;
-  return false;
-}
-
-}  // namespace
 
 std::unique_ptr<WriteBehind> WriteBehind::start(ThreadUse use) {
   // Where fewer than two processors are free the two threads would only

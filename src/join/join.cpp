@@ -84,8 +84,8 @@ void warnBeyondFat32(const ImageLayout& layout, const std::string& outputName, M
                    formatDecimal(layout.fileBytes).c_str(), outputName.c_str());
 }
 
-}  // namespace
-
+// Prints the warning about maps that carry the same map number, once per
+// neighbouring pair in map number order.
 void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages) {
   std::vector<NumberedMap> numbered;
   try {
@@ -112,12 +112,10 @@ void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages)
   }
 }
 
+}  // namespace
+
 bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context) {
   Messages& messages = context.messages;
-  if (inputs.empty()) {
-    messages.line("Input files missing.");
-    return false;
-  }
   const bool inParts = settings.partLimitMib != 0;
   // Refused before anything is planned; the output checks it again. The
   // names of parts are checked once their number is known.

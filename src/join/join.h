@@ -47,8 +47,4 @@ bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& setting
 // existing file of that name only when the join succeeds.
 bool joinFiles(std::span<const ImgFile> inputs, const JoinSettings& settings, const RunContext& context);
 
-// Prints the warning about maps that carry the same map number, once per
-// neighbouring pair in map number order.
-void warnRepeatedMapNumbers(std::span<const ImgFile> inputs, Messages& messages);
-
 }  // namespace vuk

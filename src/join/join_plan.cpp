@@ -9,6 +9,7 @@
 
 #include "img/block_io.h"
 #include "img/map_numbers.h"
+#include "img/mps_layout.h"
 #include "io/byte_source.h"
 #include "io/bytes.h"
 #include "io/file_error.h"
@@ -68,7 +69,6 @@ class MapPlanner {
   }
 
   bool planMap(size_t input, uint32_t index, const ImgMap& map) {
-    const ImgFile& file = inputs_[input];
     const bool numbered = map.isClassicOrNt();
     const uint32_t number = numbered ? map.mapNumber : 0;
     // The same map once more: taken once.
@@ -77,7 +77,7 @@ class MapPlanner {
       const ImgMap& other = inputs_[earlier.input].maps[earlier.map];
       if (other.mapClass != map.mapClass) continue;
       bool same = false;
-      if (!sameMap(inputs_[earlier.input], other, earlier.input, file, map, input, same)) return false;
+      if (!sameMap(earlier.input, other, input, map, same)) return false;
       if (same) {
         plan_.inputs[input].takesPart[index] = false;
         return true;
@@ -94,7 +94,7 @@ class MapPlanner {
       byOwnName_.emplace(map.name, at);
       byName_.emplace(taken.name, at);
       if (taken.number != 0) byNumber_.emplace(taken.number, at);
-      if (numbered) plan_.maps.push_back({input, index, taken.number, taken.name, taken.name != map.name});
+      if (numbered) plan_.maps.push_back({input, index});
     } catch (const std::bad_alloc&) {
       messages_.outOfMemory();
       return false;
@@ -212,8 +212,8 @@ class MapPlanner {
       const ImgFile& file = inputs_[planned.input];
       const MpsRecordRef* record = file.mapRecord(file.maps[planned.map]);
       const std::span<const uint8_t> bytes = record != nullptr ? file.recordBytes(*record) : std::span<const uint8_t>();
-      if (bytes.size() < 7) continue;
-      const uint32_t productId = readU16(bytes.data() + 3), familyId = readU16(bytes.data() + 5);
+      if (bytes.size() < mps::familyName) continue;
+      const uint32_t productId = readU16(bytes.data() + mps::productId), familyId = readU16(bytes.data() + mps::familyId);
       const std::string name = mapsetNameOf(file, familyId, productId);
       for (const Product& earlier : products) {
         if (earlier.familyId != familyId || earlier.productId != productId || earlier.input == planned.input ||
@@ -235,10 +235,10 @@ class MapPlanner {
     std::string mapset;
     for (const MpsRecordRef& record : file.mpsRecords) {
       const std::span<const uint8_t> bytes = file.recordBytes(record);
-      if (record.letter == 'F' && bytes.size() > 7 && readU16(bytes.data() + 3) == productId &&
-          readU16(bytes.data() + 5) == familyId)
-        return textAt(bytes, 7);
-      if (record.letter == 'V' && mapset.empty()) mapset = textAt(bytes, 3);
+      if (record.letter == 'F' && bytes.size() > mps::familyName && readU16(bytes.data() + mps::productId) == productId &&
+          readU16(bytes.data() + mps::familyId) == familyId)
+        return textAt(bytes, mps::familyName);
+      if (record.letter == 'V' && mapset.empty()) mapset = textAt(bytes, mps::mapsetName);
     }
     return mapset;
   }
@@ -304,11 +304,10 @@ class MapPlanner {
 
   // Both maps hold subfiles of the same names and types, in the same order,
   // with the same bytes.
-  bool sameMap(const ImgFile& a, const ImgMap& mapA, size_t inputA, const ImgFile& b, const ImgMap& mapB,
-               size_t inputB, bool& same) {
+  bool sameMap(size_t inputA, const ImgMap& mapA, size_t inputB, const ImgMap& mapB, bool& same) {
     same = false;
-    const std::span<const Subfile> first = a.subfilesOf(mapA);
-    const std::span<const Subfile> second = b.subfilesOf(mapB);
+    const std::span<const Subfile> first = inputs_[inputA].subfilesOf(mapA);
+    const std::span<const Subfile> second = inputs_[inputB].subfilesOf(mapB);
     if (first.size() != second.size()) return true;
     for (size_t s = 0; s < first.size(); ++s)
       if (first[s].name != second[s].name || first[s].type != second[s].type || first[s].size != second[s].size)

@@ -6,7 +6,6 @@
 // rewrites them.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,11 +19,8 @@ namespace vuk {
 
 // One map of the inputs that is written.
 struct PlannedMap {
-  size_t input = 0;            // its input's place in the run, from 0
-  uint32_t map = 0;            // its index in that input's maps
-  uint32_t number = 0;         // the map number it is written under; 0 for none
-  std::array<char, 8> name{};  // the name its subfiles are written under
-  bool renumbered = false;     // name and number are new
+  size_t input = 0;  // its input's place in the run, from 0
+  uint32_t map = 0;  // its index in that input's maps
 };
 
 struct JoinMaps {

@@ -137,10 +137,19 @@ Pieces collectPieces(std::span<const ImgFile> inputs, const JoinMaps& maps, cons
   return pieces;
 }
 
+// What the parts are planned from: the join's inputs, maps and settings,
+// and the pieces cut from them.
+struct PartPlanning {
+  std::span<const ImgFile> inputs;
+  const JoinMaps& maps;
+  const JoinSettings& settings;
+  const Pieces& pieces;
+};
+
 // The part that holds the placed pieces [begin, end) with the data of their
 // families; the data of a family no map has goes into every part.
-JoinPart makePart(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings,
-                  const Pieces& pieces, size_t begin, size_t end) {
+JoinPart makePart(const PartPlanning& planning, size_t begin, size_t end) {
+  const auto& [inputs, maps, settings, pieces] = planning;
   JoinPart part;
   for (const ImgFile& file : inputs)
     part.inputs.emplace_back().takesPart.assign(file.isStandalone() ? 1 : file.maps.size(), false);
@@ -198,14 +207,13 @@ struct PlannedPart {
 
 // The part that starts at begin, as large as fits; false when not even its
 // first piece fits, with the size it alone takes in bytes.
-bool cutPart(std::span<const ImgFile> inputs, const JoinMaps& maps, const JoinSettings& settings, const Pieces& pieces,
-             size_t begin, uint64_t limit, PlannedPart& planned) {
-  const size_t count = pieces.placed.size();
+bool cutPart(const PartPlanning& planning, size_t begin, uint64_t limit, PlannedPart& planned) {
+  const size_t count = planning.pieces.placed.size();
   auto fits = [&](size_t end, PlannedPart& into) {
     into.begin = begin;
     into.end = end;
-    into.part = makePart(inputs, maps, settings, pieces, begin, end);
-    return plannedSize(inputs, settings, into.part.inputs, into.bytes) && into.bytes <= limit;
+    into.part = makePart(planning, begin, end);
+    return plannedSize(planning.inputs, planning.settings, into.part.inputs, into.bytes) && into.bytes <= limit;
   };
   if (!fits(begin + 1, planned)) return false;
   // Doubling steps find a size that does not fit, halving ones the largest
@@ -246,10 +254,8 @@ int64_t centre(const Piece& piece, int axis) {
 // of centres, where the sizes are in the share of the parts each side
 // needs; each side is cut again until it fits.
 struct AreaCut {
-  std::span<const ImgFile> inputs;
-  const JoinMaps& maps;
-  const JoinSettings& settings;
-  Pieces& pieces;
+  const PartPlanning& planning;
+  Pieces& pieces;  // the pieces of the planning, put in the order of the areas
   uint64_t limit;
   std::vector<PlannedPart>& parts;
   size_t tooLarge = 0;  // the piece that does not fit alone
@@ -259,8 +265,8 @@ struct AreaCut {
     PlannedPart planned;
     planned.begin = begin;
     planned.end = end;
-    planned.part = makePart(inputs, maps, settings, pieces, begin, end);
-    const bool fits = plannedSize(inputs, settings, planned.part.inputs, planned.bytes);
+    planned.part = makePart(planning, begin, end);
+    const bool fits = plannedSize(planning.inputs, planning.settings, planned.part.inputs, planned.bytes);
     if (fits && planned.bytes <= limit) {
       parts.push_back(std::move(planned));
       return true;
@@ -393,14 +399,15 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinMaps& maps, const Jo
   std::vector<PlannedPart> parts;
   const size_t bounded = static_cast<size_t>(std::count_if(
       pieces.placed.begin(), pieces.placed.end(), [](const Piece& piece) { return piece.bounds.has_value(); }));
-  AreaCut areas{inputs, maps, settings, pieces, limit, parts};
+  const PartPlanning planning{inputs, maps, settings, pieces};
+  AreaCut areas{planning, pieces, limit, parts};
   if (bounded > 0 && !areas.cut(0, bounded)) {
     reportTooLarge(messages, inputs, pieces.placed[areas.tooLarge], areas.tooLargeBytes, settings.partLimitMib);
     return false;
   }
   for (size_t begin = bounded; begin < pieces.placed.size();) {
     PlannedPart planned;
-    if (!cutPart(inputs, maps, settings, pieces, begin, limit, planned)) {
+    if (!cutPart(planning, begin, limit, planned)) {
       reportTooLarge(messages, inputs, pieces.placed[begin], planned.bytes, settings.partLimitMib);
       return false;
     }
@@ -410,7 +417,7 @@ bool joinInParts(std::span<const ImgFile> inputs, const JoinMaps& maps, const Jo
   if (parts.empty()) {
     // Only data of families and indexes: one part of the families' data.
     PlannedPart planned;
-    planned.part = makePart(inputs, maps, settings, pieces, 0, 0);
+    planned.part = makePart(planning, 0, 0);
     if (!plannedSize(inputs, settings, planned.part.inputs, planned.bytes) || planned.bytes > limit) {
       messages.message("The data of the inputs takes %s bytes, more than a part of %u MiB.\n",
                        formatDecimal(planned.bytes).c_str(), settings.partLimitMib);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "img/mps_layout.h"
 #include "img/tre_layout.h"
 #include "io/bytes.h"
 
@@ -126,8 +127,8 @@ bool chooseProductIds(MapsetSummary& summary, const MapSourceSettings& settings,
     messages.line("Multiple products in img, creating TDB aborted, try opion -f.");
     return false;
   } else if (summary.familyRecord.size() > 6) {
-    summary.familyId = readU16(summary.familyRecord.data() + 5);
-    summary.productId = readU16(summary.familyRecord.data() + 3);
+    summary.familyId = readU16(summary.familyRecord.data() + mps::familyId);
+    summary.productId = readU16(summary.familyRecord.data() + mps::productId);
   }
   if (summary.familyId == 0 && summary.productId == 0) {
     messages.line("FID missing, creating TDB aborted.");
@@ -142,8 +143,8 @@ bool choosePackageName(MapsetSummary& summary, const MapSourceSettings& settings
   const std::string option(settings.mapsetName.c_str());
   if (option.size() <= mostNameCharacters) name = option;
   if (name.empty() && summary.familyRecordCount == 1 && summary.familyRecord.size() > 8)
-    name = recordText(summary.familyRecord, 7);
-  if (name.empty() && summary.versionRecord.size() > 4) name = recordText(summary.versionRecord, 3);
+    name = recordText(summary.familyRecord, mps::familyName);
+  if (name.empty() && summary.versionRecord.size() > 4) name = recordText(summary.versionRecord, mps::mapsetName);
   if (name.empty()) {
     messages.line("Mapset name missing, creating TDB aborted.");
     return false;

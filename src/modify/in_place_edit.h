@@ -48,8 +48,6 @@ class InPlaceEdit {
   // Bytes at a plain file position (a stand-alone file).
   void fileBytes(uint64_t position, const void* data, size_t length);
 
-  bool hasChanges() const { return !patches_.empty(); }
-
   // Writes the gathered patches. With ChecksumRule::keep the checksum byte of
   // a container follows the bytes written and the header area in memory
   // takes its new value. When the model says the file is longer than it is

@@ -6,6 +6,7 @@
 
 #include "img/block_io.h"
 #include "img/map_numbers.h"
+#include "img/mps_layout.h"
 #include "io/bytes.h"
 #include "modify/mps_edit.h"
 #include "writer/mps_records.h"
@@ -134,16 +135,16 @@ bool updateMpsReferences(ImgFile& file, const MapIdTable& table, ReferenceUpdate
     uint8_t* bytes = data->data() + record.offset;
     if (record.letter == 'L' && record.length > 21) {
       const uint32_t id = readU32(bytes + record.length - 8);
-      const MapIdChange* change = table.find(id, readU16(bytes + 5));
+      const MapIdChange* change = table.find(id, readU16(bytes + mps::familyId));
       if (change == nullptr) continue;
       renumberMapRecord(std::span<uint8_t>(bytes, record.length), change->newId);
       changed = true;
       if (update.verbose) update.messages.message("  MPS L %08X -> %08X\n", id, change->newId);
     } else if (record.letter == 'M' && record.length > 6) {
-      const uint32_t id = readU32(bytes + 3);
+      const uint32_t id = readU32(bytes + mps::mapId);
       const MapIdChange* change = table.find(id, 0);
       if (change == nullptr) continue;
-      writeU32(bytes + 3, change->newId);
+      writeU32(bytes + mps::mapId, change->newId);
       changed = true;
       if (update.verbose) update.messages.message("  MPS M %08X -> %08X\n", id, change->newId);
     }

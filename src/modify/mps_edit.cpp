@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "img/header_sector.h"
+#include "img/mps_layout.h"
 #include "io/bytes.h"
 #include "modify/header_edits.h"
 #include "modify/in_place_edit.h"
@@ -16,7 +17,6 @@ namespace vuk {
 namespace {
 
 constexpr size_t nameLimit = 50;  // mapset and map names are cut to this many characters
-constexpr uint32_t recordHead = 3;
 
 // A record as it will be written: its original bytes, or new ones.
 struct RecordPlan {
@@ -30,7 +30,7 @@ std::vector<uint8_t> mapsetRecord(const std::string& name) {
   std::vector<uint8_t> record{'V', 0, 0};
   record.insert(record.end(), name.begin(), name.end());
   record.insert(record.end(), {0, 0});
-  writeU16(record.data() + 1, static_cast<uint16_t>(record.size() - recordHead));
+  writeU16(record.data() + 1, static_cast<uint16_t>(record.size() - mpsRecordHeaderLength));
   return record;
 }
 
@@ -40,7 +40,7 @@ std::vector<uint8_t> productRecord(const uint8_t* old, const std::string& name) 
   std::vector<uint8_t> record{'F', 0, 0, old[3], old[4], old[5], old[6]};
   record.insert(record.end(), name.begin(), name.end());
   record.push_back(0);
-  writeU16(record.data() + 1, static_cast<uint16_t>(record.size() - recordHead));
+  writeU16(record.data() + 1, static_cast<uint16_t>(record.size() - mpsRecordHeaderLength));
   return record;
 }
 
@@ -79,8 +79,8 @@ bool editMps(ImgFile& file, const ModifySettings& settings, const RunContext& co
     if (!idsOfRecord(file, record, ids) || !settings.filter.matches(ids.familyId, ids.productId)) continue;
     if (record.letter == 'F' && productCount++ == 0) firstProduct = static_cast<int64_t>(i);
     if (settings.mpsFamilyId || settings.mpsProductId) {
-      if (settings.mpsFamilyId) writeU16(data.data() + record.offset + 5, static_cast<uint16_t>(*settings.mpsFamilyId));
-      if (settings.mpsProductId) writeU16(data.data() + record.offset + 3, static_cast<uint16_t>(*settings.mpsProductId));
+      if (settings.mpsFamilyId) writeU16(data.data() + record.offset + mps::familyId, static_cast<uint16_t>(*settings.mpsFamilyId));
+      if (settings.mpsProductId) writeU16(data.data() + record.offset + mps::productId, static_cast<uint16_t>(*settings.mpsProductId));
       ++changedRecords;
     }
   }

@@ -1,5 +1,6 @@
 #include "modify/selection.h"
 
+#include "img/mps_layout.h"
 #include "io/bytes.h"
 
 namespace vuk {
@@ -7,8 +8,8 @@ namespace vuk {
 bool idsOfRecord(const ImgFile& file, const MpsRecordRef& record, MapIds& ids) {
   if (record.length <= 6 || static_cast<uint64_t>(record.offset) + record.length > file.mpsData.size()) return false;
   const uint8_t* bytes = file.mpsData.data() + record.offset;
-  ids.productId = readU16(bytes + 3);
-  ids.familyId = readU16(bytes + 5);
+  ids.productId = readU16(bytes + mps::productId);
+  ids.familyId = readU16(bytes + mps::familyId);
   return true;
 }
 

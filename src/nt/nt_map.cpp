@@ -245,20 +245,4 @@ bool NtConverter::convert(const ImgFile& file, const ByteSource& source, std::sp
   return true;
 }
 
-std::optional<GmpSubfile> buildNtMap(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
-                                     uint32_t selectedKinds, Messages& messages) {
-  NtConverter converter;
-  if (!converter.convert(file, source, subfiles, selectedKinds, messages)) return std::nullopt;
-  GmpSubfile gmp;
-  gmp.name = converter.name();
-  try {
-    gmp.bytes.reserve(converter.size());
-    for (std::span<const uint8_t> piece : converter.pieces()) gmp.bytes.insert(gmp.bytes.end(), piece.begin(), piece.end());
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return std::nullopt;
-  }
-  return gmp;
-}
-
 }  // namespace vuk

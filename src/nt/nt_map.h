@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,21 +17,11 @@
 
 namespace vuk {
 
-struct GmpSubfile {
-  std::vector<uint8_t> bytes;
-  std::array<char, 8> name{};  // that of the map's TRE subfile
-};
-
-// Builds the GMP subfile of a classic map from its subfiles (in subfile
-// order): loads the selected parts (kinds in selectedKinds, a bit mask
-// 1u << kind), relocates their headers and lays them out behind a 63-byte
-// GMP header. None (after the messages the conversion prints) when the map
-// cannot be converted. The parts are read from source, the input opened by
-// the command.
-std::optional<GmpSubfile> buildNtMap(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
-                                     uint32_t selectedKinds, Messages& messages);
-
-// The same conversion for map after map, the GMP handed out as pieces that
+// The conversion of a classic map into the GMP subfile of an NT map, map
+// after map: loads the selected parts of the map's subfiles (kinds in
+// selectedKinds, a bit mask 1u << kind, in subfile order), relocates their
+// headers and lays them out behind a 63-byte GMP header, read from source,
+// the input opened by the command. The GMP is handed out as pieces that
 // follow one another: its header with the header parts, then the data of
 // each part, which stays in the buffer it was read into. The buffers are
 // kept from one map to the next, so a run of many maps allocates (and the

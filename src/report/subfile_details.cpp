@@ -86,10 +86,10 @@ void printTreDetails(Messages& out, const TreInfo& tre) {
 void printLblDetails(Messages& out, const LblInfo& lbl) {
   out.message("\n\t%s %4u", "CP", lbl.codePage);
   if (!lbl.sortText.empty()) out.message(", %s", printable(lbl.sortText).c_str());
-  if (lbl.hasExtraValues && lbl.value18c != 0) {
-    uint32_t bitmaps = lbl.value188 / lbl.value18c;
-    if (bitmaps != 0 && lbl.value196 != 0)
-      out.message("\n\t%s %u, %s %u (%u)", "Bitmaps", bitmaps, "size", lbl.value196, static_cast<unsigned>(lbl.value18c));
+  if (lbl.hasExtraValues && lbl.pictureRecordSize != 0) {
+    uint32_t bitmaps = lbl.pictureTableSize / lbl.pictureRecordSize;
+    if (bitmaps != 0 && lbl.pictureDataSize != 0)
+      out.message("\n\t%s %u, %s %u (%u)", "Bitmaps", bitmaps, "size", lbl.pictureDataSize, static_cast<unsigned>(lbl.pictureRecordSize));
   }
 }
 

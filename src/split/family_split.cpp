@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "img/mps_layout.h"
 #include "io/bytes.h"
 #include "io/output_file.h"
 #include "split/new_file.h"
@@ -16,9 +17,6 @@ namespace vuk {
 namespace {
 
 constexpr uint32_t familyHeaderBase = 4096;
-constexpr uint32_t productIdOffset = 3;  // in an 'F' or 'L' record
-constexpr uint32_t familyIdOffset = 5;
-constexpr uint32_t familyNameOffset = 7;  // in an 'F' record
 constexpr uint32_t shortestFamilyPayload = 4;
 
 bool mapOfFamily(const ImgFile& file, const ImgMap& map, uint32_t familyId) {
@@ -70,7 +68,7 @@ std::optional<ProductSection::Ids> mapProductIds(const ImgFile& file, const ImgM
   if (const MpsRecordRef* linked = file.mapRecord(map)) {
     const std::span<const uint8_t> record = file.recordBytes(*linked);
     if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload)
-      return ProductSection::Ids{readU16(record.data() + familyIdOffset), readU16(record.data() + productIdOffset)};
+      return ProductSection::Ids{readU16(record.data() + mps::familyId), readU16(record.data() + mps::productId)};
   }
   const TreInfo* tre = file.tre(map);
   return tre != nullptr ? tre->product.firstIds() : std::nullopt;
@@ -83,9 +81,9 @@ std::vector<FamilyEntry> familyList(const ImgFile& file) {
     const std::span<const uint8_t> record = file.recordBytes(ref);
     if (record.size() < mpsRecordHeaderLength + shortestFamilyPayload) continue;
     FamilyEntry entry;
-    entry.productId = readU16(record.data() + productIdOffset);
-    entry.familyId = readU16(record.data() + familyIdOffset);
-    for (size_t at = familyNameOffset; at < record.size() && record[at] != 0; ++at)
+    entry.productId = readU16(record.data() + mps::productId);
+    entry.familyId = readU16(record.data() + mps::familyId);
+    for (size_t at = mps::familyName; at < record.size() && record[at] != 0; ++at)
       entry.name += static_cast<char>(record[at]);
     families.push_back(std::move(entry));
   }

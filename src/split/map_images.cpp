@@ -1,15 +1,15 @@
 #include "split/map_images.h"
 
 #include <algorithm>
-#include <cctype>
-#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "img/bundle_input.h"
+#include "img/mps_layout.h"
 #include "io/output_file.h"
 #include "split/data_files.h"
+#include "split/map_steps.h"
 #include "split/new_file.h"
 #include "split/output_names.h"
 #include "writer/subfile_copy.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr size_t longestDescription = 50;
 constexpr size_t sharedDescriptionLength = 40;
-constexpr uint32_t mapTextOffset = 11;  // first text of an 'L' record
 constexpr uint32_t shortestDescribingPayload = 19;
 
 // The subfiles of an image go kind by kind in this order; whatever kinds are
@@ -36,7 +35,7 @@ std::optional<std::string> recordDescription(const ImgFile& file, const ImgMap& 
   if (bytes.size() < mpsRecordHeaderLength + shortestDescribingPayload) return std::nullopt;
   const uint32_t payload = static_cast<uint32_t>(bytes.size()) - mpsRecordHeaderLength;
   const uint32_t limit = payload - 5;
-  uint32_t end = mapTextOffset;
+  uint32_t end = mps::mapText;
   while (end < limit && bytes[end] != 0) ++end;
   if (end >= limit) return std::nullopt;
   std::string text;
@@ -67,21 +66,26 @@ MapPlans planMaps(const ImgFile& file, const MapSplitRules& rules, bool shortHea
   return plans;
 }
 
-// A map image written up to its header, whose last writes may still be
-// under way. Its header is written and the file committed when its map's
-// turn comes.
-struct ImageInProgress {
-  explicit ImageInProgress(OutputGuard* guard) : output(guard) {}
-  OutputFile output;
-  std::unique_ptr<ImageWriter> writer;  // goes before the output it writes to
+// What the images of one input are made of.
+struct MapImages {
+  const ImgFile& file;
+  const MapSplitRules& rules;
+  const MapPlans& plans;
+  InputSplitRecord& record;
 };
 
-// Writes one map as the image name of the subfiles of kindMask, up to its
-// header: started holds the image then. A file that exists or cannot be
-// made is passed over. The input is read through source.
-bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& name, const MapLayout& plan,
-                   uint32_t kindMask, const MapSplitRules& rules, const SplitContext& context, MapSplitRecord& record,
-                   std::unique_ptr<ImageInProgress>& started, const ByteSource& source) {
+// Writes the map of step as its image, of the subfiles of its kinds, up to
+// its header: the step holds the image then. A file that exists or cannot
+// be made is passed over. The input is read through source.
+bool writeMapImage(const MapImages& images, MapStep& step, const ByteSource& source) {
+  const ImgFile& file = images.file;
+  const MapSplitRules& rules = images.rules;
+  const ImgMap& map = file.maps[step.index];
+  const ImageFileName& name = step.name;
+  const MapLayout& plan = images.plans.layouts[step.index];
+  const uint32_t kindMask = step.kindMask;
+  const SplitContext& context = step.context;
+  MapSplitRecord& record = images.record.maps[step.index];
   Messages& messages = context.messages();
   const std::optional<std::array<char, 8>> rename = rules.subfileName(map, name.number);
   record.fileName = name.name;
@@ -99,13 +103,7 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& 
   else
     messages.message("Write map  %8s -> %16s\n", map.nameText().c_str(), name.name.c_str());
 
-  std::unique_ptr<ImageInProgress> image;
-  try {
-    image = std::make_unique<ImageInProgress>(context.run.outputs);
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
+  auto image = std::make_unique<ImageInProgress>(context.run.outputs);
   if (reportFailure(messages, image->output.createIn(context.settings.outputPath, name.name, false)))
     return true;  // passed over
   if (reportFailure(messages, ImageWriter::begin(plan, HeaderSettings{}, image->output, context.run, image->writer)))
@@ -132,37 +130,9 @@ bool writeMapImage(const ImgFile& file, const ImgMap& map, const ImageFileName& 
 
   writer->setDescription(record.package.description);
   if (reportFailure(messages, writer->endData())) return false;
-  started = std::move(image);
+  step.image = std::move(image);
   return true;
 }
-
-// Whether two output names may name the same file: the output folder may
-// lie on a file system that ignores case (a memory card).
-bool sameOutputName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// One map on its way through the split. Its lines are collected and
-// printed when the maps before it are done, so they come in map order
-// whichever thread wrote its image.
-struct MapStep {
-  MapStep(uint32_t mapIndex, const SplitContext& split, WriteBehind* writes)
-      : index(mapIndex),
-        run{notes, split.run.time, split.run.codePage, writes, split.run.outputs},
-        context{split.settings, run, split.list, split.inputIndex} {}
-  uint32_t index;  // of the map
-  Messages notes;
-  RunContext run;        // with notes as its sink
-  SplitContext context;  // with run
-  std::string fileName;  // of its image
-  std::unique_ptr<ImageInProgress> image;
-  bool succeeded = true;
-  bool outside = false;
-  WriteBehind::Task copy;  // its image, when handed to the other thread
-  uint64_t ticket = 0;         // of copy
-};
 
 // Whether a map has bytes of a subfile of kindMask to write: an image of
 // none (its input cut short, say) would not load.
@@ -172,9 +142,6 @@ bool hasDataToWrite(const ImgFile& file, const ImgMap& map, uint32_t kindMask) {
     return (kindMask & maskBit(subfile.kind)) != 0 && subfile.size != 0;
   });
 }
-
-// Unfinished steps at most: each holds an open image.
-constexpr size_t maxOpenSteps = 8;
 
 // Maps written as images.
 size_t imageMaps(const ImgFile& file, const MapSplitRules& rules) {
@@ -210,142 +177,53 @@ bool splitInputMaps(const ImgFile& file, const MapSplitRules& rules, const Split
   uint32_t nextFreeNumber = rules.firstFreeNumber(file);
   InputSource ownSource;
   if (reportFailure(messages, ownSource.open(file))) return false;
-
   // With several images the run's second thread writes whole images, each
   // thread its own, the other thread reading the input through a handle of
-  // its own; an image this thread waits for before the other thread took
-  // it is written here. Otherwise it writes behind this one, and an
-  // image's header waits until the next map is written, which its last
-  // writes overlap.
-  WriteBehind* const other = context.run.writes;
+  // its own. Otherwise it writes behind this one, and an image's header
+  // waits until the next map is written, which its last writes overlap.
   InputSource otherSource;  // without a second handle every map is written here
-  const bool share = other != nullptr && imageMaps(file, rules) >= 2 && !otherSource.open(file).failed();
-  WriteBehind* const ownWrites = share ? nullptr : other;
+  const bool share = context.run.writes != nullptr && imageMaps(file, rules) >= 2 && !otherSource.open(file).failed();
 
-  // The steps in map order; those from first on have not ended yet.
-  std::vector<std::unique_ptr<MapStep>> steps;
-  try {
-    steps.reserve(file.mapOrder.size());
-  } catch (const std::bad_alloc&) {
-    messages.outOfMemory();
-    return false;
-  }
-  size_t first = 0;
-  uint64_t lastTask = 0;
-  // Whatever way this step ends, no task of it is left running.
-  struct TasksEnded {
-    WriteBehind* other;
-    const uint64_t& last;
-    ~TasksEnded() {
-      if (last != 0) other->waitQuietly(last);
-    }
-  } tasksEnded{other, lastTask};
-  auto unsettled = [&] { return steps.size() - first; };
-  auto finished = [&](const MapStep& step) { return step.ticket == 0 || other->isDone(step.ticket); };
-  // Ends the first open step: commits its image, prints its lines and
-  // records the map. False ends the input's step.
-  auto settle = [&] {
-    MapStep& step = *steps[first];
-    if (step.ticket != 0) other->waitFor(step.ticket);
-    MapSplitRecord& done = record.maps[step.index];
-    if (step.image) {
-      const NewFile made = reportFailure(step.notes, step.image->writer->writeHeader())
-                               ? NewFile::failed
-                               : commitNewFile(step.image->output, step.notes);
-      done.written = made == NewFile::written;
-      step.succeeded = made != NewFile::failed;
-      step.image.reset();
-    }
-    messages.absorb(step.notes);
-    const bool goOn = step.outside || finishMapOutput(step.succeeded, file.maps[step.index], done, context);
-    steps[first++].reset();
-    return goOn;
+  const MapImages images{file, rules, plans, record};
+  const MapSteps::ImageWork writeImage = [&images](MapStep& step, const ByteSource& source) {
+    return writeMapImage(images, step, source);
   };
-  auto settleAll = [&] {
-    bool goOn = true;
-    while (goOn && unsettled() > 0) goOn = settle();
-    return goOn;
-  };
-
-  bool ok = true;
+  MapSteps steps({file, record, context, ownSource, share ? &otherSource : nullptr}, writeImage);
   for (const auto& [index, map] : file.mapsInOrder()) {
-    MapSplitRecord& mapRecord = record.maps[index];
-    std::unique_ptr<MapStep> step;
+    bool ok = true;
     try {
-      step = std::make_unique<MapStep>(index, context, ownWrites);
+      MapStep& step = steps.next(index);
+      const MapTreatment treatment = rules.treatmentOf(map);
+      step.outside = rules.outsideArea(file, map, step.notes);
+      if (step.outside) {
+        record.maps[index].package.outOfArea = true;
+      } else if (treatment.output == MapOutput::image && !hasDataToWrite(file, map, treatment.kindMask)) {
+        step.notes.warning("== Warning: map %s has no data left to write, no image written, file %s.\n",
+                           map.nameText().c_str(), file.path.c_str());
+      } else if (treatment.output == MapOutput::image) {
+        ImageFileName name = imageFileName(file, map, nextFreeNumber);
+        // A file of the same name must be in place before this one is made.
+        if (!steps.settleNamed(name.name)) return steps.abandon();
+        step.name = std::move(name);
+        step.kindMask = treatment.kindMask;
+      } else if (treatment.output == MapOutput::dataFile) {
+        // Written in turn, with nothing before it left to end.
+        ok = steps.settleAll() &&
+             steps.submitWritten(writeDataFile(file, ownSource, map, context, record.maps[index]));
+        if (!ok) return steps.abandon();
+        continue;
+      }
+      ok = steps.submit();
     } catch (const std::bad_alloc&) {
-      // The maps before this one keep their images.
-      settleAll();
+      // What is decided about a map found no memory: the maps before it
+      // keep their images.
+      steps.settleAll();
       messages.outOfMemory();
       ok = false;
-      break;
     }
-    step->outside = rules.outsideArea(file, map, step->notes);
-    if (step->outside) {
-      mapRecord.package.outOfArea = true;
-    } else if (const MapTreatment treatment = rules.treatmentOf(map);
-               treatment.output == MapOutput::image && !hasDataToWrite(file, map, treatment.kindMask)) {
-      step->notes.warning("== Warning: map %s has no data left to write, no image written, file %s.\n",
-                          map.nameText().c_str(), file.path.c_str());
-    } else if (treatment.output == MapOutput::image) {
-      const ImageFileName name = imageFileName(file, map, nextFreeNumber);
-      // A file of the same name must be in place before this one is made.
-      while (ok && std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end(),
-                               [&](const auto& before) { return sameOutputName(name.name, before->fileName); }))
-        ok = settle();
-      if (!ok) break;
-      step->fileName = name.name;
-      // The other thread gets the image unless it has one waiting already.
-      if (share && other->pending() < 2) {
-        MapStep* const taken = step.get();
-        try {
-          taken->copy = [&, taken, index = index, name, kindMask = treatment.kindMask](bool onSecondThread) {
-            const InputSource& source = onSecondThread ? otherSource : ownSource;
-            try {
-              taken->succeeded = writeMapImage(file, file.maps[index], name, plans.layouts[index], kindMask, rules,
-                                               taken->context, record.maps[index], taken->image, source);
-            } catch (const std::bad_alloc&) {
-              taken->notes.outOfMemory();
-              taken->succeeded = false;
-            }
-          };
-          taken->ticket = lastTask = other->submit(taken->copy);
-        } catch (const std::bad_alloc&) {
-          taken->notes.outOfMemory();
-          taken->succeeded = false;
-        }
-      } else {
-        step->succeeded = writeMapImage(file, map, name, plans.layouts[index], treatment.kindMask, rules, step->context,
-                                        mapRecord, step->image, ownSource);
-      }
-    } else if (treatment.output == MapOutput::dataFile) {
-      // Written in turn, with nothing before it left to end.
-      if (!(ok = settleAll())) break;
-      step->succeeded = writeDataFile(file, ownSource, map, context, mapRecord);
-    }
-    const bool failed = step->ticket == 0 && !step->succeeded;  // known here
-    steps.push_back(std::move(step));  // within the room reserved
-    // A map that failed ends the input's step: no map after it is begun.
-    if (failed && !(ok = settleAll())) break;
-    // Steps end in map order once their work is done; an image written
-    // behind stays open until the next map is written.
-    while (ok && unsettled() > 0 && finished(*steps[first]) &&
-           !(ownWrites != nullptr && unsettled() == 1 && steps[first]->image))
-      ok = settle();
-    while (ok && unsettled() > maxOpenSteps) ok = settle();
-    if (!ok) break;
+    if (!ok) return steps.abandon();
   }
-  if (ok) ok = settleAll();
-  if (!ok) {
-    // The maps after the one that failed never count as begun: their
-    // images go, their lines are not printed.
-    if (lastTask != 0) other->waitQuietly(lastTask);
-    for (; first < steps.size(); ++first) {
-      record.maps[steps[first]->index] = MapSplitRecord{};
-      steps[first].reset();
-    }
-  }
-  return ok;
+  return steps.settleAll() || steps.abandon();
 }
 
 }  // namespace vuk

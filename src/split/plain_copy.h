@@ -1,5 +1,6 @@
 // Bytes copied into a plain file (no header, no padding), front to back,
 // through one buffer: data files, stand-alone inputs and extracted subfiles.
+// An output opened for one file after another keeps the copy's buffer.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ class PlainCopy {
   using PieceReader = std::function<FileError(uint8_t* buffer, uint64_t offset, uint32_t count)>;
 
   explicit PlainCopy(OutputFile& output) : output_(output) {}
+
+  // Copies from the start of the output on again: into the next file it
+  // was opened for, with the same buffer.
+  void restart() { position_ = 0; }
 
   // Appends length bytes behind what was written so far. Fails with
   // FileFailure::outOfMemory when no buffer can be had, or with the

@@ -52,10 +52,6 @@ bool splitFiles(std::span<const ImgFile> inputs, const SplitSettings& settings, 
   MapSourceRules mapSourceRules(settings);
   MapSplitRules& rules = settings.forMapSource ? mapSourceRules : plainRules;
 
-  if (inputs.empty()) {
-    messages.line("Missing input files.");
-    return false;
-  }
   if (settings.verbose && !settings.outputPath.empty()) messages.message("Output path: %s\n", settings.outputPath.c_str());
   if (!outputFolderReady(settings.outputPath, messages)) return false;
 

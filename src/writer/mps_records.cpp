@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "img/mps_layout.h"
 #include "io/bytes.h"
 
 namespace vuk {
@@ -120,7 +121,7 @@ bool MpsRecords::removeDuplicates() {
   try {
     forEachMpsRecord(bytes_, [&](size_t at, uint8_t letter, std::span<const uint8_t> record) {
       if (letter == 'F' || letter == 'P')
-        products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, 5), fieldAt(record, 3)});
+        products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, mps::familyId), fieldAt(record, mps::productId)});
       else if (letter == 'L')
         maps.push_back(record);
     });
@@ -167,7 +168,7 @@ void renumberMapRecord(std::span<uint8_t> record, uint32_t newNumber) {
   if (record.size() <= 21) return;
   const uint32_t old = readU32(record.data() + record.size() - 8);
   writeU32(record.data() + record.size() - 8, newNumber);
-  if (readU32(record.data() + 7) == old) writeU32(record.data() + 7, newNumber);
+  if (readU32(record.data() + mps::mapNumber) == old) writeU32(record.data() + mps::mapNumber, newNumber);
 }
 
 }  // namespace vuk

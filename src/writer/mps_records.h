@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "img/mps_layout.h"
 #include "io/messages.h"
 
 namespace vuk {
 
 constexpr size_t maxMpsNameLength = 50;
-constexpr uint32_t mpsRecordHeaderLength = 3;
 // The family and product ID that 'P', 'F' and 'L' records carry.
 struct ProductIds {
   uint32_t familyId = 0;
