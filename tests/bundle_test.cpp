@@ -44,10 +44,10 @@ bool holds(const Bytes& bytes, const std::string& text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-class Bundle : public vuktest::SplitTest {
+class Bundle : public vuktest::FixtureTest {
  protected:
   void SetUp() override {
-    SplitTest::SetUp();
+    FixtureTest::SetUp();
     fs::copy_file(vuktest::dataPath("gmapsupp-2pid.img"), dir.file("gmapsupp-2pid.img"));
   }
   std::string gmap(const std::string& name) const { return out(name + ".gmap"); }

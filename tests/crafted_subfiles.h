@@ -1,54 +1,27 @@
 // Small subfiles with just enough header for the reader to take their
 // information: a TRE with a map ID (and optionally a product record), an LBL
-// with a code page, a GMP with a TRE part, a TYP with a code page, and MPS
-// records.
+// with a code page, a GMP with a TRE part and a TYP with a code page; MPS
+// records come from mps_records.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
+#include "mps_records.h"
+#include "tre_builder.h"
+
 namespace vuktest {
 
-inline void putU16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b.at(at) = static_cast<uint8_t>(v);
-  b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
-
-inline void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  putU16(b, at, v & 0xffff);
-  putU16(b, at + 2, v >> 16);
-}
-
-inline void putText(std::vector<uint8_t>& b, size_t at, const char* text) {
-  std::memcpy(b.data() + at, text, std::strlen(text));
-}
-
-// A TRE header of 188 bytes at base inside b (section offsets count from the
-// start of b): one zoom level behind the header, map ID at 0x74, and, when
-// familyId is not 0, one product record (key 0, so stored as is).
-inline void putTreHeader(std::vector<uint8_t>& b, size_t base, uint32_t mapId, uint16_t familyId) {
-  putU16(b, base, 188);
-  putText(b, base + 2, "GARMIN TRE");
-  putU32(b, base + 0x21, static_cast<uint32_t>(base + 188));  // zoom-level table
-  putU32(b, base + 0x25, 4);
-  b.at(base + 188) = 0;
-  b.at(base + 189) = 24;
-  putU32(b, base + 0x74, mapId);
-  if (familyId != 0) {
-    putU32(b, base + 0xae, static_cast<uint32_t>(base + 192));
-    putU32(b, base + 0xb2, 8);
-    putU16(b, base + 0xb6, 4);
-    putU16(b, base + 192, familyId);
-    b.at(base + 194) = 1;
-  }
-}
-
+// A TRE of 208 bytes: header of 188 bytes, one zoom level behind it, map ID
+// at 0x74, and, when familyId is not 0, one product record.
 inline std::vector<uint8_t> treBytes(uint32_t mapId, uint16_t familyId = 0) {
-  std::vector<uint8_t> b(208, 0);
-  putTreHeader(b, 0, mapId, familyId);
-  return b;
+  TreBuilder tre(208);
+  tre.mapId(mapId).levels(188, {{0, 24, 0}});
+  if (familyId != 0) tre.product(192, familyId);
+  return tre.bytes();
 }
 
 // An LBL header of 196 bytes with the code page at 0xaa.
@@ -71,7 +44,8 @@ inline std::vector<uint8_t> gmpBytes(uint32_t mapId, bool routing, bool dem) {
   putU32(b, 0x19, 64);
   if (routing) putU32(b, 0x29, 0x10000);
   if (dem) putU32(b, 0x2d, 0x10000);
-  putTreHeader(b, 64, mapId, 0);
+  const Bytes tre = TreBuilder(200).placedAt(64).mapId(mapId).levels(188, {{0, 24, 0}}).bytes();
+  std::copy(tre.begin(), tre.end(), b.begin() + 64);
   return b;
 }
 
@@ -82,37 +56,6 @@ inline std::vector<uint8_t> typBytes(uint16_t codePage) {
   putText(b, 2, "GARMIN TYP");
   putU16(b, 0x15, codePage);
   return b;
-}
-
-// MPS records: letter, 16-bit payload length, payload.
-inline void appendRecord(std::vector<uint8_t>& mps, char letter, const std::vector<uint8_t>& payload) {
-  mps.push_back(static_cast<uint8_t>(letter));
-  mps.push_back(static_cast<uint8_t>(payload.size()));
-  mps.push_back(static_cast<uint8_t>(payload.size() >> 8));
-  mps.insert(mps.end(), payload.begin(), payload.end());
-}
-
-// An 'L' record as written: PID, FID, map number, three texts, the map
-// number again and a zero word.
-inline void appendMapRecord(std::vector<uint8_t>& mps, uint16_t productId, uint16_t familyId, uint32_t mapNumber,
-                            const std::string& texts = std::string("SET\0MAP\0SET", 11)) {
-  std::vector<uint8_t> p(8 + texts.size() + 1 + 8, 0);
-  putU16(p, 0, productId);
-  putU16(p, 2, familyId);
-  putU32(p, 4, mapNumber);
-  std::memcpy(p.data() + 8, texts.data(), texts.size());
-  putU32(p, p.size() - 8, mapNumber);
-  appendRecord(mps, 'L', p);
-}
-
-// An 'F' record: PID, FID, product name.
-inline void appendProductRecord(std::vector<uint8_t>& mps, uint16_t productId, uint16_t familyId,
-                                const std::string& name = "PRODUCT") {
-  std::vector<uint8_t> p(4 + name.size() + 1, 0);
-  putU16(p, 0, productId);
-  putU16(p, 2, familyId);
-  std::memcpy(p.data() + 4, name.data(), name.size());
-  appendRecord(mps, 'F', p);
 }
 
 }  // namespace vuktest

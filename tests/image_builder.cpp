@@ -3,21 +3,17 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "little_endian.h"
+
 namespace vuktest {
 
-uint16_t BuiltImage::u16(uint32_t at) const { return static_cast<uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8)); }
+uint16_t BuiltImage::u16(uint32_t at) const { return vuktest::u16(bytes, at); }
 
-uint32_t BuiltImage::u32(uint32_t at) const { return u16(at) | (static_cast<uint32_t>(u16(at + 2)) << 16); }
+uint32_t BuiltImage::u32(uint32_t at) const { return vuktest::u32(bytes, at); }
 
-void BuiltImage::setU16(uint32_t at, uint16_t value) {
-  bytes.at(at) = static_cast<uint8_t>(value);
-  bytes.at(at + 1) = static_cast<uint8_t>(value >> 8);
-}
+void BuiltImage::setU16(uint32_t at, uint16_t value) { putU16(bytes, at, value); }
 
-void BuiltImage::setU32(uint32_t at, uint32_t value) {
-  setU16(at, static_cast<uint16_t>(value));
-  setU16(at + 2, static_cast<uint16_t>(value >> 16));
-}
+void BuiltImage::setU32(uint32_t at, uint32_t value) { putU32(bytes, at, value); }
 
 void BuiltImage::scramble(uint8_t key) {
   for (auto& b : bytes) b ^= key;
@@ -43,16 +39,6 @@ ImageBuilder& ImageBuilder::addPattern(const std::string& name, const std::strin
 namespace {
 
 uint32_t ceilDiv(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
-
-void putU16(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void putU32(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
-  putU16(out, at, v & 0xffff);
-  putU16(out, at + 2, v >> 16);
-}
 
 // Writes the entries of one subfile listing blocks first .. first + count - 1.
 void writeEntries(std::vector<uint8_t>& out, uint32_t at, const std::string& name, const std::string& type,

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 
 namespace vuktest {
-
-uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
 
 namespace {
 
@@ -32,14 +31,16 @@ size_t firstNonZero(const Bytes& b, size_t from, size_t to) {
 
 std::ostream& operator<<(std::ostream& out, const Subfile& s) { return out << s.nameType << " (" << s.data.size() << ")"; }
 
-Image Image::read(const std::string& path) {
+Image Image::read(const std::string& path) { return of(readWhole(path)); }
+
+Image Image::of(Bytes raw) {
   Image image;
-  image.raw = readWhole(path);
+  image.raw = std::move(raw);
   image.bytes = image.raw;
   if (const uint8_t key = image.raw.at(0); key != 0)
     for (auto& b : image.bytes) b ^= key;
   const Bytes& b = image.bytes;
-  image.blockSize = 512u << b.at(0x62);
+  image.blockSize = 1u << (b.at(0x61) + b.at(0x62));
   image.directoryStart = b.at(0x40) * 512u;
   image.headerLength = u32(b, image.directoryStart + 0x0c);
   for (size_t at = image.directoryStart; at + 512 <= image.headerLength; at += 512) {
@@ -54,6 +55,35 @@ Image Image::read(const std::string& path) {
     image.entries.push_back(e);
   }
   return image;
+}
+
+std::vector<size_t> Image::entriesOf(const std::string& nameType) const {
+  std::vector<size_t> found;
+  for (const Entry& e : entries) {
+    if (e.offset == directoryStart || e.nameType != nameType) continue;
+    if (e.part != found.size()) throw std::runtime_error("entries of " + nameType + " out of order");
+    found.push_back(e.offset);
+  }
+  if (found.empty()) throw std::runtime_error("no subfile " + nameType);
+  return found;
+}
+
+uint32_t Image::sizeOf(const std::string& nameType) const { return u32(bytes, entriesOf(nameType).front() + 0x0c); }
+
+size_t Image::at(const std::string& nameType, uint32_t offset) const {
+  const std::vector<size_t> list = entriesOf(nameType);
+  const uint32_t block = offset / blockSize;
+  const size_t entry = list.at(block / 240);
+  const uint16_t number = u16(bytes, entry + 0x20 + 2 * (block % 240));
+  if (number == 0xffff) throw std::runtime_error("block not listed");
+  return static_cast<size_t>(number) * blockSize + offset % blockSize;
+}
+
+Bytes Image::dataOf(const std::string& nameType) const {
+  Bytes data;
+  const uint32_t total = sizeOf(nameType);
+  for (uint32_t offset = 0; offset < total; ++offset) data.push_back(bytes.at(at(nameType, offset)));
+  return data;
 }
 
 std::vector<Subfile> Image::subfiles() const {
@@ -165,57 +195,6 @@ void expectWellFormed(const Image& image, uint32_t headerBase) {
   EXPECT_EQ(static_cast<uint64_t>(next) * image.blockSize, b.size());
   const size_t end = image.entries.back().offset + 512;
   EXPECT_EQ(firstNonZero(b, end, image.headerLength), image.headerLength);
-}
-
-// MPS records as the writer makes them.
-namespace {
-
-struct Record {
-  Bytes bytes;
-  explicit Record(char letter) { bytes = {static_cast<uint8_t>(letter), 0, 0}; }
-  Record& u16(uint32_t v) {
-    bytes.push_back(static_cast<uint8_t>(v));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
-    return *this;
-  }
-  Record& u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
-  Record& text(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.push_back(0);
-    return *this;
-  }
-  Bytes done() {
-    bytes[1] = static_cast<uint8_t>(bytes.size() - 3);
-    bytes[2] = static_cast<uint8_t>((bytes.size() - 3) >> 8);
-    return bytes;
-  }
-};
-
-}  // namespace
-
-Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
-                const std::string& description) {
-  return Record('L').u16(product).u16(family).u32(number).text(mapset).text(description).text(mapset).u32(number).u32(0).done();
-}
-Bytes mapsetRecord(const std::string& name) {
-  Record r('V');
-  r.text(name).bytes.push_back(0);
-  return r.done();
-}
-Bytes pairRecord(uint32_t product, uint32_t family) { return Record('P').u16(product).u16(family).u16(0).u16(0).u16(0).done(); }
-Bytes productRecord(uint32_t product, uint32_t family, const std::string& name) {
-  return Record('F').u16(product).u16(family).text(name).done();
-}
-
-// The records of an MPS subfile, each as its bytes.
-std::vector<Bytes> records(const Bytes& mps) {
-  std::vector<Bytes> result;
-  for (size_t at = 0; at + 3 <= mps.size();) {
-    size_t length = 3 + u16(mps, at + 1);
-    result.emplace_back(mps.begin() + at, mps.begin() + at + length);
-    at += length;
-  }
-  return result;
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {

@@ -1,7 +1,7 @@
-// Written IMG files read straight from their bytes, for checks that must not
-// trust our own reader: the directory entries, each subfile through its
-// block lists, the properties every written file must have, and MPS records
-// built byte by byte.
+// IMG files read straight from their bytes, for checks that must not trust
+// our own reader: the directory entries, each subfile through its block
+// lists, where a subfile's bytes lie in the file, the properties every
+// written file must have; with the MPS records of mps_records.h.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
+#include "mps_records.h"
+
 namespace vuktest {
-
-using Bytes = std::vector<uint8_t>;
-
-uint16_t u16(const Bytes& b, size_t at);
-uint32_t u32(const Bytes& b, size_t at);
 
 // A directory entry in use.
 struct Entry {
@@ -45,6 +43,17 @@ struct Image {
   std::vector<Entry> entries;  // used entries, the header's own first
 
   static Image read(const std::string& path);
+  // The container of these bytes, as a file holds them.
+  static Image of(Bytes raw);
+
+  // Directory offsets of the subfile's entries, first part first; throws
+  // when it has none or they are out of order.
+  std::vector<size_t> entriesOf(const std::string& nameType) const;
+  uint32_t sizeOf(const std::string& nameType) const;
+  // File position of byte offset of the subfile.
+  size_t at(const std::string& nameType, uint32_t offset) const;
+  // The whole subfile, found byte by byte through its entries.
+  Bytes dataOf(const std::string& nameType) const;
 
   // Subfiles in directory order; continuation entries follow their first.
   std::vector<Subfile> subfiles() const;
@@ -61,16 +70,6 @@ std::vector<Subfile> classic(const Image& image);
 // entries of long subfiles, zeros behind the last entry, the geometry of the
 // size written and a byte sum of 0 modulo 256.
 void expectWellFormed(const Image& image, uint32_t headerBase);
-
-// MPS records as the writer makes them.
-Bytes mapRecord(uint32_t product, uint32_t family, uint32_t number, const std::string& mapset,
-                const std::string& description);
-Bytes mapsetRecord(const std::string& name);
-Bytes pairRecord(uint32_t product, uint32_t family);
-Bytes productRecord(uint32_t product, uint32_t family, const std::string& name);
-
-// The records of an MPS subfile, each as its bytes.
-std::vector<Bytes> records(const Bytes& mps);
 
 Bytes concat(std::initializer_list<Bytes> parts);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -91,52 +90,12 @@ TEST(JoinInterop, MkgmapTakesRenumberedMaps) {
   EXPECT_EQ(rebuilt.count("55000002DEM"), 1u);
 }
 
-// A small reader built on libgarmin: every object it decodes at the most
-// detailed level, a line each, the map number first.
-const char* const libgarminReader =
-    "/* Prints every object libgarmin decodes at the most detailed level of an\n"
-    "   image, one line each: map number, kind, type, position, points, label. */\n"
-    "#include <stdio.h>\n"
-    "#include <stdlib.h>\n"
-    "#include <libgarmin.h>\n"
-    "static void quiet(char *file, int line, int level, char *fmt, ...) { (void)file; (void)line; (void)level; (void)fmt; }\n"
-    "int main(int argc, char **argv) {\n"
-    "  if (argc != 2) return 2;\n"
-    "  struct gar *g = gar_init(NULL, quiet);\n"
-    "  if (!g || gar_img_load(g, argv[1], 1) <= 0) return 3;\n"
-    "  struct gmap *m = gar_find_subfiles(g, NULL, 0);\n"
-    "  if (!m) return 4;\n"
-    "  struct gobject *objects = NULL;\n"
-    "  if (gar_get_objects(m, 24, NULL, &objects, 0) < 0) return 5;\n"
-    "  for (struct gobject *o = objects; o; o = o->next) {\n"
-    "    struct gcoord c = {0, 0};\n"
-    "    gar_get_object_position(o, &c);\n"
-    "    char *label = gar_get_object_lbl(o);\n"
-    "    printf(\"%d %d %u %d %d %d %s\\n\", gar_object_mapid(o), o->type, gar_obj_type(o), c.x, c.y,\n"
-    "           gar_get_object_deltas(o), label ? label : \"\");\n"
-    "    free(label);\n"
-    "  }\n"
-    "  gar_free_objects(objects);\n"
-    "  gar_free_gmap(m);\n"
-    "  gar_free(g);\n"
-    "  return 0;\n"
-    "}\n";
-
-// The lines of the reader for an image, sorted, by map number.
-std::map<std::string, std::vector<std::string>> objectsByMap(const std::string& reader, const std::string& image) {
+// The lines of the libgarmin judge for an image, sorted, by map number.
+std::map<std::string, std::vector<std::string>> objectsByMap(const std::string& image) {
   std::map<std::string, std::vector<std::string>> result;
-  const std::string listing = image + ".objects";
-  if (std::system(("'" + reader + "' '" + image + "' > '" + listing + "'").c_str()) != 0) return result;
-  const Bytes text = vuktest::readFile(listing);
-  std::string line;
-  for (char c : text) {
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
+  for (const std::string& line : vuktest::garminObjects({"maps", image})) {
     const size_t space = line.find(' ');
     result[line.substr(0, space)].push_back(line.substr(space));
-    line.clear();
   }
   for (auto& [map, lines] : result) std::sort(lines.begin(), lines.end());
   return result;
@@ -145,27 +104,24 @@ std::map<std::string, std::vector<std::string>> objectsByMap(const std::string& 
 // libgarmin decodes the same objects for each map of the join, classic and
 // NT, as from the map's input, the renumbered one under its new number.
 TEST(JoinInterop, LibgarminDecodesEveryMapAsItsInput) {
-  if (std::system("command -v cc >/dev/null 2>&1 && pkg-config --exists libgarmin") != 0)
-    GTEST_SKIP() << "libgarmin-dev or a C compiler is not installed";
+  if (!vuktest::haveGarminJudge()) GTEST_SKIP() << "libgarmin is not installed (libgarmin-dev)";
   vuktest::TempDir dir;
-  vuktest::writeFile(dir.file("reader.c"), Bytes(libgarminReader, libgarminReader + std::strlen(libgarminReader)));
-  const std::string build = "cd '" + dir.path() + "' && cc -o reader reader.c $(pkg-config --cflags --libs libgarmin)";
-  ASSERT_EQ(std::system(build.c_str()), 0);
   fs::copy_file(vuktest::dataPath("map1252.img"), dir.file("a.img"));
   fs::copy_file(vuktest::dataPath("mapdem.img"), dir.file("b.img"));
   for (const char* name : {"a.img", "b.img"}) ASSERT_EQ(vuktest::runVuk({"-w", "-e", "55000001", name}, dir.path()).exitCode, 0);
-  const auto a = objectsByMap(dir.file("reader"), dir.file("a.img"));
-  const auto b = objectsByMap(dir.file("reader"), dir.file("b.img"));
+  const auto a = objectsByMap(dir.file("a.img"));
+  const auto b = objectsByMap(dir.file("b.img"));
   ASSERT_EQ(a.size(), 1u);
   ASSERT_EQ(b.size(), 1u);
   ASSERT_FALSE(a.begin()->second.empty());
+  ASSERT_FALSE(b.begin()->second.empty());
   for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-z"}}) {
     SCOPED_TRACE(options.empty() ? "classic" : "NT");
     std::vector<std::string> args{"-j", "-o", "ab.img"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"a.img", "b.img"});
     ASSERT_EQ(vuktest::runVuk(args, dir.path()).exitCode, 0);
-    const auto joined = objectsByMap(dir.file("reader"), dir.file("ab.img"));
+    const auto joined = objectsByMap(dir.file("ab.img"));
     ASSERT_EQ(joined.size(), 2u);
     EXPECT_EQ(joined.at("55000001"), a.at("55000001"));
     EXPECT_EQ(joined.at("55000002"), b.at("55000001"));

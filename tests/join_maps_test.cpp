@@ -260,11 +260,8 @@ TEST_F(JoinMaps, IndexOfARenumberedMapIsUpdatedOrLeftOut) {
   mdr[0x1d] = 64;  // the list: offset, size, record size
   mdr[0x21] = 8;
   mdr[0x25] = 4;
-  auto id = [](Bytes& b, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  };
-  id(mdr, 64, 55000001);
-  id(mdr, 68, 55000009);
+  vuktest::putU32(mdr, 64, 55000001);
+  vuktest::putU32(mdr, 68, 55000009);
   vuktest::writeFile(dir.file("x.img"),
                      vuktest::ImageBuilder(512).add("55000001", "TRE", tre).add("00004321", "MDR", mdr).build().bytes);
   vuktest::writeFile(dir.file("y.img"),
@@ -278,7 +275,7 @@ TEST_F(JoinMaps, IndexOfARenumberedMapIsUpdatedOrLeftOut) {
   Image out = Image::read(dir.file("out.img"));
   EXPECT_EQ(out.subfile("55000002TRE").data, tre);
   Bytes updated = mdr;
-  id(updated, 64, 55000002);
+  vuktest::putU32(updated, 64, 55000002);
   EXPECT_EQ(out.subfile("00004321MDR").data, updated);
 
   r = run({"-j", "-o", "out.img", "a.img", "y.img"});

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using vuktest::Bytes;
 using vuktest::Image;
+using vuktest::s24;
 
 constexpr int kColumns = 16;
 constexpr int kRows = 15;
@@ -31,15 +32,6 @@ constexpr uint32_t kFirstNumber = 50000001;
 constexpr uint64_t kMib = 1u << 20;
 constexpr size_t kTreNorth = 0x15;  // four u24 bounds: north, east, south, west
 constexpr size_t kTreMapId = 0x74;
-
-int32_t s24(const Bytes& b, size_t at) {
-  int32_t v = b[at] | b[at + 1] << 8 | b[at + 2] << 16;
-  return v >= 0x800000 ? v - 0x1000000 : v;
-}
-
-void put24(Bytes& b, size_t at, int32_t v) {
-  for (int i = 0; i < 3; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
 
 // North, east, south, west in map units.
 struct Box {
@@ -84,11 +76,11 @@ Corpus* makeCorpus() {
       Bytes tile = original;
       for (const vuktest::Entry& e : image.entries)
         if (e.nameType.compare(0, 8, oldName) == 0) std::copy(name.begin(), name.end(), tile.begin() + e.offset + 1);
-      for (int i = 0; i < 4; ++i) tile[tre + kTreMapId + i] = static_cast<uint8_t>(number >> (8 * i));
-      put24(tile, tre + kTreNorth, box.north + row * height);
-      put24(tile, tre + kTreNorth + 3, box.east + column * width);
-      put24(tile, tre + kTreNorth + 6, box.south + row * height);
-      put24(tile, tre + kTreNorth + 9, box.west + column * width);
+      vuktest::putU32(tile, tre + kTreMapId, number);
+      vuktest::putU24(tile, tre + kTreNorth, box.north + row * height);
+      vuktest::putU24(tile, tre + kTreNorth + 3, box.east + column * width);
+      vuktest::putU24(tile, tre + kTreNorth + 6, box.south + row * height);
+      vuktest::putU24(tile, tre + kTreNorth + 9, box.west + column * width);
       tile[0x0f] = 0;
       uint32_t sum = 0;
       for (uint8_t b : tile) sum += b;
@@ -239,19 +231,11 @@ INSTANTIATE_TEST_SUITE_P(Grid, JoinParts,
                          [](const testing::TestParamInfo<PartCase>& info) { return info.param.name; });
 
 // The lines libgarmin prints for the objects of these files, sorted.
-std::vector<std::string> garminObjects(const std::vector<std::string>& files) {
-#ifdef VUK_GARMIN_MAP_OBJECTS
-  std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VUK_GARMIN_MAP_OBJECTS + "'";
-  for (const std::string& file : files) command += " '" + file + "'";
-  std::istringstream text(runShell(command));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(text, line);) lines.push_back(line);
+std::vector<std::string> garminObjects(std::vector<std::string> files) {
+  files.insert(files.begin(), "maps");
+  std::vector<std::string> lines = vuktest::garminObjects(files);
   std::sort(lines.begin(), lines.end());
   return lines;
-#else
-  (void)files;
-  return {};
-#endif
 }
 
 TEST(JoinPartsInterop, MkgmapAndLibgarminTakeEveryPart) {
@@ -260,7 +244,7 @@ TEST(JoinPartsInterop, MkgmapAndLibgarminTakeEveryPart) {
   ASSERT_EQ(vuktest::runVuk({"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list}).exitCode, 0);
   const std::vector<std::string> parts = partsIn(dir);
   ASSERT_EQ(parts.size(), 2u);
-#ifdef VUK_GARMIN_MAP_OBJECTS
+#ifdef VUK_GARMIN_OBJECTS
   const std::vector<std::string> objects = garminObjects(parts);
   EXPECT_GT(objects.size(), 240u * 40);
   EXPECT_EQ(objects, garminObjects(tiles.tiles));
@@ -276,7 +260,7 @@ TEST(JoinPartsInterop, MkgmapAndLibgarminTakeEveryPart) {
   EXPECT_EQ(classic(Image::read(dir.file("gm/gmapsupp.img"))), written);
 }
 
-#ifndef VUK_GARMIN_MAP_OBJECTS
+#ifndef VUK_GARMIN_OBJECTS
 TEST(JoinPartsInterop, LibgarminJudge) { GTEST_SKIP() << "libgarmin is not installed (libgarmin-dev)"; }
 #endif
 
@@ -389,8 +373,8 @@ TEST(JoinParts, NumbersDecidedOnceOverAllParts) {
   const Image image = Image::read(tiles.tiles[0]);
   const size_t tre = subfileOffset(image, "50000001TRE");
   const Box box = treBox(other, tre);
-  put24(other, tre + kTreNorth, box.north + 40 * (box.north - box.south));
-  put24(other, tre + kTreNorth + 6, box.south + 40 * (box.north - box.south));
+  vuktest::putU24(other, tre + kTreNorth, box.north + 40 * (box.north - box.south));
+  vuktest::putU24(other, tre + kTreNorth + 6, box.south + 40 * (box.north - box.south));
   vuktest::writeFile(dir.file("other.img"), other);
   const vuktest::RunResult run = vuktest::runVuk(
       {"-j", "-p", "17", "-o", dir.file("out.img"), "-@", tiles.list, tiles.tiles[5], dir.file("other.img")});

@@ -15,6 +15,8 @@
 #include "io/run_context.h"
 #include "join/join.h"
 #include "test_support.h"
+#include "tre_builder.h"
+#include "workspace.h"
 
 namespace {
 
@@ -35,24 +37,12 @@ using vuktest::Subfile;
 using vuktest::u16;
 using vuktest::u32;
 
-const char* const allFixtures[] = {"map1252.img", "map1252b.img", "gmapsupp2.img", "fixstyle.typ",
-                                   "index/fixidx_mdr.img", "gmapsupp2-xor5a.img", "mapdem.img"};
-
-// A folder with copies of the fixtures, so paths in messages stay short.
-class Join : public testing::Test {
+// The joins run in a folder with copies of the fixtures, so paths in
+// messages stay short.
+class Join : public vuktest::FixtureTest {
  protected:
-  void SetUp() override {
-    fs::create_directory(dir.file("index"));
-    for (const char* name : allFixtures) fs::copy_file(vuktest::dataPath(name), dir.file(name));
-  }
-  vuktest::RunResult join(std::vector<std::string> args) { return vuktest::runVuk(args, dir.path()); }
-  Image output(const std::string& name = "out.img") { return Image::read(dir.file(name)); }
-  Image input(const std::string& name) { return Image::read(dir.file(name)); }
-  Subfile standalone(const std::string& name, const std::string& nameType) {
-    return {nameType, vuktest::readFile(dir.file(name))};
-  }
-
-  vuktest::TempDir dir;
+  Image output(const std::string& name = "out.img") const { return input(name); }
+  Subfile standalone(const std::string& name, const std::string& nameType) const { return {nameType, read(name)}; }
 };
 
 const std::string writingAll =
@@ -67,7 +57,7 @@ std::string repeated(uint32_t number, const std::string& first, const std::strin
 }
 
 TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
-  auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252b.img", "gmapsupp2.img", "fixstyle.typ",
+  auto r = run({"-j", "-o", "out.img", "map1252.img", "map1252b.img", "gmapsupp2.img", "fixstyle.typ",
                  "index/fixidx_mdr.img", "gmapsupp2-xor5a.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(43210001, "map1252.img", "gmapsupp2.img") +
                           repeated(43210001, "gmapsupp2.img", "gmapsupp2-xor5a.img") +
@@ -108,7 +98,7 @@ TEST_F(Join, AllFixturesInCategoryOrderByteIdentical) {
 }
 
 TEST_F(Join, ReaderLoadsTheSameMaps) {
-  auto r = join({"-j", "-o", "out.img", "map1252.img", "index/fixidx_mdr.img", "fixstyle.typ", "map1252b.img"});
+  auto r = run({"-j", "-o", "out.img", "map1252.img", "index/fixidx_mdr.img", "fixstyle.typ", "map1252b.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   vuk::ImgFile loaded(dir.file("out.img"));
   ASSERT_TRUE(vuk::loadImgFile(loaded, vuk::LoadSettings{}, vuktest::stdoutSink()));
@@ -138,7 +128,7 @@ TEST_F(Join, ReaderLoadsTheSameMaps) {
 }
 
 TEST_F(Join, ExactPlanAndVerboseProgress) {
-  auto r = join({"-j", "-v", "-o", "out.img", "map1252.img", "fixstyle.typ"});
+  auto r = run({"-j", "-v", "-o", "out.img", "map1252.img", "fixstyle.typ"});
   // 1024-byte blocks: 12 data blocks (the MPS included) and 7 directory
   // entries; (4096 + 1024 + 7 x 512 + 511) / 1024 = 8 header blocks, the TYP
   // at 0x2000, the map behind it.
@@ -182,7 +172,7 @@ TEST_F(Join, BlockSizeAndShortHeader) {
     std::vector<std::string> args = {"-j", "-o", "out.img"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"map1252.img", "map1252b.img", "fixstyle.typ"});
-    auto r = join(args);
+    auto r = run(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const Image out = output();
     SCOPED_TRACE(c.blockSize);
@@ -196,7 +186,7 @@ TEST_F(Join, BlockSizeAndShortHeader) {
 }
 
 TEST_F(Join, ProductFamilyMpsNameAndVersion) {
-  auto r = join({"-j", "-f", "4321,1", "-l", "-m", "My Maps", "-c", "2.5,1,ABCD", "-o", "out.img", "map1252.img",
+  auto r = run({"-j", "-f", "4321,1", "-l", "-m", "My Maps", "-c", "2.5,1,ABCD", "-o", "out.img", "map1252.img",
                  "gmapsupp2.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const Image out = output();
@@ -229,20 +219,14 @@ TEST_F(Join, MpsNamedAfterAnInputNamedBluchartUnlessN) {
     std::vector<std::string> args = {"-j", "-o", "out.img"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"map1252.img", "blue.img"});
-    auto r = join(args);
+    auto r = run(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(output().subfiles().back().nameType, c.name);
   }
 }
 
 // A stand-alone TRE file with the given map number.
-Bytes standaloneTre(uint32_t number) {
-  Bytes tre(200, 0);
-  tre[0] = 188;
-  std::memcpy(&tre[2], "GARMIN TRE", 10);
-  for (int k = 0; k < 4; ++k) tre[0x74 + k] = static_cast<uint8_t>(number >> (8 * k));
-  return tre;
-}
+Bytes standaloneTre(uint32_t number) { return vuktest::TreBuilder(200).mapId(number).bytes(); }
 
 TEST_F(Join, PlanCountsEveryMpsRecord) {
   // Seven stand-alone TRE files give generated records of 8 + 2 x 50 + 22 =
@@ -271,7 +255,7 @@ TEST_F(Join, PlanCountsEveryMpsRecord) {
     args.insert(args.begin() + 1, c.options.begin(), c.options.end());
     args.insert(args.end(), maps.begin(), maps.end());
     fs::remove(dir.file("out.img"));
-    auto r = join(args);
+    auto r = run(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find(c.sizeLine), std::string::npos) << r.output;
     const Image out = output();
@@ -291,11 +275,8 @@ TEST_F(Join, MpsGrowsWithEveryRecord) {
   std::vector<std::string> args = {"-j", "-m", name, "-o", "out.img"};
   Bytes expected;
   for (uint32_t i = 0; i < 60; ++i) {
-    Bytes tre(200, 0);
-    tre[0] = 188;
-    std::memcpy(&tre[2], "GARMIN TRE", 10);
     const uint32_t number = 1000 + i;
-    for (int k = 0; k < 4; ++k) tre[0x74 + k] = static_cast<uint8_t>(number >> (8 * k));
+    const Bytes tre = standaloneTre(number);
     char file[32];
     std::snprintf(file, sizeof file, "t%07u.tre", number);
     vuktest::writeFile(dir.file(file), tre);
@@ -305,7 +286,7 @@ TEST_F(Join, MpsGrowsWithEveryRecord) {
   }
   const Bytes v = mapsetRecord(name);
   expected.insert(expected.end(), v.begin(), v.end());
-  auto r = join(args);
+  auto r = run(args);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const Image out = output();
   expectWellFormed(out, 4096);
@@ -315,7 +296,7 @@ TEST_F(Join, MpsGrowsWithEveryRecord) {
 }
 
 TEST_F(Join, NoMpsSubfileWritesInRunOrder) {
-  auto r = join({"-j", "-x", "-o", "out.img", "fixstyle.typ", "map1252.img", "index/fixidx_mdr.img"});
+  auto r = run({"-j", "-x", "-o", "out.img", "fixstyle.typ", "map1252.img", "index/fixidx_mdr.img"});
   EXPECT_EQ(r.output, vuktest::banner() + "Writing: other\nWriting: header\n");
   EXPECT_EQ(r.exitCode, 0);
   const Image out = output();
@@ -327,7 +308,7 @@ TEST_F(Join, NoMpsSubfileWritesInRunOrder) {
 }
 
 TEST_F(Join, QLeavesDemAndNodOutOfClassicMaps) {
-  auto r = join({"-j", "-q", "-o", "out.img", "mapdem.img", "map1252.img"});
+  auto r = run({"-j", "-q", "-o", "out.img", "mapdem.img", "map1252.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const Image out = output();
   expectWellFormed(out, 4096);
@@ -344,12 +325,9 @@ Bytes ntMapImage() {
   Bytes gmp(400, 0);
   gmp[0] = 53;
   std::memcpy(&gmp[2], "GARMIN GMP", 10);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) gmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put32(0x19, 63);   // TRE part
-  put32(0x29, 300);  // NOD part
-  put32(0x2d, 350);  // DEM part
+  vuktest::putU32(gmp, 0x19, 63);   // TRE part
+  vuktest::putU32(gmp, 0x29, 300);  // NOD part
+  vuktest::putU32(gmp, 0x2d, 350);  // DEM part
   gmp[63] = 188;     // TRE header length
   std::memcpy(&gmp[65], "GARMIN TRE", 10);
   std::memcpy(&gmp[302], "GARMIN NOD", 10);
@@ -359,7 +337,7 @@ Bytes ntMapImage() {
 
 TEST_F(Join, QWarnsForNtMapsAndKeepsThemWhole) {
   vuktest::writeFile(dir.file("nt.img"), ntMapImage());
-  auto r = join({"-j", "-q", "-o", "out.img", "map1252.img", "nt.img"});
+  auto r = run({"-j", "-q", "-o", "out.img", "map1252.img", "nt.img"});
   EXPECT_EQ(r.output, vuktest::banner() + writingAll.substr(0, writingAll.find("Writing: maps NT")) +
                           "Writing: maps NT\n"
                           "==Warning: DEM data not removed from NT map I0012345.\n"
@@ -388,7 +366,7 @@ TEST_F(Join, RepeatedMapNumberNamesOneOrTwoFiles) {
   }();
   vuktest::writeFile(dir.file("two.img"),
                      vuktest::ImageBuilder(512).add("I0012345", "TRE", tre).add("00074565", "TRE", tre).build().bytes);
-  auto r = join({"-j", "-o", "out.img", "map1252.img", "map1252.img", "two.img"});
+  auto r = run({"-j", "-o", "out.img", "map1252.img", "map1252.img", "two.img"});
   EXPECT_EQ(r.output, vuktest::banner() + repeated(74565, "two.img") + repeated(43210001, "map1252.img", "map1252.img") +
                           vuktest::renumberedWarning(74565, 74566, "two.img", "two.img") + writingAll +
                           "Writing: data MPS\nWriting: header\n" + warningsLine);
@@ -414,7 +392,7 @@ TEST_F(Join, StandaloneNamesZeroLengthAndFilesNeverWritten) {
   Bytes jcv(200, 0);
   std::memcpy(&jcv[2], "GARMIN JCV", 10);
   vuktest::writeFile(dir.file("view.jcv"), jcv);
-  auto r = join({"-j", "-a", "-o", "out.img", "my.data.bin", "empty.dat", "view.jcv", "style.v2.typ"});
+  auto r = run({"-j", "-a", "-o", "out.img", "my.data.bin", "empty.dat", "view.jcv", "style.v2.typ"});
   EXPECT_EQ(r.output, vuktest::banner() + writingAll +
                           "Writing: other\n== Warning: stand-alone JCV file not written, file view.jcv.\n"
                           "Writing: data MPS\nWriting: header\n" + warningsLine);
@@ -449,7 +427,7 @@ TEST_F(Join, SubfileOfMoreThan240Blocks) {
   }
   for (const auto* image : {&plain, &scrambled, &scattered}) {
     vuktest::writeFile(dir.file("big.img"), image->bytes);
-    auto r = join({"-j", "-b", "1", "-o", "out.img", "big.img"});
+    auto r = run({"-j", "-b", "1", "-o", "out.img", "big.img"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const Image out = output();
     expectWellFormed(out, 4096);
@@ -467,12 +445,12 @@ TEST_F(Join, SubfileOfMoreThan240Blocks) {
 TEST_F(Join, SignatureCheckedForKnownKindsOnly) {
   Bytes unsigned100(100, 0x11);
   vuktest::writeFile(dir.file("md2.img"), vuktest::ImageBuilder(512).add("00004321", "MD2", unsigned100).build().bytes);
-  auto r = join({"-j", "-o", "out.img", "md2.img"});
+  auto r = run({"-j", "-o", "out.img", "md2.img"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(output().subfile("00004321MD2").data, unsigned100);
 
   vuktest::writeFile(dir.file("tre.img"), vuktest::ImageBuilder(512).add("00000007", "TRE", unsigned100).build().bytes);
-  r = join({"-j", "-o", "out.img", "tre.img"});
+  r = run({"-j", "-o", "out.img", "tre.img"});
   EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Read, wrong data in file tre.img.\n");
   EXPECT_EQ(r.exitCode, 4);
 }
@@ -492,8 +470,8 @@ Bytes mpsRecordOf(const vuk::ImgFile& file, const vuk::ImgMap& map) {
 }
 
 TEST_F(Join, ConvertsClassicMapsToNt) {
-  ASSERT_EQ(join({"-j", "-o", "classic.img", "gmapsupp2.img", "mapdem.img"}).exitCode, 0);
-  auto r = join({"-j", "-z", "-v", "-o", "nt.img", "gmapsupp2.img", "mapdem.img"});
+  ASSERT_EQ(run({"-j", "-o", "classic.img", "gmapsupp2.img", "mapdem.img"}).exitCode, 0);
+  auto r = run({"-j", "-z", "-v", "-o", "nt.img", "gmapsupp2.img", "mapdem.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const Image nt = output("nt.img");
   expectWellFormed(nt, 4096);
@@ -533,7 +511,7 @@ TEST_F(Join, ConvertsClassicMapsToNt) {
 }
 
 TEST_F(Join, NtConversionWithQKeepsNetOnly) {
-  auto r = join({"-j", "-z", "-q", "-o", "out.img", "mapdem.img"});
+  auto r = run({"-j", "-z", "-q", "-o", "out.img", "mapdem.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const Image out = output();
   expectWellFormed(out, 4096);
@@ -563,7 +541,7 @@ TEST_F(Join, NtConversionRefusesHeadersItCannotRelocate) {
     patched[treAt] = static_cast<uint8_t>(c.length);
     patched[treAt + 1] = static_cast<uint8_t>(c.length >> 8);
     vuktest::writeFile(dir.file("patched.img"), patched);
-    auto r = join({"-j", "-z", "-o", "out.img", "patched.img", "map1252b.img"});
+    auto r = run({"-j", "-z", "-o", "out.img", "patched.img", "map1252b.img"});
     EXPECT_EQ(r.output, vuktest::banner() + writingAll + c.message +
                             "Conversion to NT format wasn't done, map 43210001.\n\n")
         << c.length;
@@ -579,14 +557,14 @@ TEST_F(Join, OutputNamingAnInputIsRefused) {
   fs::create_hard_link(dir.file("map1252.img"), dir.file("hard.img"));
   for (const std::string output : {"map1252.img", "./map1252.img", "link.img", "hard.img", "index/../map1252.img"}) {
     if (output == "link.img" && noLink) continue;
-    auto r = join({"-j", "-o", output, "fixstyle.typ", "map1252.img"});
+    auto r = run({"-j", "-o", output, "fixstyle.typ", "map1252.img"});
     EXPECT_EQ(r.output, vuktest::banner() + "Output file is one of the input files, file " + output + ".\n");
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(vuktest::readFile(dir.file("map1252.img")), original) << output;
   }
   // An existing output that is no input is overwritten without a message.
   vuktest::writeText(dir.file("out.img"), "old");
-  auto r = join({"-j", "-o", "out.img", "map1252.img"});
+  auto r = run({"-j", "-o", "out.img", "map1252.img"});
   EXPECT_EQ(r.exitCode, 0);
   expectWellFormed(output(), 4096);
 }
@@ -613,7 +591,7 @@ TEST_F(Join, SizeLimits) {
     std::vector<std::string> args = {"-j", "-a", "-o", "out.img"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(c.name);
-    auto r = join(args);
+    auto r = run(args);
     EXPECT_EQ(r.output, vuktest::banner() + c.message) << c.name;
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_FALSE(fs::exists(dir.file("out.img"))) << c.name;
@@ -632,7 +610,7 @@ TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
   if (!vuktest::sparseFile(dir.file("first.dat"), first) || !vuktest::sparseFile(dir.file("at.dat"), second) ||
       !vuktest::sparseFile(dir.file("over.dat"), second + 1))
     GTEST_SKIP() << "no sparse files here";
-  auto r = join({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "at.dat"});
+  auto r = run({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "at.dat"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   {
     const Image out = output();
@@ -642,7 +620,7 @@ TEST_F(Join, PlanAtTheBlockLimitIsWrittenAndOneBlockMoreIsRefused) {
   }
   fs::remove(dir.file("out.img"));
 
-  r = join({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "over.dat"});
+  r = run({"-j", "-a", "-b", "1", "-o", "out.img", "first.dat", "over.dat"});
   EXPECT_EQ(r.output, vuktest::banner() + "Total file length too big.\n");
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_FALSE(fs::exists(dir.file("out.img")));
@@ -665,7 +643,7 @@ TEST_F(Join, FailedJoinKeepsAnExistingOutput) {
                      vuktest::ImageBuilder(512).add("00000007", "TRE", Bytes(100, 0x11)).build().bytes);
   vuktest::writeText(dir.file("out.img"), "an older join");
   const auto before = folderEntries(dir.path());
-  auto r = join({"-j", "-o", "out.img", "map1252.img", "tre.img"});
+  auto r = run({"-j", "-o", "out.img", "map1252.img", "tre.img"});
   EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Read, wrong data in file tre.img.\n");
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_EQ(vuktest::readFile(dir.file("out.img")), Bytes({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'j', 'o', 'i', 'n'}));
@@ -679,13 +657,13 @@ TEST_F(Join, OutputThroughALinkOrToADevice) {
   fs::create_directory(dir.file("maps"));
   vuktest::writeText(dir.file("maps/all.img"), "old");
   fs::create_symlink("maps/all.img", dir.file("link.img"));
-  auto r = join({"-j", "-o", "link.img", "map1252.img"});
+  auto r = run({"-j", "-o", "link.img", "map1252.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(fs::is_symlink(dir.file("link.img")));
   expectWellFormed(output("maps/all.img"), 4096);
   EXPECT_EQ(folderEntries(dir.file("maps")), std::vector<std::string>{"all.img"});
 
-  r = join({"-j", "-o", "/dev/null", "map1252.img"});
+  r = run({"-j", "-o", "/dev/null", "map1252.img"});
   EXPECT_EQ(r.output, vuktest::banner() + writingAll + "Writing: data MPS\nWriting: header\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -709,10 +687,9 @@ TEST_F(Join, ContainerBeyondFourGigabytes) {
   auto entry = [&](size_t at, const std::string& nameType, uint32_t size, uint16_t block) {
     header[at] = 1;
     std::memcpy(&header[at + 1], nameType.data(), 11);
-    for (int i = 0; i < 4; ++i) header[at + 0x0c + i] = static_cast<uint8_t>(size >> (8 * i));
+    vuktest::putU32(header, at + 0x0c, size);
     std::memset(&header[at + 0x20], 0xff, 480);
-    header[at + 0x20] = static_cast<uint8_t>(block);
-    header[at + 0x21] = static_cast<uint8_t>(block >> 8);
+    vuktest::putU16(header, at + 0x20, block);
   };
   entry(0x400, std::string(11, ' '), 4096, 0);
   for (size_t i = 0; i < parts.size(); ++i) entry(0x600 + 512 * i, parts[i].nameType, static_cast<uint32_t>(parts[i].data.size()), static_cast<uint16_t>(4100 + i));
@@ -723,7 +700,7 @@ TEST_F(Join, ContainerBeyondFourGigabytes) {
   vuktest::writeAt(path, 0, header);
   for (size_t i = 0; i < parts.size(); ++i) vuktest::writeAt(path, (4100 + i) * blockSize, parts[i].data);
 
-  auto r = join({"-j", "-o", "out.img", "beyond.img"});
+  auto r = run({"-j", "-o", "out.img", "beyond.img"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const Image out = output();
   expectWellFormed(out, 4096);

@@ -23,51 +23,22 @@ using Bytes = std::vector<uint8_t>;
 // Zoom-level records of a TRE: level byte (0x80 = inherited) and bits.
 using Levels = std::vector<std::pair<uint8_t, uint8_t>>;
 
-inline void putU24(Bytes& b, size_t at, int32_t v) {
-  const auto u = static_cast<uint32_t>(v) & 0xffffff;
-  b.at(at) = static_cast<uint8_t>(u);
-  b.at(at + 1) = static_cast<uint8_t>(u >> 8);
-  b.at(at + 2) = static_cast<uint8_t>(u >> 16);
-}
-
 // A 188-byte TRE header with bounds in map units, the date 2021-03-04
 // 05:06:07 and the zoom-level table right behind it.
 inline Bytes craftedTre(uint32_t mapId, int32_t north, int32_t east, int32_t south, int32_t west,
                         const Levels& levels = {{0x81, 20}, {0, 24}}) {
-  Bytes b(188 + 4 * levels.size(), 0);
-  putU16(b, 0, 188);
-  putText(b, 2, "GARMIN TRE");
-  putU16(b, 14, 2021);
-  b[16] = 3;
-  b[17] = 4;
-  b[18] = 5;
-  b[19] = 6;
-  b[20] = 7;
-  putU24(b, 0x15, north);
-  putU24(b, 0x18, east);
-  putU24(b, 0x1b, south);
-  putU24(b, 0x1e, west);
-  putU32(b, 0x21, 188);
-  putU32(b, 0x25, static_cast<uint32_t>(4 * levels.size()));
-  putU32(b, 0x74, mapId);
-  for (size_t i = 0; i < levels.size(); ++i) {
-    b[188 + 4 * i] = levels[i].first;
-    b[189 + 4 * i] = levels[i].second;
-    b[190 + 4 * i] = 1;
-  }
-  return b;
+  std::vector<std::array<uint8_t, 3>> records;
+  for (const auto& [level, bits] : levels) records.push_back({level, bits, 1});
+  return TreBuilder(188 + 4 * levels.size())
+      .date(2021, 3, 4, 5, 6, 7)
+      .bounds(north, east, south, west)
+      .levels(188, records)
+      .mapId(mapId)
+      .bytes();
 }
 
 // Degrees as map units.
 inline int32_t units(double degrees) { return static_cast<int32_t>(degrees * 16777216.0 / 360.0); }
-
-// A 'V' record: the mapset name and a zero byte.
-inline void appendVersionRecord(Bytes& mps, const std::string& name) {
-  Bytes p(name.begin(), name.end());
-  p.push_back(0);
-  p.push_back(0);
-  appendRecord(mps, 'V', p);
-}
 
 // Loaded inputs with the records the split leaves: every map with TRE
 // information and a number went to "%08u.img", its subfiles stored under

@@ -181,7 +181,7 @@ struct Product {
 Bytes productInput(const std::vector<Product>& products, const std::string& versionName) {
   Bytes mps;
   for (const Product& p : products) vuktest::appendProductRecord(mps, p.productId, p.familyId, p.name);
-  if (!versionName.empty()) vuktest::appendVersionRecord(mps, versionName);
+  if (!versionName.empty()) vuktest::append(mps, vuktest::mapsetRecord(versionName));
   ImageBuilder builder;
   builder.add("00000001", "TRE", craftedTre(1, 10, 10, 0, 0));
   if (!mps.empty()) builder.add("MAKEGMAP", "MPS", mps);
@@ -267,7 +267,7 @@ TEST(MapsetSummary, NameOfAnFRecordMustEndInsideIt) {
   // 'F' payload: PID, FID and "ABC" without its zero byte; 'V' names the set.
   Bytes mps;
   vuktest::appendRecord(mps, 'F', {1, 0, 0xe1, 0x10, 'A', 'B', 'C'});
-  vuktest::appendVersionRecord(mps, "SET");
+  vuktest::append(mps, vuktest::mapsetRecord("SET"));
   PackageInputs inputs;
   inputs.add(ImageBuilder().add("00000001", "TRE", craftedTre(1, 10, 10, 0, 0)).add("MAKEGMAP", "MPS", mps).build().bytes);
   vuk::Messages sink;

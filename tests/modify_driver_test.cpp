@@ -9,7 +9,7 @@
 namespace {
 
 using vuktest::Bytes;
-using vuktest::Container;
+using vuktest::Image;
 using vuktest::output;
 using vuktest::Workspace;
 
@@ -60,8 +60,8 @@ TEST(ModifyDriver, FamilyOnlyInTheTypSubfileRunsOnlyTheTypCorrection) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output("TYP correction: file c.img, FID 556, PID 1, CP 1252\n"));
   Bytes expected = before;
-  const Container container(before);
-  vuktest::setU16(expected, container.at("STYLE   TYP", 0x2f), 556);
+  const Image container = Image::of(before);
+  vuktest::putU16(expected, container.at("STYLE   TYP", 0x2f), 556);
   const Bytes after = space.read("c.img");
   expected[0x0f] = after[0x0f];
   EXPECT_EQ(vuktest::differences(after, expected), "");
@@ -151,12 +151,12 @@ TEST(ModifyDriver, DamagedContainersAreEditedWhereTheyCanBe) {
   const Bytes after = space.read("t.img");
   EXPECT_EQ(after.size(), truncated.size());
   EXPECT_EQ(vuktest::byteSum(after), vuktest::byteSum(truncated));
-  EXPECT_EQ(vuktest::getU32(Container(after).subfile("43210002TRE"), 0x74), 43210002u);
+  EXPECT_EQ(vuktest::u32(Image::of(after).dataOf("43210002TRE"), 0x74), 43210002u);
   EXPECT_EQ(space.run({"-i", "t.img"}).exitCode, 0);
 
   // The label section lies partly in a block beyond the end of the file.
   Bytes image = vuktest::readFile(vuktest::dataPath("map1252.img"));
-  vuktest::setU16(image, Container(image).entries("43210001LBL").front() + 0x22, 0x7fff);
+  vuktest::putU16(image, Image::of(image).entriesOf("43210001LBL").front() + 0x22, 0x7fff);
   space.put("b.img", image);
   r = space.run({"-w", "-L", "b.img"});
   EXPECT_EQ(r.exitCode, 0);

@@ -12,7 +12,7 @@
 namespace {
 
 using vuktest::Bytes;
-using vuktest::Container;
+using vuktest::Image;
 using vuktest::output;
 using vuktest::Workspace;
 
@@ -32,7 +32,7 @@ void packCode(Bytes& header, const std::string& code) {
 // The date of the run as the edit stamped it into after, copied into
 // expected, after checking that it is one date in both places.
 void takeDate(Bytes& expected, const Bytes& after) {
-  const uint32_t year = vuktest::getU16(after, 0x39);
+  const uint32_t year = vuktest::u16(after, 0x39);
   EXPECT_GE(year, 2024u);
   EXPECT_EQ(after[0x0a], after[0x3b]);                     // month
   EXPECT_EQ(after[0x0b], static_cast<uint8_t>(year - 1900));
@@ -115,11 +115,11 @@ TEST(ModifyHeader, UnchangedValuesWriteAndPrintNothing) {
 }
 
 // The MPS of gmapsupp2.img: two 'L' records, an 'F' and a 'V' record.
-Bytes mpsOf(const Bytes& image) { return Container(image).subfile("MAKEGMAPMPS"); }
+Bytes mpsOf(const Bytes& image) { return Image::of(image).dataOf("MAKEGMAPMPS"); }
 
 // Offset of the n-th record with the letter.
 size_t recordAt(const Bytes& mps, char letter, int n = 0) {
-  for (size_t at = 0; at + 3 <= mps.size(); at += 3 + vuktest::getU16(mps, at + 1))
+  for (size_t at = 0; at + 3 <= mps.size(); at += 3 + vuktest::u16(mps, at + 1))
     if (mps[at] == letter && n-- == 0) return at;
   ADD_FAILURE() << "no record " << letter;
   return 0;
@@ -127,7 +127,7 @@ size_t recordAt(const Bytes& mps, char letter, int n = 0) {
 
 // Replaces a record of the MPS by new bytes.
 Bytes replaceRecord(Bytes mps, size_t at, const Bytes& record) {
-  const size_t length = 3 + vuktest::getU16(mps, at + 1);
+  const size_t length = 3 + vuktest::u16(mps, at + 1);
   mps.erase(mps.begin() + static_cast<std::ptrdiff_t>(at), mps.begin() + static_cast<std::ptrdiff_t>(at + length));
   mps.insert(mps.begin() + static_cast<std::ptrdiff_t>(at), record.begin(), record.end());
   return mps;
@@ -136,10 +136,10 @@ Bytes replaceRecord(Bytes mps, size_t at, const Bytes& record) {
 // The expected file: the MPS subfile (within its block) holds mps, its size
 // field says so.
 void putMps(Bytes& expected, const Bytes& mps) {
-  const Container container(expected);
-  const size_t entry = container.entries("MAKEGMAPMPS").front();
+  const Image container = Image::of(expected);
+  const size_t entry = container.entriesOf("MAKEGMAPMPS").front();
   const size_t start = container.at("MAKEGMAPMPS", 0);
-  vuktest::setU32(expected, entry + 0x0c, static_cast<uint32_t>(mps.size()));
+  vuktest::putU32(expected, entry + 0x0c, static_cast<uint32_t>(mps.size()));
   std::copy(mps.begin(), mps.end(), expected.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
@@ -202,13 +202,13 @@ TEST(ModifyMps, MapNameAndIdsOfTheSelectedRecords) {
     const Bytes after = space.read("g.img");
     Bytes mps = mpsOf(before);
     for (int n = 0; n < 2; ++n) {
-      vuktest::setU16(mps, recordAt(mps, 'L', n) + 3, c.product);
-      vuktest::setU16(mps, recordAt(mps, 'L', n) + 5, c.family);
+      vuktest::putU16(mps, recordAt(mps, 'L', n) + 3, c.product);
+      vuktest::putU16(mps, recordAt(mps, 'L', n) + 5, c.family);
     }
     Bytes f{'F', 0, 0, 0, 0, 0, 0};
-    vuktest::setU16(f, 1, static_cast<uint32_t>(c.product_name.size() + 5));
-    vuktest::setU16(f, 3, c.product);
-    vuktest::setU16(f, 5, c.family);
+    vuktest::putU16(f, 1, static_cast<uint32_t>(c.product_name.size() + 5));
+    vuktest::putU16(f, 3, c.product);
+    vuktest::putU16(f, 5, c.family);
     f.insert(f.end(), c.product_name.begin(), c.product_name.end());
     f.push_back(0);
     Bytes expected = before;
@@ -248,7 +248,7 @@ TEST(ModifyMps, TwoProductsRefuseTheMapNameAndLeaveTheFileAsItWas) {
   r = space.run({"-w", "-r", "NEW", "-f", "4321,2", "p.img"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output("File p.img write map name [NEW] into MPS subfile.\n"));
-  const Bytes mps = Container(space.read("p.img")).subfile("MAKEGMAPMPS");
+  const Bytes mps = Image::of(space.read("p.img")).dataOf("MAKEGMAPMPS");
   const size_t second = recordAt(mps, 'F', 1);
   EXPECT_EQ(std::string(mps.begin() + static_cast<std::ptrdiff_t>(second + 7), mps.begin() + static_cast<std::ptrdiff_t>(second + 11)),
             std::string("NEW\0", 4));
@@ -290,10 +290,10 @@ TEST(ModifyMps, NoPlaceForALongerNameStillWritesTheIdChange) {
                              "\nThere were warnings, result can be faulty.\n"));
   const Bytes after = space.read("f.img");
   Bytes expected = before;
-  const Container container(before);
+  const Image container = Image::of(before);
   for (size_t at : {recordAt(mps, 'L'), recordAt(mps, 'F')}) {
     const size_t position = container.at("MAKEGMAPMPS", static_cast<uint32_t>(at + 5));
-    vuktest::setU16(expected, position, 99);
+    vuktest::putU16(expected, position, 99);
   }
   const std::string header = std::string("LONGER MAPSET") + std::string(37, ' ');
   std::copy(header.begin(), header.begin() + 20, expected.begin() + 0x49);
@@ -324,7 +324,7 @@ TEST(ModifyMps, MpsGrowingPastTheLastBlockExtendsTheFileAndCountsTheBlockCount) 
                              "File m.img write mapset name [A MUCH LONGER MAPSET NAME] into header.\n"));
   const Bytes after = space.read("m.img");
   ASSERT_EQ(after.size(), before.size() + 512);
-  EXPECT_EQ(vuktest::getU16(after, 0x63), after.size() / 512);
+  EXPECT_EQ(vuktest::u16(after, 0x63), after.size() / 512);
   const Bytes v = [] {
     Bytes record{'V', 27, 0};
     const std::string name = "A MUCH LONGER MAPSET NAME";
@@ -332,11 +332,11 @@ TEST(ModifyMps, MpsGrowingPastTheLastBlockExtendsTheFileAndCountsTheBlockCount) 
     record.insert(record.end(), {0, 0});
     return record;
   }();
-  EXPECT_EQ(Container(after).subfile("MAKEGMAPMPS"), replaceRecord(mps, recordAt(mps, 'V'), v));
+  EXPECT_EQ(Image::of(after).dataOf("MAKEGMAPMPS"), replaceRecord(mps, recordAt(mps, 'V'), v));
   // Everything before the old end is as it was but the header, the MPS entry
   // and the MPS block.
-  const size_t mpsEntry = Container(before).entries("MAKEGMAPMPS").front();
-  const size_t mpsBlock = Container(before).at("MAKEGMAPMPS", 0);
+  const size_t mpsEntry = Image::of(before).entriesOf("MAKEGMAPMPS").front();
+  const size_t mpsBlock = Image::of(before).at("MAKEGMAPMPS", 0);
   for (size_t at = 0x100; at < before.size(); ++at) {
     if ((at >= mpsEntry && at < mpsEntry + 512) || at >= mpsBlock) continue;
     ASSERT_EQ(after[at], before[at]) << "offset " << at;

@@ -13,7 +13,7 @@
 namespace {
 
 using vuktest::Bytes;
-using vuktest::Container;
+using vuktest::Image;
 using vuktest::output;
 using vuktest::Workspace;
 
@@ -22,10 +22,10 @@ struct LabelSection {
   size_t size = 0;
 };
 
-LabelSection sectionOf(const Bytes& lbl) { return {vuktest::getU32(lbl, 0x15), vuktest::getU32(lbl, 0x19)}; }
+LabelSection sectionOf(const Bytes& lbl) { return {vuktest::u32(lbl, 0x15), vuktest::u32(lbl, 0x19)}; }
 
-std::string labelsOf(const Container& container, const std::string& lblName) {
-  const Bytes lbl = container.subfile(lblName);
+std::string labelsOf(const Image& container, const std::string& lblName) {
+  const Bytes lbl = container.dataOf(lblName);
   const LabelSection s = sectionOf(lbl);
   return std::string(lbl.begin() + static_cast<std::ptrdiff_t>(s.start), lbl.begin() + static_cast<std::ptrdiff_t>(s.start + s.size));
 }
@@ -42,8 +42,8 @@ std::string changedLabels(const char* fixture, const std::string& lblName, const
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output(""));
   const Bytes after = space.read("m.img");
-  const Container original(before);
-  const LabelSection s = sectionOf(original.subfile(lblName));
+  const Image original = Image::of(before);
+  const LabelSection s = sectionOf(original.dataOf(lblName));
   Bytes expected = before;
   for (size_t i = 0; i < s.size; ++i) {
     const size_t at = original.at(lblName, static_cast<uint32_t>(s.start + i));
@@ -52,7 +52,7 @@ std::string changedLabels(const char* fixture, const std::string& lblName, const
   expected[0x0f] = after[0x0f];
   EXPECT_EQ(vuktest::differences(after, expected), "");
   EXPECT_EQ(vuktest::byteSum(after), vuktest::byteSum(before));
-  return labelsOf(Container(after), lblName);
+  return labelsOf(Image::of(after), lblName);
 }
 
 TEST(ModifyLabels, CodePage1252) {
@@ -109,7 +109,7 @@ TEST(ModifyLabels, RefusedMapsLeaveTheFileAsItWas) {
     space.copy(c.fixture, "m.img");
     if (c.codePage != 0) {
       Bytes image = space.read("m.img");
-      vuktest::setU16(image, Container(image).at("43210001LBL", 0xaa), c.codePage);
+      vuktest::putU16(image, Image::of(image).at("43210001LBL", 0xaa), c.codePage);
       space.put("m.img", image);
     }
     const Bytes before = space.read("m.img");

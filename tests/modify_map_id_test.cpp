@@ -15,7 +15,7 @@
 namespace {
 
 using vuktest::Bytes;
-using vuktest::Container;
+using vuktest::Image;
 using vuktest::output;
 using vuktest::Workspace;
 
@@ -23,9 +23,9 @@ const char* const kSubfileTypes[] = {"RGN", "TRE", "LBL"};
 
 // The expected file after a rename: every entry of the map's subfiles
 // carries the new name.
-void rename(Bytes& expected, const Container& before, const std::string& oldName, const std::string& newName) {
+void rename(Bytes& expected, const Image& before, const std::string& oldName, const std::string& newName) {
   for (const char* type : kSubfileTypes)
-    for (size_t entry : before.entries(oldName + type)) std::memcpy(&expected[entry + 1], newName.data(), 8);
+    for (size_t entry : before.entriesOf(oldName + type)) std::memcpy(&expected[entry + 1], newName.data(), 8);
 }
 
 TEST(ModifyMapId, TreFieldsComeOutAsMkgmapWritesThemForTheNewId) {
@@ -52,12 +52,12 @@ TEST(ModifyMapId, TreFieldsComeOutAsMkgmapWritesThemForTheNewId) {
     EXPECT_EQ(r.output, output(std::string("Input file: m.img.\nWrite: map file m.img.\n") + c.lines));
 
     const Bytes after = space.read("m.img");
-    const Container original(before);
-    const Container other(vuktest::readFile(vuktest::dataPath(c.to)));
+    const Image original = Image::of(before);
+    const Image other = Image::of(vuktest::readFile(vuktest::dataPath(c.to)));
     Bytes expected = before;
     rename(expected, original, c.fromName, c.toName);
     for (uint32_t offset = 0x74; offset < 0xaa; ++offset)
-      expected[original.at(c.fromName + "TRE", offset)] = other.bytes()[other.at(c.toName + "TRE", offset)];
+      expected[original.at(c.fromName + "TRE", offset)] = other.bytes[other.at(c.toName + "TRE", offset)];
     expected[0x0f] = after[0x0f];
     EXPECT_EQ(vuktest::differences(after, expected), "");
     EXPECT_EQ(vuktest::byteSum(after), vuktest::byteSum(before));
@@ -79,34 +79,34 @@ TEST(ModifyMapId, SetModeCountsOnAcrossMapsAndFiles) {
                              "Write: map file b.img.\n  FAT 43210002 -> 00000102\n  TRE 02935512 -> 00000066\n"));
 
   const Bytes afterG = space.read("g.img");
-  const Container g(afterG);
+  const Image g = Image::of(afterG);
   for (uint32_t id : {100u, 101u}) {
     SCOPED_TRACE(id);
     char name[9];
     std::snprintf(name, sizeof name, "%08u", id);
     const std::string tre = std::string(name) + "TRE";
-    const Bytes header = g.subfile(tre);
-    EXPECT_EQ(vuktest::getU32(header, 0x74), id);
+    const Bytes header = g.dataOf(tre);
+    EXPECT_EQ(vuktest::u32(header, 0x74), id);
     const uint32_t key = vuk::productKey(id);
-    EXPECT_EQ(vuktest::getU32(header, 0xa6), key);
-    EXPECT_EQ(vuk::decodeKeyedWord(vuktest::getU32(header, 0x9a), key) >> 16, id & 0xffff);
-    EXPECT_EQ(vuk::decodeKeyedWord(vuktest::getU32(header, 0x9e), key) & 0xffff, id >> 16);
-    EXPECT_EQ(vuk::decodeKeyedWord(vuktest::getU32(header, 0xa2), key), 0u);
-    for (const char* type : {"RGN", "LBL", "NET", "NOD"}) EXPECT_NO_THROW(g.entries(std::string(name) + type));
+    EXPECT_EQ(vuktest::u32(header, 0xa6), key);
+    EXPECT_EQ(vuk::decodeKeyedWord(vuktest::u32(header, 0x9a), key) >> 16, id & 0xffff);
+    EXPECT_EQ(vuk::decodeKeyedWord(vuktest::u32(header, 0x9e), key) & 0xffff, id >> 16);
+    EXPECT_EQ(vuk::decodeKeyedWord(vuktest::u32(header, 0xa2), key), 0u);
+    for (const char* type : {"RGN", "LBL", "NET", "NOD"}) EXPECT_NO_THROW(g.entriesOf(std::string(name) + type));
   }
   // Both copies of the map number in each 'L' record.
-  const Bytes mps = g.subfile("MAKEGMAPMPS");
+  const Bytes mps = g.dataOf("MAKEGMAPMPS");
   size_t at = 0;
   for (uint32_t id : {100u, 101u}) {
     ASSERT_EQ(mps[at], 'L');
-    const size_t length = 3 + vuktest::getU16(mps, at + 1);
-    EXPECT_EQ(vuktest::getU32(mps, at + 7), id);
-    EXPECT_EQ(vuktest::getU32(mps, at + length - 8), id);
+    const size_t length = 3 + vuktest::u16(mps, at + 1);
+    EXPECT_EQ(vuktest::u32(mps, at + 7), id);
+    EXPECT_EQ(vuktest::u32(mps, at + length - 8), id);
     at += length;
   }
   EXPECT_EQ(vuktest::byteSum(afterG), vuktest::byteSum(beforeG));
   EXPECT_EQ(vuktest::byteSum(space.read("b.img")), vuktest::byteSum(beforeB));
-  EXPECT_EQ(Container(space.read("b.img")).subfile("00000102TRE").at(0x74), 102);
+  EXPECT_EQ(Image::of(space.read("b.img")).dataOf("00000102TRE").at(0x74), 102);
 }
 
 TEST(ModifyMapId, NewIdsOutsideTheRangeAreRefused) {
@@ -165,20 +165,20 @@ TEST(ModifyMapId, NameFormFollowsTheOldNameAndShortHeadersKeepTheirBytes) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, output("Input file: m.img.\nWrite: map file m.img.\n" + c.lines));
     const Bytes after = space.read("m.img");
-    const Container original(before);
+    const Image original = Image::of(before);
     Bytes expected = before;
     for (const char* type : {"TRE", "RGN"})
-      for (size_t entry : original.entries(std::string(c.oldName) + type)) std::memcpy(&expected[entry + 1], c.newName, 8);
+      for (size_t entry : original.entriesOf(std::string(c.oldName) + type)) std::memcpy(&expected[entry + 1], c.newName, 8);
     if (c.treChanges) {
-      vuktest::setU32(expected, original.at(std::string(c.oldName) + "TRE", 0x74), 300);
+      vuktest::putU32(expected, original.at(std::string(c.oldName) + "TRE", 0x74), 300);
       for (uint32_t offset = 0x9a; offset < 0xaa; ++offset) expected[original.at(std::string(c.oldName) + "TRE", offset)] = 0;
       Bytes words(16, 0);
-      std::memcpy(words.data(), &after[Container(after).at(std::string(c.newName) + "TRE", 0x9a)], 16);
+      std::memcpy(words.data(), &after[Image::of(after).at(std::string(c.newName) + "TRE", 0x9a)], 16);
       const uint32_t key = vuk::productKey(300);
-      EXPECT_EQ(vuktest::getU32(words, 12), key);
-      EXPECT_EQ(vuktest::getU32(words, 0), vuk::encodeKeyedWord(300u << 16, key));
-      EXPECT_EQ(vuktest::getU32(words, 4), vuk::encodeKeyedWord(0, key));
-      EXPECT_EQ(vuktest::getU32(words, 8), vuk::encodeKeyedWord(0, key));
+      EXPECT_EQ(vuktest::u32(words, 12), key);
+      EXPECT_EQ(vuktest::u32(words, 0), vuk::encodeKeyedWord(300u << 16, key));
+      EXPECT_EQ(vuktest::u32(words, 4), vuk::encodeKeyedWord(0, key));
+      EXPECT_EQ(vuktest::u32(words, 8), vuk::encodeKeyedWord(0, key));
       for (uint32_t offset = 0; offset < 16; ++offset) expected[original.at(std::string(c.oldName) + "TRE", 0x9a + offset)] = words[offset];
     }
     expected[0x0f] = after[0x0f];
@@ -195,11 +195,11 @@ TEST(ModifyMapId, ProductRecordsAreScrambledWithTheNewKey) {
   const Bytes before = space.read("m.img");
   auto r = space.run({"-w", "-e", "20", "m.img"});
   EXPECT_EQ(r.exitCode, 0);
-  const Bytes tre = Container(space.read("m.img")).subfile("00000020TRE");
+  const Bytes tre = Image::of(space.read("m.img")).dataOf("00000020TRE");
   const uint32_t key = vuk::productKey(20);
-  EXPECT_EQ(vuktest::getU32(tre, 0xa6), key);
-  EXPECT_EQ(vuk::decodeKeyedWord(vuktest::getU32(tre, 192), key), 0x000110e1u);  // FID 4321, PID 1, region 0
-  EXPECT_EQ(vuk::decodeKeyedWord(vuktest::getU32(tre, 196), key), 0u);
+  EXPECT_EQ(vuktest::u32(tre, 0xa6), key);
+  EXPECT_EQ(vuk::decodeKeyedWord(vuktest::u32(tre, 192), key), 0x000110e1u);  // FID 4321, PID 1, region 0
+  EXPECT_EQ(vuk::decodeKeyedWord(vuktest::u32(tre, 196), key), 0u);
   EXPECT_EQ(vuktest::byteSum(space.read("m.img")), vuktest::byteSum(before));
   // Our reader takes the records back with the new key.
   auto info = space.run({"-i", "m.img"});
@@ -238,10 +238,10 @@ Bytes mdrListing(const std::vector<uint32_t>& ids, uint16_t recordSize = 4) { re
 // Map IDs of the records of a listing subfile.
 std::vector<uint32_t> listedIds(const Bytes& subfile, uint32_t offsetField, uint32_t sizeField, uint32_t recordSizeField) {
   std::vector<uint32_t> ids;
-  const uint32_t offset = vuktest::getU32(subfile, offsetField);
-  const uint32_t size = vuktest::getU32(subfile, sizeField);
-  const uint32_t recordSize = vuktest::getU16(subfile, recordSizeField);
-  for (uint32_t at = offset; at + recordSize <= offset + size; at += recordSize) ids.push_back(vuktest::getU32(subfile, at + recordSize - 4));
+  const uint32_t offset = vuktest::u32(subfile, offsetField);
+  const uint32_t size = vuktest::u32(subfile, sizeField);
+  const uint32_t recordSize = vuktest::u16(subfile, recordSizeField);
+  for (uint32_t at = offset; at + recordSize <= offset + size; at += recordSize) ids.push_back(vuktest::u32(subfile, at + recordSize - 4));
   return ids;
 }
 
@@ -275,13 +275,13 @@ TEST(ModifyMapId, ReferencesInTrfMd2AndMdrSubfilesFollow) {
                              "\n== Warning: unknown structure of MDR subfile.\n== Subfile OTHER   MDR.\n"
                              "  data MPS MAKEGMAP\n  MPS L 000003E9 -> 000003F3\n  MPS L 000003EA -> 000003F4\n"
                              "\nThere were warnings, result can be faulty.\n"));
-  const Container after(space.read("c.img"));
-  EXPECT_EQ(listedIds(after.subfile("00004321TRF"), 0x3b, 0x41, 0x3f), (std::vector<uint32_t>{1011, 7, 1012}));
-  EXPECT_EQ(listedIds(after.subfile("00004321MD2"), 0x0b, 0x0f, 0x13), (std::vector<uint32_t>{1012, 1011}));
-  EXPECT_EQ(listedIds(after.subfile("00004321MDR"), 0x1d, 0x21, 0x25), (std::vector<uint32_t>{1011, 1012, 9}));
-  EXPECT_EQ(listedIds(after.subfile("I00010E1MDR"), 0x1d, 0x21, 0x25), (std::vector<uint32_t>{1011}));
-  EXPECT_EQ(after.subfile("OTHER   MDR"), Container(before).subfile("OTHER   MDR"));
-  EXPECT_EQ(vuktest::byteSum(after.bytes()), vuktest::byteSum(before));
+  const Image after = Image::of(space.read("c.img"));
+  EXPECT_EQ(listedIds(after.dataOf("00004321TRF"), 0x3b, 0x41, 0x3f), (std::vector<uint32_t>{1011, 7, 1012}));
+  EXPECT_EQ(listedIds(after.dataOf("00004321MD2"), 0x0b, 0x0f, 0x13), (std::vector<uint32_t>{1012, 1011}));
+  EXPECT_EQ(listedIds(after.dataOf("00004321MDR"), 0x1d, 0x21, 0x25), (std::vector<uint32_t>{1011, 1012, 9}));
+  EXPECT_EQ(listedIds(after.dataOf("I00010E1MDR"), 0x1d, 0x21, 0x25), (std::vector<uint32_t>{1011}));
+  EXPECT_EQ(after.dataOf("OTHER   MDR"), Image::of(before).dataOf("OTHER   MDR"));
+  EXPECT_EQ(vuktest::byteSum(after.bytes), vuktest::byteSum(before));
 }
 
 TEST(ModifyMapId, RepeatedOldIdsAreReportedAndRecordsFoundByIdAloneStay) {
@@ -299,10 +299,10 @@ TEST(ModifyMapId, RepeatedOldIdsAreReportedAndRecordsFoundByIdAloneStay) {
   EXPECT_EQ(r.output, output("\n== Warning: repeated map ID number.\n== Map ID 5 (5)\n"
                              "\n== Warning: repeated map ID number.\n== Map ID 5 (5)\n"
                              "\nThere were warnings, result can be faulty.\n"));
-  const Container after(space.read("c.img"));
-  EXPECT_EQ(listedIds(after.subfile("INDEX   MDR"), 0x1d, 0x21, 0x25), (std::vector<uint32_t>{5, 6}));
-  EXPECT_EQ(vuktest::getU32(after.subfile("00000050TRE"), 0x74), 50u);
-  EXPECT_EQ(vuktest::getU32(after.subfile("00000051TRE"), 0x74), 51u);
+  const Image after = Image::of(space.read("c.img"));
+  EXPECT_EQ(listedIds(after.dataOf("INDEX   MDR"), 0x1d, 0x21, 0x25), (std::vector<uint32_t>{5, 6}));
+  EXPECT_EQ(vuktest::u32(after.dataOf("00000050TRE"), 0x74), 50u);
+  EXPECT_EQ(vuktest::u32(after.dataOf("00000051TRE"), 0x74), 51u);
 }
 
 TEST(ModifyMapId, MmrThatNamesAChangedMapGetsAWarning) {
@@ -321,7 +321,7 @@ TEST(ModifyMapId, MmrThatNamesAChangedMapGetsAWarning) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output("\n== Warning: changing MID in MMR subfile is unsupported, file c.img.\n== no changes made.\n\n"
                              "\nThere were warnings, result can be faulty.\n"));
-  EXPECT_EQ(Container(space.read("c.img")).subfile("ROUTES  MMR"), mmr);
+  EXPECT_EQ(Image::of(space.read("c.img")).dataOf("ROUTES  MMR"), mmr);
   EXPECT_EQ(vuktest::byteSum(space.read("c.img")), vuktest::byteSum(before));
 }
 
@@ -355,8 +355,8 @@ TEST(ModifyMapId, StandaloneJcvShiftsItsIds) {
   EXPECT_EQ(space.read("j.jcv"), expected);
 
   r = space.run({"-w", "-e", "-15", "j.jcv"});
-  EXPECT_EQ(vuktest::getU32(space.read("j.jcv"), 136), 0u);
-  EXPECT_EQ(vuktest::getU32(space.read("j.jcv"), 120), 95u);
+  EXPECT_EQ(vuktest::u32(space.read("j.jcv"), 136), 0u);
+  EXPECT_EQ(vuktest::u32(space.read("j.jcv"), 120), 95u);
 }
 
 TEST(ModifyMapId, StandaloneFilesThatCannotChange) {

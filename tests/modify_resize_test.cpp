@@ -51,7 +51,7 @@ TEST(ModifyResize, GrowingWithinTheLastBlockChangesOnlyNameAndSize) {
   EXPECT_EQ(std::string(a.name.data(), 8), "RENAMED ");
   Bytes expected = before;
   std::memcpy(&expected[a.dirOffset + 1], "RENAMED DAT", 11);
-  vuktest::setU32(expected, a.dirOffset + 0x0c, 1000);
+  vuktest::putU32(expected, a.dirOffset + 0x0c, 1000);
   EXPECT_EQ(vuktest::differences(file.headerArea, expected), "");
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 using vuktest::Bytes;
-using vuktest::Container;
+using vuktest::Image;
 using vuktest::output;
 using vuktest::Workspace;
 
@@ -39,12 +39,12 @@ void expectSound(const Workspace& space, const std::string& name, const Bytes& b
   EXPECT_EQ(info.output.find("Wrong"), std::string::npos) << info.output;
   EXPECT_EQ(info.output.find("Warning"), std::string::npos) << info.output;
 
-  const Container container(after);
-  const uint32_t directoryEnd = vuktest::getU32(after, after.at(0x40) * 512u + 0x0c);
+  const Image container = Image::of(after);
+  const uint32_t directoryEnd = vuktest::u32(after, after.at(0x40) * 512u + 0x0c);
   for (uint32_t at = after.at(0x40) * 512u + 512; at + 512 <= directoryEnd; at += 512) {
-    if (after[at] != 1 || after[at + 0x11] != 0 || vuktest::getU32(after, at + 0x0c) == 0) continue;
+    if (after[at] != 1 || after[at + 0x11] != 0 || vuktest::u32(after, at + 0x0c) == 0) continue;
     const std::string nameType(reinterpret_cast<const char*>(&after[at + 1]), 11);
-    EXPECT_NO_THROW(EXPECT_EQ(container.subfile(nameType).size(), vuktest::getU32(after, at + 0x0c))) << nameType;
+    EXPECT_NO_THROW(EXPECT_EQ(container.dataOf(nameType).size(), vuktest::u32(after, at + 0x0c))) << nameType;
   }
   if (vuktest::haveMkgmap()) {
     std::string log;
@@ -94,10 +94,10 @@ TEST(ModifySafety, EditThroughADamagedBlockListIsRefusedAndWritesNothing) {
     Workspace space;
     space.copy("fixstyle2.typ");
     Bytes image = vuktest::readFile(vuktest::dataPath(c.fixture));
-    const Container original(image);
-    const uint16_t block = c.takenFrom ? vuktest::getU16(image, blockPlace(original.entries(c.takenFrom).front(), 0))
+    const Image original = Image::of(image);
+    const uint16_t block = c.takenFrom ? vuktest::u16(image, blockPlace(original.entriesOf(c.takenFrom).front(), 0))
                                        : c.block;
-    vuktest::setU16(image, blockPlace(original.entries(c.damaged).front(), c.place), block);
+    vuktest::putU16(image, blockPlace(original.entriesOf(c.damaged).front(), c.place), block);
     space.put("x.img", image);
 
     auto r = space.run(c.args);
@@ -116,7 +116,7 @@ TEST(ModifySafety, OtherEditsOfTheRunStillChangeTheFile) {
   // The refused label change fails the run; the header edit before it is made.
   Workspace space;
   Bytes image = vuktest::readFile(vuktest::dataPath("map1252.img"));
-  vuktest::setU16(image, blockPlace(Container(image).entries("43210001LBL").front(), 1), 0);
+  vuktest::putU16(image, blockPlace(Image::of(image).entriesOf("43210001LBL").front(), 1), 0);
   space.put("x.img", image);
   auto r = space.run({"-w", "-c", "3.04", "-L", "x.img"});
   EXPECT_EQ(r.exitCode, 4);
@@ -139,11 +139,11 @@ TEST(ModifySafety, OtherEditsOfTheRunStillChangeTheFile) {
 // ones are the live subfiles, the earlier ones are dead entries that still
 // carry the map's name.
 Bytes withDeadDuplicates() {
-  const Container real(vuktest::readFile(vuktest::dataPath("map1252.img")));
+  const Image real = Image::of(vuktest::readFile(vuktest::dataPath("map1252.img")));
   vuktest::ImageBuilder builder;
-  builder.add("43210001", "TRE", real.subfile("43210001TRE")).add("43210001", "LBL", real.subfile("43210001LBL"));
+  builder.add("43210001", "TRE", real.dataOf("43210001TRE")).add("43210001", "LBL", real.dataOf("43210001LBL"));
   for (const char* type : {"RGN", "TRE", "LBL", "NET", "NOD"})
-    builder.add("43210001", type, real.subfile(std::string("43210001") + type));
+    builder.add("43210001", type, real.dataOf(std::string("43210001") + type));
   return builder.build().bytes;
 }
 
@@ -180,7 +180,7 @@ TEST(ModifySafety, MapIdChangeRenamesTheDeadDuplicatesOfItsSubfiles) {
   // Every entry, dead or live, carries the new name; the bytes still add up.
   const Bytes after = space.read("d.img");
   EXPECT_EQ(vuktest::byteSum(after), vuktest::byteSum(before));
-  for (uint32_t at = 0x600; at < vuktest::getU32(after, 0x400 + 0x0c); at += 512)
+  for (uint32_t at = 0x600; at < vuktest::u32(after, 0x400 + 0x0c); at += 512)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[at + 1]), 8), "43210006") << at;
   auto info = space.run({"-i", "d.img"});
   EXPECT_EQ(info.exitCode, 0);
@@ -199,9 +199,9 @@ TEST(ModifySafety, MapIdChangeRenamesTheDeadDuplicatesOfItsSubfiles) {
   // it reads the map split from it.)
   std::filesystem::create_directory(space.path("out"));
   ASSERT_EQ(space.run({"-s", "-o", "out", "d.img"}).exitCode, 0);
-  const Container map(space.read("out/43210006.img"));
-  EXPECT_EQ(vuktest::getU32(map.subfile("43210006TRE"), 0x74), 43210006u);
-  EXPECT_EQ(map.subfile("43210006LBL"), Container(vuktest::readFile(vuktest::dataPath("map1252.img"))).subfile("43210001LBL"));
+  const Image map = Image::of(space.read("out/43210006.img"));
+  EXPECT_EQ(vuktest::u32(map.dataOf("43210006TRE"), 0x74), 43210006u);
+  EXPECT_EQ(map.dataOf("43210006LBL"), Image::of(vuktest::readFile(vuktest::dataPath("map1252.img"))).dataOf("43210001LBL"));
   expectSound(space, "out/43210006.img", space.read("out/43210006.img"));
 }
 
@@ -212,7 +212,7 @@ TEST(ModifySafety, MapIdChangeRenamesTheDeadDuplicatesOfItsSubfiles) {
 // last block of the file, which ends at a multiple of 4096 bytes (a page of
 // a tmpfs), so a longer name in the MPS must grow the file by a page.
 Bytes withFullMps(uint32_t size) {
-  const Container real(vuktest::readFile(vuktest::dataPath("map1252.img")));
+  const Image real = Image::of(vuktest::readFile(vuktest::dataPath("map1252.img")));
   std::vector<uint32_t> numbers;
   Bytes mps;
   while (mps.size() < size) {
@@ -223,7 +223,7 @@ Bytes withFullMps(uint32_t size) {
   for (;;) {
     vuktest::ImageBuilder builder;
     for (const char* type : {"RGN", "TRE", "LBL", "NET", "NOD"})
-      builder.add("43210001", type, real.subfile(std::string("43210001") + type));
+      builder.add("43210001", type, real.dataOf(std::string("43210001") + type));
     if (padding != 0) builder.addPattern("PADDING", "BIN", padding);
     builder.add("MAKEGMAP", "MPS", mps);
     Bytes image = builder.build().bytes;
@@ -313,8 +313,8 @@ TEST(ModifySafety, SecondRunWaitsForTheFileToBeFree) {
   held.release();
   EXPECT_EQ(vuktest::waitVuk(pid), 0);
   const Bytes after = space.read("g.img");
-  EXPECT_EQ(Container(after).subfile("43210001TRE")[0x40], 5);
-  EXPECT_EQ(Container(after).subfile("43210002TRE")[0x40], 5);
+  EXPECT_EQ(Image::of(after).dataOf("43210001TRE")[0x40], 5);
+  EXPECT_EQ(Image::of(after).dataOf("43210002TRE")[0x40], 5);
   expectSound(space, "g.img", before);
 }
 
@@ -324,10 +324,10 @@ TEST(ModifySafety, RunsThatGrowTheSameFileOneAfterTheOther) {
   // the other holds.
   Workspace space;
   Bytes typ = vuktest::readFile(vuktest::dataPath("gmapsupp-typ.img"));
-  const Container original(typ);
+  const Image original = Image::of(typ);
   vuktest::ImageBuilder builder;
   for (const char* name : {"43210001RGN", "43210001TRE", "43210001LBL", "43210001NET", "43210001NOD"})
-    builder.add(std::string(name, 8), name + 8, original.subfile(name));
+    builder.add(std::string(name, 8), name + 8, original.dataOf(name));
   builder.add("FAMILYA", "TYP", vuktest::typFile(600, 4321, 1, 1252, 1));
   builder.add("FAMILYB", "TYP", vuktest::typFile(600, 4322, 1, 1252, 2));
   const Bytes image = builder.build().bytes;
@@ -342,9 +342,9 @@ TEST(ModifySafety, RunsThatGrowTheSameFileOneAfterTheOther) {
   EXPECT_EQ(vuktest::waitVuk(first), 0);
   EXPECT_EQ(vuktest::waitVuk(second), 0);
 
-  const Container after(space.read("g.img"));
-  EXPECT_EQ(after.subfile("familya TYP"), typA);
-  EXPECT_EQ(after.subfile("familyb TYP"), typB);
+  const Image after = Image::of(space.read("g.img"));
+  EXPECT_EQ(after.dataOf("familya TYP"), typA);
+  EXPECT_EQ(after.dataOf("familyb TYP"), typB);
   expectSound(space, "g.img", image, Sum::free);
 }
 
@@ -367,12 +367,12 @@ TEST(ModifySafety, FileNamedTwiceIsEditedOnce) {
     EXPECT_EQ(r.output, output("== Warning: file " + c.args.back() + " named more than once, edited once.\n"
                                "\nThere were warnings, result can be faulty.\n"));
     const Bytes after = space.read("g.img");
-    const Container container(after);
-    EXPECT_EQ(vuktest::getU32(container.subfile("00000100TRE"), 0x74), 100u);
-    EXPECT_EQ(vuktest::getU32(container.subfile("00000101TRE"), 0x74), 101u);
+    const Image container = Image::of(after);
+    EXPECT_EQ(vuktest::u32(container.dataOf("00000100TRE"), 0x74), 100u);
+    EXPECT_EQ(vuktest::u32(container.dataOf("00000101TRE"), 0x74), 101u);
     // The MPS map records name the same IDs as the maps.
-    const Bytes mps = container.subfile("MAKEGMAPMPS");
-    EXPECT_EQ(vuktest::getU32(mps, 7), 100u);
+    const Bytes mps = container.dataOf("MAKEGMAPMPS");
+    EXPECT_EQ(vuktest::u32(mps, 7), 100u);
     expectSound(space, "g.img", before);
   }
 }

@@ -1,17 +1,17 @@
-// Helpers of the in-place modification tests: a copy of a file run through
-// vuk -w, and a small reader that finds subfile bytes in a container
-// independently of the tool's own reader.
+// Helpers of the in-place modification tests: comparing bytes, crafted TYP
+// and MPS subfiles, and mkgmap as a judge of an edited file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "image_view.h"
+#include "little_endian.h"
 #include "test_support.h"
+#include "workspace.h"
 
 namespace vuktest {
-
-using Bytes = std::vector<uint8_t>;
 
 // Empty when the two are equal; else their sizes or the first differing
 // offsets with both values, for a readable failure.
@@ -23,54 +23,6 @@ Bytes withDatesOf(Bytes expected, const Bytes& actual);
 
 // Sum of all bytes modulo 256.
 uint8_t byteSum(const Bytes& bytes);
-
-uint16_t getU16(const Bytes& b, size_t at);
-uint32_t getU32(const Bytes& b, size_t at);
-void setU16(Bytes& b, size_t at, uint32_t value);
-void setU32(Bytes& b, size_t at, uint32_t value);
-
-// A plain container read straight from its bytes: where the bytes of a
-// subfile lie, found through its directory entries (name and type as one
-// 11-character text, such as "43210001TRE").
-class Container {
- public:
-  explicit Container(Bytes bytes);
-  const Bytes& bytes() const { return bytes_; }
-  uint32_t blockSize() const { return blockSize_; }
-  // File position of byte offset of the subfile.
-  size_t at(const std::string& nameType, uint32_t offset) const;
-  uint32_t size(const std::string& nameType) const;
-  // The whole subfile.
-  Bytes subfile(const std::string& nameType) const;
-  // Directory offsets of the subfile's entries, first part first.
-  std::vector<size_t> entries(const std::string& nameType) const;
-
- private:
-  Bytes bytes_;
-  uint32_t blockSize_ = 0;
-};
-
-// Files copied into a temporary folder, run through vuk there.
-class Workspace {
- public:
-  // Copies tests/data/name into the folder (as target, when given).
-  std::string copy(const std::string& name, const std::string& target = "");
-  void put(const std::string& name, const Bytes& bytes);
-  Bytes read(const std::string& name) const;
-  std::string path(const std::string& name) const { return dir_.file(name); }
-  const std::string& folder() const { return dir_.path(); }
-  RunResult run(const std::vector<std::string>& args) const { return runVuk(args, dir_.path()); }
-  // Makes a file of the folder one that runUnprivileged cannot write.
-  void readOnly(const std::string& name);
-  // Runs vuk as a user that may write every file of the folder but the
-  // read-only ones (the user nobody, owning those files, when the tests run
-  // as root, since root writes any file).
-  RunResult runUnprivileged(const std::vector<std::string>& args) const;
-
- private:
-  TempDir dir_;
-  std::vector<std::string> readOnly_;
-};
 
 // The text of a run: the banner and the lines given.
 std::string output(const std::string& lines);

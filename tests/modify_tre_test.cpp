@@ -10,7 +10,7 @@
 namespace {
 
 using vuktest::Bytes;
-using vuktest::Container;
+using vuktest::Image;
 using vuktest::output;
 using vuktest::Workspace;
 
@@ -18,7 +18,7 @@ struct TreBytes {
   uint8_t flags, priority, first, second, third;
 };
 
-void putTre(Bytes& image, const Container& container, const std::string& nameType, const TreBytes& b) {
+void putTre(Bytes& image, const Image& container, const std::string& nameType, const TreBytes& b) {
   image[container.at(nameType, 0x3f)] = b.flags;
   image[container.at(nameType, 0x40)] = b.priority;
   image[container.at(nameType, 0x43)] = b.first;
@@ -57,7 +57,7 @@ TEST(ModifyTre, PriorityParametersAndTransparencyOfEachMap) {
 
     const Bytes after = space.read("g.img");
     Bytes expected = before;
-    const Container container(before);
+    const Image container = Image::of(before);
     putTre(expected, container, "43210001TRE", c.bytes);
     putTre(expected, container, "43210002TRE", c.bytes);
     expected[0x0f] = after[0x0f];
@@ -86,7 +86,7 @@ TEST(ModifyTre, MapsWithoutTreAndMapsOfAnotherFamilyAreLeftOut) {
   EXPECT_EQ(r.output, output("Input file: c.img.\nWrite: map file c.img.\n"
                              "  Map 00000001 priority 25 T\n  Map 00000002 priority 25 T\n"));
   Bytes expected = before;
-  const Container container(before);
+  const Image container = Image::of(before);
   for (const char* tre : {"00000001TRE", "00000002TRE"}) putTre(expected, container, tre, {2, 25, 0, 0, 0});
   Bytes after = space.read("c.img");
   expected[0x0f] = after[0x0f];
@@ -104,7 +104,7 @@ TEST(ModifyTre, MapsWithoutTreAndMapsOfAnotherFamilyAreLeftOut) {
 
 TEST(ModifyTre, StandaloneTreFileHasNoChecksum) {
   Workspace space;
-  const Bytes tre = Container(vuktest::readFile(vuktest::dataPath("map1252.img"))).subfile("43210001TRE");
+  const Bytes tre = Image::of(vuktest::readFile(vuktest::dataPath("map1252.img"))).dataOf("43210001TRE");
   space.put("43210001.TRE", tre);
   auto r = space.run({"-w", "-v", "-p", "7", "-q", "4,5,6", "43210001.TRE"});
   EXPECT_EQ(r.exitCode, 0);

@@ -13,22 +13,22 @@
 namespace {
 
 using vuktest::Bytes;
-using vuktest::Container;
+using vuktest::Image;
 using vuktest::output;
 using vuktest::Workspace;
 
 // The header dates the replacement stamped, taken into expected.
 void takeDate(Bytes& expected, const Bytes& after) {
   EXPECT_EQ(after[0x0a], after[0x3b]);
-  EXPECT_EQ(after[0x0b], static_cast<uint8_t>(vuktest::getU16(after, 0x39) - 1900));
+  EXPECT_EQ(after[0x0b], static_cast<uint8_t>(vuktest::u16(after, 0x39) - 1900));
   for (size_t at : {0x0aul, 0x0bul, 0x39ul, 0x3aul, 0x3bul, 0x3cul, 0x3dul, 0x3eul, 0x3ful}) expected[at] = after[at];
 }
 
 // Block numbers an entry lists.
 std::vector<uint16_t> blocksOf(const Bytes& image, size_t entry) {
   std::vector<uint16_t> blocks;
-  for (size_t i = 0; i < 240 && vuktest::getU16(image, entry + 0x20 + 2 * i) != 0xffff; ++i)
-    blocks.push_back(vuktest::getU16(image, entry + 0x20 + 2 * i));
+  for (size_t i = 0; i < 240 && vuktest::u16(image, entry + 0x20 + 2 * i) != 0xffff; ++i)
+    blocks.push_back(vuktest::u16(image, entry + 0x20 + 2 * i));
   return blocks;
 }
 
@@ -44,8 +44,8 @@ TEST(ModifyTyp, LargerTypFileGrowsTheSubfilePastTheEndOfTheFile) {
 
   const Bytes after = space.read("g.img");
   ASSERT_EQ(after.size(), before.size() + 512);
-  const Container original(before);
-  const size_t entry = original.entries("FIXSTYLETYP").front();
+  const Image original = Image::of(before);
+  const size_t entry = original.entriesOf("FIXSTYLETYP").front();
   std::vector<uint16_t> blocks = blocksOf(before, entry);
   ASSERT_EQ(blocks.size(), 2u);
   blocks.push_back(static_cast<uint16_t>(before.size() / 512));
@@ -53,8 +53,8 @@ TEST(ModifyTyp, LargerTypFileGrowsTheSubfilePastTheEndOfTheFile) {
   Bytes expected = before;
   expected.resize(after.size(), 0);
   std::memcpy(&expected[entry + 1], "fixstyleTYP", 11);
-  vuktest::setU32(expected, entry + 0x0c, static_cast<uint32_t>(typ.size()));
-  vuktest::setU16(expected, entry + 0x20 + 4, blocks[2]);
+  vuktest::putU32(expected, entry + 0x0c, static_cast<uint32_t>(typ.size()));
+  vuktest::putU16(expected, entry + 0x20 + 4, blocks[2]);
   for (size_t i = 0; i < typ.size(); ++i) expected[blocks[i / 512] * 512u + i % 512] = typ[i];
   takeDate(expected, after);
   EXPECT_EQ(vuktest::differences(after, expected), "");
@@ -76,7 +76,7 @@ TEST(ModifyTyp, EveryContainerOfTheFamilyGetsTheTypFile) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output("Map a.img, writing typ file.\nMap b.img, writing typ file.\n"));
   for (const char* name : {"a.img", "b.img"})
-    EXPECT_EQ(Container(space.read(name)).subfile("fixstyleTYP"), space.read("fixstyle.typ")) << name;
+    EXPECT_EQ(Image::of(space.read(name)).dataOf("fixstyleTYP"), space.read("fixstyle.typ")) << name;
   EXPECT_EQ(space.read("c.img"), other);
 }
 
@@ -119,7 +119,7 @@ TEST(ModifyTyp, SmallerTypFileFreesBlocksThatALargerOneTakesAgain) {
   Bytes after = space.read("c.img");
   ASSERT_EQ(after.size(), image.bytes.size());
   EXPECT_EQ(blocksOf(after, entry), std::vector<uint16_t>{blocks[0]});
-  EXPECT_EQ(Container(after).subfile("s       TYP"), space.read("s.typ"));
+  EXPECT_EQ(Image::of(after).dataOf("s       TYP"), space.read("s.typ"));
   // Only the TYP entry, the TYP's first block and the header dates changed.
   Bytes expected = image.bytes;
   std::memcpy(&expected[entry], &after[entry], 512);
@@ -132,8 +132,8 @@ TEST(ModifyTyp, SmallerTypFileFreesBlocksThatALargerOneTakesAgain) {
   after = space.read("c.img");
   ASSERT_EQ(after.size(), image.bytes.size());  // the freed blocks were taken again
   EXPECT_EQ(blocksOf(after, entry), blocks);
-  EXPECT_EQ(Container(after).subfile("t       TYP"), space.read("t.typ"));
-  EXPECT_EQ(Container(after).subfile("00000001RGN"), vuktest::patternBytes(600));
+  EXPECT_EQ(Image::of(after).dataOf("t       TYP"), space.read("t.typ"));
+  EXPECT_EQ(Image::of(after).dataOf("00000001RGN"), vuktest::patternBytes(600));
 }
 
 TEST(ModifyTyp, GrowthIntoASecondDirectoryEntryNeedsAnUnusedEntryBehindTheFirst) {
@@ -160,11 +160,11 @@ TEST(ModifyTyp, GrowthIntoASecondDirectoryEntryNeedsAnUnusedEntryBehindTheFirst)
     EXPECT_EQ(after[second], 1);
     EXPECT_EQ(std::string(after.begin() + static_cast<std::ptrdiff_t>(second + 1), after.begin() + static_cast<std::ptrdiff_t>(second + 12)),
               "big     TYP");
-    EXPECT_EQ(vuktest::getU32(after, second + 0x0c), 0u);
+    EXPECT_EQ(vuktest::u32(after, second + 0x0c), 0u);
     EXPECT_EQ(after[second + 0x11], 1);
     EXPECT_EQ(blocksOf(after, second), std::vector<uint16_t>{static_cast<uint16_t>(image.bytes.size() / 512)});
-    EXPECT_EQ(vuktest::getU16(after, 0x63), after.size() / 512);
-    EXPECT_EQ(Container(after).subfile("big     TYP"), space.read("big.typ"));
+    EXPECT_EQ(vuktest::u16(after, 0x63), after.size() / 512);
+    EXPECT_EQ(Image::of(after).dataOf("big     TYP"), space.read("big.typ"));
     auto info = space.run({"-i", "c.img"});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_EQ(info.output.find("Wrong"), std::string::npos) << info.output;
@@ -193,11 +193,11 @@ TEST(ModifyTyp, CorrectionOfTheTypSubfileOfAContainer) {
     EXPECT_EQ(r.output, output("TYP correction: file g.img, FID " + std::to_string(c.family) + ", PID " +
                                std::to_string(c.product) + ", CP " + std::to_string(c.codePage) + "\n"));
     const Bytes after = space.read("g.img");
-    const Container container(before);
+    const Image container = Image::of(before);
     Bytes expected = before;
-    vuktest::setU16(expected, container.at("FIXSTYLETYP", 0x15), c.codePage);
-    vuktest::setU16(expected, container.at("FIXSTYLETYP", 0x2f), c.family);
-    vuktest::setU16(expected, container.at("FIXSTYLETYP", 0x31), c.product);
+    vuktest::putU16(expected, container.at("FIXSTYLETYP", 0x15), c.codePage);
+    vuktest::putU16(expected, container.at("FIXSTYLETYP", 0x2f), c.family);
+    vuktest::putU16(expected, container.at("FIXSTYLETYP", 0x31), c.product);
     expected[0x0f] = after[0x0f];
     EXPECT_EQ(vuktest::differences(after, expected), "");
     EXPECT_EQ(vuktest::byteSum(after), vuktest::byteSum(before));
@@ -234,10 +234,10 @@ TEST(ModifyTyp, TwoTypSubfilesNeedTheFilter) {
   r = space.run({"-w", "-y", "777,1,1252", "-f", "200", "c.img"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output("TYP correction: file c.img, FID 777, PID 1, CP 1252\n"));
-  const Container after(space.read("c.img"));
-  EXPECT_EQ(vuktest::getU16(after.subfile("STYLEA  TYP"), 0x2f), 100);
-  EXPECT_EQ(vuktest::getU16(after.subfile("STYLEB  TYP"), 0x2f), 777);
-  EXPECT_EQ(vuktest::byteSum(after.bytes()), vuktest::byteSum(before));
+  const Image after = Image::of(space.read("c.img"));
+  EXPECT_EQ(vuktest::u16(after.dataOf("STYLEA  TYP"), 0x2f), 100);
+  EXPECT_EQ(vuktest::u16(after.dataOf("STYLEB  TYP"), 0x2f), 777);
+  EXPECT_EQ(vuktest::byteSum(after.bytes), vuktest::byteSum(before));
 }
 
 TEST(ModifyTyp, CorrectionOfAStandaloneTypFile) {
@@ -247,9 +247,9 @@ TEST(ModifyTyp, CorrectionOfAStandaloneTypFile) {
   auto r = space.run({"-w", "-y", "9,8,1250", "s.typ"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, output("TYP correction: file s.typ, FID 9, PID 8, CP 1250\n"));
-  vuktest::setU16(expected, 0x15, 1250);
-  vuktest::setU16(expected, 0x2f, 9);
-  vuktest::setU16(expected, 0x31, 8);
+  vuktest::putU16(expected, 0x15, 1250);
+  vuktest::putU16(expected, 0x2f, 9);
+  vuktest::putU16(expected, 0x31, 8);
   EXPECT_EQ(space.read("s.typ"), expected);
 }
 

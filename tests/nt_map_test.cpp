@@ -65,15 +65,9 @@ constexpr uint32_t withoutNodAndDem = ~((1u << vuk::kindNod) | (1u << vuk::kindD
 
 // A container in a temporary folder, loaded as the tool loads it and opened
 // again for the block reads of the conversion.
-struct OpenImage {
-  vuktest::TempDir dir;
-  ImgFile file;
+struct OpenImage : vuktest::LoadedImage {
   vuk::FileSource source;
-  bool loaded = false;
-  explicit OpenImage(const Bytes& bytes) : file(dir.file("in.img")) {
-    vuktest::writeFile(file.path, bytes);
-    vuk::Messages sink;
-    loaded = vuk::loadImgFile(file, vuk::LoadSettings{}, sink);
+  explicit OpenImage(const Bytes& bytes) : LoadedImage(bytes) {
     if (loaded) loaded = !source.open(file.path).failed();
   }
   const ImgMap* classicMap() const {

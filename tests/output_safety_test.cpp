@@ -19,7 +19,7 @@ using vuktest::textOf;
 
 namespace {
 
-class OutputSafety : public vuktest::SplitTest {
+class OutputSafety : public vuktest::FixtureTest {
  protected:
   // Places a copy of the fixture at path (inside the test folder).
   void copyAs(const char* fixture, const std::string& path) {

@@ -20,6 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using vuktest::Bytes;
 using vuktest::Image;
+using vuktest::s16;
+using vuktest::s24;
+using vuktest::u16;
+using vuktest::u24;
+using vuktest::u32;
 
 // One object, as a source text lists it or as a reader decodes it;
 // coordinates (latitude, longitude) in map units.
@@ -70,15 +75,6 @@ std::vector<MapObject> sourceObjects(const std::string& text, unsigned& bits) {
     if (line == "[END]") objects.push_back(current);
   }
   return objects;
-}
-
-uint32_t u16(const Bytes& b, size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
-uint32_t u24(const Bytes& b, size_t at) { return u16(b, at) | (b.at(at + 2) << 16); }
-uint32_t u32(const Bytes& b, size_t at) { return u24(b, at) | (static_cast<uint32_t>(b.at(at + 3)) << 24); }
-int32_t s16(const Bytes& b, size_t at) { return static_cast<int16_t>(u16(b, at)); }
-int32_t s24(const Bytes& b, size_t at) {
-  const uint32_t v = u24(b, at);
-  return static_cast<int32_t>(v & 0x800000 ? v | 0xff000000u : v);
 }
 
 class BitReader {
@@ -144,7 +140,7 @@ Overview decodeOverview(const Image& image) {
     const unsigned shift = 24 - tre.at(levels + 4 * l + 1);
     for (uint32_t n = 0; n < u16(tre, levels + 4 * l + 2); ++n) {
       divisions.push_back({u24(tre, at), tre.at(at + 3), s24(tre, at + 4), s24(tre, at + 7), shift,
-                           u16(tre, at + 10) & 0x7fff, u16(tre, at + 12)});
+                           u16(tre, at + 10) & 0x7fffu, u16(tre, at + 12)});
       at += l + 1 == levelCount ? 14 : 16;
     }
   }
@@ -241,15 +237,8 @@ std::vector<MapObject> garminObjects(const Image& image, const Overview& decoded
   }
   const std::string copyPath = folder + "/garmin-copy.img";
   vuktest::writeFile(copyPath, copy);
-  const std::string listing = folder + "/garmin-objects.txt";
-  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VUK_GARMIN_OBJECTS + "' '" + copyPath +
-                              "' " + std::to_string(bits) + " > '" + listing + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  const Bytes text = vuktest::readFile(listing);
-  std::istringstream in(std::string(text.begin(), text.end()));
   std::vector<MapObject> objects;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : vuktest::garminObjects({"corners", std::to_string(bits), copyPath})) {
     MapObject o;
     std::istringstream fields(line);
     std::string type;
@@ -342,7 +331,7 @@ struct Product {
 };
 
 
-class OverviewMap : public vuktest::SplitTest {};
+class OverviewMap : public vuktest::FixtureTest {};
 
 TEST_F(OverviewMap, ReadersDecodeTheObjectsOfTheSource) {
   const Product products[] = {

@@ -7,32 +7,19 @@
 #include <functional>
 
 #include "image_builder.h"
+#include "little_endian.h"
+#include "tre_builder.h"
 #include "test_support.h"
 
 namespace {
 
 using vuktest::banner;
 using vuktest::ImageBuilder;
+using vuktest::putText;
+using vuktest::putU16;
+using vuktest::putU24;
+using vuktest::putU32;
 using vuktest::runVuk;
-
-void putU16(std::vector<uint8_t>& b, uint32_t at, uint16_t v) {
-  b.at(at) = static_cast<uint8_t>(v);
-  b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
-
-void putU24(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
-  putU16(b, at, static_cast<uint16_t>(v));
-  b.at(at + 2) = static_cast<uint8_t>(v >> 16);
-}
-
-void putU32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
-  putU16(b, at, static_cast<uint16_t>(v));
-  putU16(b, at + 2, static_cast<uint16_t>(v >> 16));
-}
-
-void putText(std::vector<uint8_t>& b, uint32_t at, const std::string& text) {
-  std::memcpy(&b.at(at), text.data(), text.size());
-}
 
 // A subfile header: length, signature at 2 and the date 2015-03-05 14:07:09
 // (df 07 03 05 0e 07 09) at 0x0e.
@@ -50,19 +37,15 @@ std::vector<uint8_t> subfileHeader(uint32_t size, uint16_t headerLength, const s
 // (22.5), E 80000h (11.25), S c0000h (16.875), W 40000h (5.625); flags 0,
 // priority 20, parameters 1 2 3; map ID 12d687h = 1234567.
 std::vector<uint8_t> treSubfile(uint16_t headerLength, uint32_t tableAt = 200, uint32_t size = 300) {
-  std::vector<uint8_t> b = subfileHeader(size, headerLength, "GARMIN TRE");
-  putU24(b, 0x15, 0x100000);
-  putU24(b, 0x18, 0x080000);
-  putU24(b, 0x1b, 0x0c0000);
-  putU24(b, 0x1e, 0x040000);
-  putU32(b, 0x21, tableAt);
-  putU32(b, 0x25, 4);
+  std::vector<uint8_t> b = vuktest::TreBuilder(size, headerLength)
+                               .date(2015, 3, 5, 14, 7, 9)
+                               .bounds(0x100000, 0x080000, 0x0c0000, 0x040000)
+                               .levels(tableAt, {{5, 18, 0}})
+                               .mapId(1234567)
+                               .bytes();
   for (uint32_t field : {0x29u, 0x31u, 0x4au, 0x58u, 0x66u}) putU32(b, field, tableAt);
   b[0x40] = 20;
   b[0x43] = 1, b[0x44] = 2, b[0x45] = 3;
-  putU32(b, 0x74, 1234567);
-  b[tableAt] = 5;
-  b[tableAt + 1] = 18;
   return b;
 }
 

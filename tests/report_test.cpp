@@ -73,38 +73,17 @@ const std::string tre43210002 = "\n\tmap 2935512 (43210002)\n\tdate 15.12.2026 0
 // "Western European sort\0"; header length 196, so no picture values.
 const std::string lbl1252 = "\n\tCP 1252, Western European sort";
 
-// map1252.img: header 0x39 ea 07 0c 0f 04 19 27, 0x10 "DSKIMG", 0x08/0x09
-// 00 00, 0x0e 00, 0x30..0x38 zero (code of blanks: not shown); description
-// "FIXTURE MAP ONE" and blanks. Directory at 400h, first named entry at 600h,
-// last entry at E00h so the header area is 1000h bytes.
-// Map row: 1617 + 750 + 1110 + 587 + 4096 = 8160 bytes in 5 subfiles, code
-// page 1252 from the LBL, priority 25, flags 01 (not transparent), header of
-// 188 bytes (not signed), no MPS and no product section: no IDs.
-TEST(Report, SingleMap) {
-  const std::string header =
-      "\n\nFile:\t\tmap1252.img, length 14336\n"
-      "Header:   \t15.12.2026 04:25:39, DSKIMG, XOR 00, V 0.00, Ms 0\n"
-      "Mapset:   \tFIXTURE MAP ONE\n";
-  const std::string maps = mapHeading + " 43210001 MPC      8160  5  1252   25   \n";
+// The report of each fixture, plain (-i) and verbose (-i -v), both runs
+// ending with 0; the texts follow the banner and, with -v, the parser's
+// note of the input.
+struct Golden {
+  const char* what;
+  std::string file;
+  std::string plain;
+  std::string verbose;
+};
 
-  auto plain = report("map1252.img", false);
-  EXPECT_EQ(plain.output, before("map1252.img", false) + header + maps + "\n\n");
-  EXPECT_EQ(plain.exitCode, 0);
-
-  auto verbose = report("map1252.img", true);
-  EXPECT_EQ(verbose.output, before("map1252.img", true) + header +
-                                "fat:\t\t400h - 600h - 1000h, block 512\n"
-                                "maps:\t\t1, sub-files 5\n" +
-                                subfileHeading +
-                                " 43210001 RGN    600h      1617\n"
-                                " 43210001 TRE    800h       750" +
-                                tre43210001 + "\n 43210001 LBL    A00h      1110" + lbl1252 +
-                                "\n"
-                                " 43210001 NET    C00h       587\n"
-                                " 43210001 NOD    E00h      4096\n" +
-                                maps + "\n\n");
-  EXPECT_EQ(verbose.exitCode, 0);
-}
+std::ostream& operator<<(std::ostream& out, const Golden& golden) { return out << golden.file; }
 
 // gmapsupp2.img, and its copy scrambled with 5Ah (the same report but for the
 // XOR byte). Header 0x39 ea 07 0c 0f 04 19 28, version 01 00, description
@@ -168,54 +147,73 @@ std::string gmapsuppReport(const std::string& name, const std::string& xorByte, 
   return text;
 }
 
-TEST(Report, GmapsuppWithMpsAndSrt) {
-  for (bool verbose : {false, true}) {
-    auto run = report("gmapsupp2.img", verbose);
-    EXPECT_EQ(run.output, before("gmapsupp2.img", verbose) + gmapsuppReport("gmapsupp2.img", "00", verbose))
-        << "verbose " << verbose;
-    EXPECT_EQ(run.exitCode, 0);
+std::vector<Golden> goldenReports() {
+  std::vector<Golden> reports;
+
+  // map1252.img: header 0x39 ea 07 0c 0f 04 19 27, 0x10 "DSKIMG", 0x08/0x09
+  // 00 00, 0x0e 00, 0x30..0x38 zero (code of blanks: not shown); description
+  // "FIXTURE MAP ONE" and blanks. Directory at 400h, first named entry at 600h,
+  // last entry at E00h so the header area is 1000h bytes.
+  // Map row: 1617 + 750 + 1110 + 587 + 4096 = 8160 bytes in 5 subfiles, code
+  // page 1252 from the LBL, priority 25, flags 01 (not transparent), header of
+  // 188 bytes (not signed), no MPS and no product section: no IDs.
+  {
+    const std::string header =
+        "\n\nFile:\t\tmap1252.img, length 14336\n"
+        "Header:   \t15.12.2026 04:25:39, DSKIMG, XOR 00, V 0.00, Ms 0\n"
+        "Mapset:   \tFIXTURE MAP ONE\n";
+    const std::string maps = mapHeading + " 43210001 MPC      8160  5  1252   25   \n";
+
+    const std::string plain = header + maps + "\n\n";
+
+    const std::string verbose = header +
+                                "fat:\t\t400h - 600h - 1000h, block 512\n"
+                                "maps:\t\t1, sub-files 5\n" +
+                                subfileHeading +
+                                " 43210001 RGN    600h      1617\n"
+                                " 43210001 TRE    800h       750" +
+                                tre43210001 + "\n 43210001 LBL    A00h      1110" + lbl1252 +
+                                "\n"
+                                " 43210001 NET    C00h       587\n"
+                                " 43210001 NOD    E00h      4096\n" +
+                                maps + "\n\n";
+    reports.push_back({"SingleMap", "map1252.img", plain, verbose});
   }
-}
 
-TEST(Report, ScrambledCopyShowsItsXorByte) {
-  for (bool verbose : {false, true}) {
-    auto run = report("gmapsupp2-xor5a.img", verbose);
-    EXPECT_EQ(run.output,
-              before("gmapsupp2-xor5a.img", verbose) + gmapsuppReport("gmapsupp2-xor5a.img", "5A", verbose))
-        << "verbose " << verbose;
-  }
-}
+  reports.push_back({"GmapsuppWithMpsAndSrt", "gmapsupp2.img", gmapsuppReport("gmapsupp2.img", "00", false),
+                     gmapsuppReport("gmapsupp2.img", "00", true)});
+  reports.push_back({"ScrambledCopyShowsItsXorByte", "gmapsupp2-xor5a.img",
+                     gmapsuppReport("gmapsupp2-xor5a.img", "5A", false),
+                     gmapsuppReport("gmapsupp2-xor5a.img", "5A", true)});
 
-// gmapsupp-typ.img: header 0x39 ea 07 0c 0f 04 19 2b (04:25:43), description
-// "FIXTURE MAP AND TYP"; directory 400h / 600h, last entry at 1400h.
-// FIXSTYLE.TYP (595 bytes): 0x0e ea 07 0c 0f 04 19 2a (04:25:42), 0x15 e4 04
-// (1252), 0x2f e1 10 (FID 4321), 0x31 01 00 (PID 1). Its map has no TRE and
-// no MPS record: code page, eight blanks, then PID and FID of the TYP.
-// MPS (104 bytes): the L record of 43210001, then F and V as in gmapsupp2.
-TEST(Report, GmapsuppWithTyp) {
-  const std::string header =
-      "\n\nFile:\t\tgmapsupp-typ.img, length 17920\n"
-      "Header:   \t15.12.2026 04:25:43, DSKIMG, XOR 00, V 1.00, Ms 0\n"
-      "Mapset:   \tFIXTURE MAP AND TYP\n";
-  auto maps = [](const std::string& third) {
-    return mapHeading +
-           " MAKEGMAP MPS       104  1\n"
-           " 43210001 MPC      8160  5  1252   25      1  4321  FIXTURE MAP ONE" +
-           third +
-           "\n"
-           " FIXSTYLE TYP       595  1  1252           1  4321\n"
-           " 00004321 SRT       912  1\n";
-  };
-  const std::string records =
-      " F: PID 1, FID 4321, VUK FIXTURES A\n"
-      " V: OSM map set (0)\n";
+  // gmapsupp-typ.img: header 0x39 ea 07 0c 0f 04 19 2b (04:25:43), description
+  // "FIXTURE MAP AND TYP"; directory 400h / 600h, last entry at 1400h.
+  // FIXSTYLE.TYP (595 bytes): 0x0e ea 07 0c 0f 04 19 2a (04:25:42), 0x15 e4 04
+  // (1252), 0x2f e1 10 (FID 4321), 0x31 01 00 (PID 1). Its map has no TRE and
+  // no MPS record: code page, eight blanks, then PID and FID of the TYP.
+  // MPS (104 bytes): the L record of 43210001, then F and V as in gmapsupp2.
+  {
+    const std::string header =
+        "\n\nFile:\t\tgmapsupp-typ.img, length 17920\n"
+        "Header:   \t15.12.2026 04:25:43, DSKIMG, XOR 00, V 1.00, Ms 0\n"
+        "Mapset:   \tFIXTURE MAP AND TYP\n";
+    auto maps = [](const std::string& third) {
+      return mapHeading +
+             " MAKEGMAP MPS       104  1\n"
+             " 43210001 MPC      8160  5  1252   25      1  4321  FIXTURE MAP ONE" +
+             third +
+             "\n"
+             " FIXSTYLE TYP       595  1  1252           1  4321\n"
+             " 00004321 SRT       912  1\n";
+    };
+    const std::string records =
+        " F: PID 1, FID 4321, VUK FIXTURES A\n"
+        " V: OSM map set (0)\n";
 
-  auto plain = report("gmapsupp-typ.img", false);
-  EXPECT_EQ(plain.output, before("gmapsupp-typ.img", false) + header + maps("") + "\nData MPS\n" + records + "\n\n");
+    const std::string plain = header + maps("") + "\nData MPS\n" + records + "\n\n";
 
-  const std::string third = "  >Area 43210001  >FIXTURE SERIES A";
-  auto verbose = report("gmapsupp-typ.img", true);
-  EXPECT_EQ(verbose.output, before("gmapsupp-typ.img", true) + header +
+    const std::string third = "  >Area 43210001  >FIXTURE SERIES A";
+    const std::string verbose = header +
                                 "fat:\t\t400h - 600h - 1600h, block 512\n"
                                 "maps:\t\t4, sub-files 8\n" +
                                 subfileHeading +
@@ -231,41 +229,39 @@ TEST(Report, GmapsuppWithTyp) {
                                 " 00004321 SRT   1400h       912\n" +
                                 maps(third) + "\nData MPS\n" +
                                 " L: PID 1, FID 4321, map 2935511, (43210001 0),  FIXTURE MAP ONE" + third + "\n" +
-                                records + "\n\n");
-}
+                                records + "\n\n";
+    reports.push_back({"GmapsuppWithTyp", "gmapsupp-typ.img", plain, verbose});
+  }
 
-// fixstyle.typ alone: 595 bytes, the same header as FIXSTYLE.TYP above. No
-// container lines; the block names the class and the file's base name.
-TEST(Report, StandaloneTyp) {
-  const std::string block = "\n\nFile:\t\tfixstyle.typ, length 595\n\nData TYP:  length    595, PID 1, FID 4321, name fixstyle.typ";
-  auto plain = report("fixstyle.typ", false);
-  EXPECT_EQ(plain.output, before("fixstyle.typ", false) + block + "\n\n\n");
-  auto verbose = report("fixstyle.typ", true);
-  EXPECT_EQ(verbose.output, before("fixstyle.typ", true) + block +
-                                "\n\tdate 15.12.2026 04:25:42, CP 1252, PID 1, FID 4321\n\n\n");
-}
+  // fixstyle.typ alone: 595 bytes, the same header as FIXSTYLE.TYP above. No
+  // container lines; the block names the class and the file's base name.
+  {
+    const std::string block =
+        "\n\nFile:\t\tfixstyle.typ, length 595\n\nData TYP:  length    595, PID 1, FID 4321, name fixstyle.typ";
+    const std::string plain = block + "\n\n\n";
+    const std::string verbose = block + "\n\tdate 15.12.2026 04:25:42, CP 1252, PID 1, FID 4321\n\n\n";
+    reports.push_back({"StandaloneTyp", "fixstyle.typ", plain, verbose});
+  }
 
-// mapdem.img: header 0x39 ea 07 0c 0f 04 19 2d (04:25:45), "FIXTURE MAP DEM";
-// directory 400h / 600h, last entry at 1000h. TRE of 43210007: date ... 2d,
-// N 23c21c (50.285025), E 0dd3dc (19.445028), S 23b9b8 (50.238934), W 0dcb78
-// (19.398937), map ID 2935517h.
-// DEM (5919 bytes, header 41 bytes): 0x19 02 00 (two levels), 0x1f 3c 00
-// (records of 60 bytes), 0x21 a7 16 00 00 (at 5799). First record:
-// 0x28 a0 6e cb 0d = 231435936, 0x2c f0 23 c2 23 = 599925744;
-// x 360 / 2^32: W 19.398736, N 50.285195.
-TEST(Report, MapWithDem) {
-  const std::string header =
-      "\n\nFile:\t\tmapdem.img, length 20480\n"
-      "Header:   \t15.12.2026 04:25:45, DSKIMG, XOR 00, V 0.00, Ms 0\n"
-      "Mapset:   \tFIXTURE MAP DEM\n";
-  // 1606 + 748 + 1108 + 587 + 4096 + 5919 = 14064 bytes in 6 subfiles.
-  const std::string maps = mapHeading + " 43210007 MPC     14064  6  1252   25   \n";
+  // mapdem.img: header 0x39 ea 07 0c 0f 04 19 2d (04:25:45), "FIXTURE MAP DEM";
+  // directory 400h / 600h, last entry at 1000h. TRE of 43210007: date ... 2d,
+  // N 23c21c (50.285025), E 0dd3dc (19.445028), S 23b9b8 (50.238934), W 0dcb78
+  // (19.398937), map ID 2935517h.
+  // DEM (5919 bytes, header 41 bytes): 0x19 02 00 (two levels), 0x1f 3c 00
+  // (records of 60 bytes), 0x21 a7 16 00 00 (at 5799). First record:
+  // 0x28 a0 6e cb 0d = 231435936, 0x2c f0 23 c2 23 = 599925744;
+  // x 360 / 2^32: W 19.398736, N 50.285195.
+  {
+    const std::string header =
+        "\n\nFile:\t\tmapdem.img, length 20480\n"
+        "Header:   \t15.12.2026 04:25:45, DSKIMG, XOR 00, V 0.00, Ms 0\n"
+        "Mapset:   \tFIXTURE MAP DEM\n";
+    // 1606 + 748 + 1108 + 587 + 4096 + 5919 = 14064 bytes in 6 subfiles.
+    const std::string maps = mapHeading + " 43210007 MPC     14064  6  1252   25   \n";
 
-  auto plain = report("mapdem.img", false);
-  EXPECT_EQ(plain.output, before("mapdem.img", false) + header + maps + "\n\n");
+    const std::string plain = header + maps + "\n\n";
 
-  auto verbose = report("mapdem.img", true);
-  EXPECT_EQ(verbose.output, before("mapdem.img", true) + header +
+    const std::string verbose = header +
                                 "fat:\t\t400h - 600h - 1200h, block 512\n"
                                 "maps:\t\t1, sub-files 6\n" +
                                 subfileHeading +
@@ -279,32 +275,49 @@ TEST(Report, MapWithDem) {
                                 " 43210007 NOD    E00h      4096\n"
                                 " 43210007 DEM   1000h      5919"
                                 "\n\tDEM layers: 2, N: 50.285195, W: 19.398736\n" +
-                                maps + "\n\n");
-}
+                                maps + "\n\n";
+    reports.push_back({"MapWithDem", "mapdem.img", plain, verbose});
+  }
 
-// index/fixidx_mdr.img: header 0x39 ea 07 0c 0f 04 19 29 (04:25:41),
-// description "Open Street Map"; header area A00h. An MDR (3267 bytes) and an
-// SRT (912 bytes) of one name form one IDX map of 4179 bytes; no code page,
-// TRE, MPS record or IDs, so the row ends after the subfile count.
-TEST(Report, IndexImage) {
-  const std::string header =
-      "\n\nFile:\t\tindex/fixidx_mdr.img, length 7168\n"
-      "Header:   \t15.12.2026 04:25:41, DSKIMG, XOR 00, V 0.00, Ms 0\n"
-      "Mapset:   \tOpen Street Map\n";
-  const std::string maps = mapHeading + " 00FIXIDX IDX      4179  2\n";
+  // index/fixidx_mdr.img: header 0x39 ea 07 0c 0f 04 19 29 (04:25:41),
+  // description "Open Street Map"; header area A00h. An MDR (3267 bytes) and an
+  // SRT (912 bytes) of one name form one IDX map of 4179 bytes; no code page,
+  // TRE, MPS record or IDs, so the row ends after the subfile count.
+  {
+    const std::string header =
+        "\n\nFile:\t\tindex/fixidx_mdr.img, length 7168\n"
+        "Header:   \t15.12.2026 04:25:41, DSKIMG, XOR 00, V 0.00, Ms 0\n"
+        "Mapset:   \tOpen Street Map\n";
+    const std::string maps = mapHeading + " 00FIXIDX IDX      4179  2\n";
 
-  auto plain = report("index/fixidx_mdr.img", false);
-  EXPECT_EQ(plain.output, before("index/fixidx_mdr.img", false) + header + maps + "\n\n");
+    const std::string plain = header + maps + "\n\n";
 
-  auto verbose = report("index/fixidx_mdr.img", true);
-  EXPECT_EQ(verbose.output, before("index/fixidx_mdr.img", true) + header +
+    const std::string verbose = header +
                                 "fat:\t\t400h - 600h - A00h, block 512\n"
                                 "maps:\t\t1, sub-files 2\n" +
                                 subfileHeading +
                                 " 00FIXIDX MDR    600h      3267\n"
                                 " 00FIXIDX SRT    800h       912\n" +
-                                maps + "\n\n");
+                                maps + "\n\n";
+    reports.push_back({"IndexImage", "index/fixidx_mdr.img", plain, verbose});
+  }
+  return reports;
 }
+
+class ReportOfFile : public testing::TestWithParam<Golden> {};
+
+TEST_P(ReportOfFile, IsExact) {
+  const Golden& golden = GetParam();
+  auto plain = report(golden.file, false);
+  EXPECT_EQ(plain.output, before(golden.file, false) + golden.plain);
+  EXPECT_EQ(plain.exitCode, 0);
+  auto verbose = report(golden.file, true);
+  EXPECT_EQ(verbose.output, before(golden.file, true) + golden.verbose);
+  EXPECT_EQ(verbose.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReportOfFile, testing::ValuesIn(goldenReports()),
+                         [](const testing::TestParamInfo<Golden>& info) { return std::string(info.param.what); });
 
 // A crafted container of one subfile NAME.ABC (100 bytes, pattern): header
 // area 800h (directory at 400h, one entry at 600h), file 2560 bytes. Its map

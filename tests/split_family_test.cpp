@@ -29,7 +29,7 @@ const std::string passes =
 const std::string mpsAndHeader = "Writing: data MPS\nWriting: header\n";
 const std::string warningsLine = "\nThere were warnings, result can be faulty.\n";
 
-class SplitFamilies : public vuktest::SplitTest {};
+class SplitFamilies : public vuktest::FixtureTest {};
 
 std::string description(const Image& image) {
   return std::string(image.raw.begin() + 0x49, image.raw.begin() + 0x5d) +

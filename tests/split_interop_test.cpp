@@ -21,11 +21,11 @@ std::string mkgmapLog(const std::string& path) {
   return std::string(text.begin(), text.end());
 }
 
-class SplitInterop : public vuktest::SplitTest {
+class SplitInterop : public vuktest::FixtureTest {
  protected:
   void SetUp() override {
     if (std::system("command -v mkgmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkgmap is not installed";
-    SplitTest::SetUp();
+    FixtureTest::SetUp();
   }
 
   // Runs mkgmap on the inputs in the output folder; every subfile of each

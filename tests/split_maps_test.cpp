@@ -26,7 +26,7 @@ using vuktest::textOf;
 
 const std::string warningsLine = "\nThere were warnings, result can be faulty.\n";
 
-class SplitMaps : public vuktest::SplitTest {};
+class SplitMaps : public vuktest::FixtureTest {};
 
 // The subfiles of the image, by name and type.
 std::map<std::string, Bytes> byName(const Image& image) {
@@ -35,16 +35,12 @@ std::map<std::string, Bytes> byName(const Image& image) {
   return result;
 }
 
-// Loads a written file with our reader.
-struct Reloaded {
-  vuk::ImgFile file;
-  bool loaded = false;
-  explicit Reloaded(const std::string& path) : file(path) {
-    vuk::Messages sink;
-    loaded = vuk::loadImgFile(file, vuk::LoadSettings{}, sink);
-    EXPECT_EQ(sink.text(), "") << path;
-  }
-};
+// Loads a written file with our reader, which says nothing about it.
+vuktest::LoadedImage reloaded(const std::string& path) {
+  vuktest::LoadedImage loaded(path);
+  EXPECT_EQ(loaded.output, "") << path;
+  return loaded;
+}
 
 std::string description(const Image& image) {
   return std::string(image.raw.begin() + 0x49, image.raw.begin() + 0x5d) +
@@ -105,7 +101,7 @@ TEST_F(SplitMaps, GmapsuppIntoImagesAndADataFileWithList) {
   } expected[] = {{"43210001.img", vuk::classMpc, 43210001}, {"43210002.img", vuk::classMpc, 43210002},
                   {"4321_srt.img", vuk::classSrt, 0}};
   for (const auto& e : expected) {
-    Reloaded loaded(out(e.file));
+    const vuktest::LoadedImage loaded = reloaded(out(e.file));
     ASSERT_TRUE(loaded.loaded) << e.file;
     ASSERT_EQ(loaded.file.maps.size(), 1u) << e.file;
     EXPECT_EQ(loaded.file.maps[0].mapClass, e.mapClass) << e.file;
@@ -149,7 +145,7 @@ TEST_F(SplitMaps, RoundTripThroughJoinKeepsEverySubfile) {
     for (const std::string& image : c.images) {
       // Each image alone: well formed, one map for our reader.
       expectWellFormed(outImage(image), 4096);
-      Reloaded loaded(out(image));
+      const vuktest::LoadedImage loaded = reloaded(out(image));
       ASSERT_TRUE(loaded.loaded);
       EXPECT_EQ(loaded.file.maps.size(), 1u) << image;
       joinArgs.push_back("out/" + image);
@@ -676,7 +672,7 @@ TEST_F(SplitMaps, CutInputPassesOverMapsWithNothingLeft) {
     EXPECT_EQ(textOf(out("split.lst")), c.list);
     for (const std::string& name : c.files) {
       if (name.ends_with(".img")) {
-        EXPECT_TRUE(Reloaded(out(name)).loaded) << name;
+        EXPECT_TRUE(reloaded(out(name)).loaded) << name;
       }
     }
   }

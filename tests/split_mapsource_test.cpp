@@ -116,10 +116,10 @@ std::vector<std::pair<std::string, uint32_t>> listedSubfiles(const Image& image)
   return listed;
 }
 
-class SplitMapSource : public vuktest::SplitTest {
+class SplitMapSource : public vuktest::FixtureTest {
  protected:
   void SetUp() override {
-    SplitTest::SetUp();
+    FixtureTest::SetUp();
     fs::copy_file(vuktest::dataPath("map1250.img"), dir.file("map1250.img"));
   }
 

@@ -18,7 +18,7 @@ using vuktest::Image;
 using vuktest::signedBytes;
 using vuktest::textOf;
 
-class SplitSubfiles : public vuktest::SplitTest {};
+class SplitSubfiles : public vuktest::FixtureTest {};
 
 const char* const gmapsuppFiles[] = {"00004321.SRT", "43210001.RGN", "43210001.TRE", "43210001.LBL",
                                      "43210001.NET", "43210001.NOD", "43210002.RGN", "43210002.TRE",

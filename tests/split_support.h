@@ -1,6 +1,5 @@
-// What the split tests share: a folder with copies of the fixtures and an
-// output folder, the names of the files in a folder, and small subfiles
-// with the signature the copy checks.
+// What the split tests share besides their workspace: the names of the
+// files in a folder, and small subfiles with the signature the copy checks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 
 #include "image_view.h"
 #include "test_support.h"
+#include "workspace.h"
 
 namespace vuktest {
 
@@ -36,24 +36,5 @@ inline Bytes signedBytes(const std::string& type, uint32_t size, uint8_t seed = 
   std::copy(signature.begin(), signature.end(), bytes.begin() + 2);
   return bytes;
 }
-
-// Copies of the fixtures in a fresh folder, and an empty "out" in it.
-class SplitTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir.file("index"));
-    std::filesystem::create_directory(dir.file("out"));
-    for (const char* name : {"map1252.img", "map1252b.img", "gmapsupp2.img", "gmapsupp-typ.img", "fixstyle.typ",
-                             "index/fixidx_mdr.img", "gmapsupp2-xor5a.img", "mapdem.img", "mapbigdem.img",
-                             "map6bit.img", "mapblock2k.img", "fixidx.img"})
-      std::filesystem::copy_file(dataPath(name), dir.file(name));
-  }
-  RunResult run(const std::vector<std::string>& args) { return runVuk(args, dir.path()); }
-  std::string out(const std::string& name) const { return dir.file("out/" + name); }
-  Image outImage(const std::string& name) const { return Image::read(out(name)); }
-  Image input(const std::string& name) const { return Image::read(dir.file(name)); }
-
-  TempDir dir;
-};
 
 }  // namespace vuktest

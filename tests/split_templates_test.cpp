@@ -16,7 +16,7 @@ using vuktest::Bytes;
 using vuktest::filesIn;
 using vuktest::textOf;
 
-class SplitTemplates : public vuktest::SplitTest {};
+class SplitTemplates : public vuktest::FixtureTest {};
 
 struct Level {
   uint8_t zoom;  // bit 7: inherited

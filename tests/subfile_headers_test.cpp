@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "img/load.h"
 #include "img/reader.h"
-#include "io/bytes.h"
 #include "io/messages.h"
 #include "image_builder.h"
+#include "little_endian.h"
 #include "test_support.h"
 
 namespace {
@@ -32,18 +31,15 @@ struct Bytes {
     return *this;
   }
   Bytes& u16(size_t at, uint16_t v) {
-    b.at(at + 1);
-    vuk::writeU16(&b[at], v);
+    vuktest::putU16(b, at, v);
     return *this;
   }
   Bytes& u32(size_t at, uint32_t v) {
-    b.at(at + 3);
-    vuk::writeU32(&b.at(at), v);
+    vuktest::putU32(b, at, v);
     return *this;
   }
   Bytes& text(size_t at, const std::string& t) {
-    b.at(at + t.size() - 1);
-    std::memcpy(&b.at(at), t.data(), t.size());
+    vuktest::putText(b, at, t);
     return *this;
   }
   Bytes& bytes(size_t at, const std::vector<uint8_t>& v) {
@@ -71,19 +67,10 @@ Bytes treFile(size_t size, uint16_t headerLength) {
   return t;
 }
 
-struct Loaded {
-  vuk::ImgFile file;
-  std::string output;
-  bool ok = false;
-  const vuk::Subfile& solo() const { return *file.solo; }
-};
-
 // Writes the bytes as a stand-alone file and loads it.
-Loaded load(const vuktest::TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  vuktest::writeFile(dir.file(name), bytes);
-  Loaded loaded{vuk::ImgFile(dir.file(name)), {}, false};
-  loaded.output = captureOutput([&] { loaded.ok = vuk::loadImgFile(loaded.file, vuk::LoadSettings{}, vuktest::stdoutSink()); });
-  EXPECT_TRUE(loaded.ok) << name;
+vuktest::LoadedImage load(const vuktest::TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  vuktest::LoadedImage loaded(dir.file(name), bytes);
+  EXPECT_TRUE(loaded.loaded) << name;
   EXPECT_TRUE(loaded.file.solo) << name;
   return loaded;
 }
@@ -698,10 +685,7 @@ const vuk::Subfile* findSubfile(const vuk::ImgFile& file, const std::string& nam
   return nullptr;
 }
 
-double degrees(const std::vector<uint8_t>& header, size_t at) {
-  const uint32_t v = vuk::readU24(&header.at(at));
-  return static_cast<int32_t>(v & 0x800000 ? v | 0xff000000u : v) * 360.0 / (1 << 24);
-}
+double degrees(const std::vector<uint8_t>& header, size_t at) { return vuktest::s24(header, at) * 360.0 / (1 << 24); }
 
 TEST(RealFiles, TreAndLblOfMkgmapMaps) {
   struct Case {
@@ -727,7 +711,7 @@ TEST(RealFiles, TreAndLblOfMkgmapMaps) {
     ASSERT_TRUE(treSubfile && treSubfile->tre());
     const vuk::TreInfo& tre = *treSubfile->tre();
     EXPECT_EQ(tre.mapId, c.mapId);
-    EXPECT_EQ(vuk::readU16(tre.header.data()), 188u);
+    EXPECT_EQ(vuktest::u16(tre.header, 0), 188u);
     EXPECT_NEAR(degrees(tre.header, 0x15), c.north, 1e-6);
     EXPECT_NEAR(degrees(tre.header, 0x18), c.east, 1e-6);
     EXPECT_NEAR(degrees(tre.header, 0x1b), c.south, 1e-6);
@@ -743,7 +727,7 @@ TEST(RealFiles, TreAndLblOfMkgmapMaps) {
     ASSERT_TRUE(lblSubfile && lblSubfile->lbl());
     EXPECT_EQ(lblSubfile->lbl()->codePage, c.codePage);
     EXPECT_EQ(lblSubfile->lbl()->sortText, c.sort);
-    EXPECT_EQ(vuk::readU16(lblSubfile->lbl()->header.data()), 196u);
+    EXPECT_EQ(vuktest::u16(lblSubfile->lbl()->header, 0), 196u);
   }
 }
 
@@ -766,7 +750,7 @@ TEST(RealFiles, DemLevelRecords) {
     ASSERT_TRUE(dem && dem->dem());
     EXPECT_EQ(dem->size, c.size);
     EXPECT_EQ(dem->dem()->header.size(), 64u);
-    EXPECT_EQ(vuk::readU16(dem->dem()->header.data()), 41u);
+    EXPECT_EQ(vuktest::u16(dem->dem()->header, 0), 41u);
     EXPECT_EQ(dem->dem()->recordCount, c.levels);
     EXPECT_EQ(dem->dem()->recordSize, 60u);
     EXPECT_EQ(dem->dem()->recordsOffset, c.recordsOffset);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "img/load.h"
@@ -81,8 +82,15 @@ std::string captureOutput(const std::function<void()>& action) {
   return testing::internal::GetCapturedStdout();
 }
 
-LoadedImage::LoadedImage(const std::vector<uint8_t>& bytes, bool verbose) : file(dir.file("t.img")) {
+LoadedImage::LoadedImage(const std::vector<uint8_t>& bytes, bool verbose)
+    : file(""), dir_(std::make_unique<TempDir>()) {
+  file.path = dir_->file("t.img");
   writeFile(file.path, bytes);
+  load(verbose);
+}
+
+LoadedImage::LoadedImage(const std::string& path, const std::vector<uint8_t>& bytes, bool verbose) : file(path) {
+  writeFile(path, bytes);
   load(verbose);
 }
 
@@ -95,6 +103,31 @@ void LoadedImage::load(bool verbose) {
   loaded = vuk::loadImgFile(file, settings, sink);
   output = sink.text();
   warnings = sink.warningCount();
+}
+
+bool haveGarminJudge() {
+#ifdef VUK_GARMIN_OBJECTS
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::vector<std::string> garminObjects(const std::vector<std::string>& args) {
+  std::vector<std::string> lines;
+#ifdef VUK_GARMIN_OBJECTS
+  // libgarmin keeps some of what it allocates to the end.
+  std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VUK_GARMIN_OBJECTS + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  const RunResult run = shellOutput(command);
+  EXPECT_EQ(run.exitCode, 0) << command;
+  std::istringstream text(run.output);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+#else
+  ADD_FAILURE() << "libgarmin judge not built";
+  (void)args;
+#endif
+  return lines;
 }
 
 std::string banner() { return "vuk v0.8.220.853b\n\n"; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -269,19 +270,32 @@ std::string messageOf(const vuk::FileError& error);
 std::string captureOutput(const std::function<void()>& action);
 
 // A file loaded as the tool loads its inputs, with what loading printed.
-// Built from bytes, it is written to a temporary folder first.
+// Built from bytes, it is written to a temporary folder first, or to path
+// when one is given.
 struct LoadedImage {
-  TempDir dir;
   vuk::ImgFile file;
   bool loaded = false;
   std::string output;
   uint32_t warnings = 0;  // counted while loading
   explicit LoadedImage(const std::vector<uint8_t>& bytes, bool verbose = false);
   explicit LoadedImage(const std::string& path, bool verbose = false);
+  LoadedImage(const std::string& path, const std::vector<uint8_t>& bytes, bool verbose = false);
+  // The description of a stand-alone file as a subfile.
+  const vuk::Subfile& solo() const { return *file.solo; }
 
  private:
   void load(bool verbose);
+  std::unique_ptr<TempDir> dir_;
 };
+
+// Whether the libgarmin judge was built (where libgarmin is installed, not on
+// Windows); the tests that need it skip otherwise.
+bool haveGarminJudge();
+// The lines the libgarmin judge prints, in its order: for {"corners", BITS,
+// FILE} the objects of one image at that level with their corners, for
+// {"maps", FILE...} those of every map of the files with the map each is
+// in. The test fails when the judge does.
+std::vector<std::string> garminObjects(const std::vector<std::string>& args);
 
 // The banner every run starts with.
 std::string banner();
