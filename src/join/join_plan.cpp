@@ -88,17 +88,12 @@ class MapPlanner {
     bool leftOut = false;
     if (first != nullptr && !renumber(taken, *first, map, leftOut)) return false;
     if (leftOut) return true;
-    try {
-      const size_t at = written_.size();
-      written_.push_back(taken);
-      byOwnName_.emplace(map.name, at);
-      byName_.emplace(taken.name, at);
-      if (taken.number != 0) byNumber_.emplace(taken.number, at);
-      if (numbered) plan_.maps.push_back({input, index});
-    } catch (const std::bad_alloc&) {
-      messages_.outOfMemory();
-      return false;
-    }
+    const size_t at = written_.size();
+    written_.push_back(taken);
+    byOwnName_.emplace(map.name, at);
+    byName_.emplace(taken.name, at);
+    if (taken.number != 0) byNumber_.emplace(taken.number, at);
+    if (numbered) plan_.maps.push_back({input, index});
     return true;
   }
 
