@@ -55,8 +55,8 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
   passes.records.mapsetName = family.name;
   CategoryPasses categories(*writer, records, passes, messages);
   if (!categories.writeCategories(input, layout.presentClasses, &selection)) return false;
-  if (!writeFamilyMps(*writer, records, file, {family.familyId, family.productId}, family.name,
-                      context.settings.mpsName, messages))
+  const MapRecordSettings product{family.name, {family.familyId, family.productId}};
+  if (!writeFamilyMps(*writer, records, file, product, context.settings.mpsName, messages))
     return false;
   messages.line("Writing: header");
   return !reportFailure(messages, writer->finish()) && commitNewFile(output, messages) != NewFile::failed;
