@@ -267,7 +267,7 @@ class MapPlanner {
         for (const Subfile& subfile : file.subfilesOf(map)) {
           if (!namesMapIds(subfile)) continue;
           SectionChange change;
-          if (!mapIdSectionChange(file, *input, subfile, table, messages_, false, change)) return false;
+          if (!mapIdSectionChange({file, *input, subfile}, table, messages_, false, change)) return false;
           unknown = unknown || change.unknown;
           if (!change.changed) continue;
           const FileError error = subfilePatches(file, subfile.firstSlot, change.offset, change.bytes, false, patches);
