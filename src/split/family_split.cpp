@@ -49,7 +49,7 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
   std::unique_ptr<ImageWriter> writer;
   if (reportFailure(messages, ImageWriter::begin(layout, HeaderSettings{}, output, context.run, writer))) return false;
 
-  MpsRecords records(messages);
+  MpsRecords records;
   PassSettings passes;
   passes.verbose = context.settings.verbose;
   passes.records.mapsetName = family.name;
