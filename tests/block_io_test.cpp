@@ -97,7 +97,7 @@ TEST_P(BlockIo, WritesThroughBlockListsWithScrambledPadding) {
     Opened opened(path);
     std::vector<uint8_t> data(600, 0xab);
     std::vector<vuk::BytePatch> patches;
-    ASSERT_EQ(vuktest::messageOf(vuk::subfilePatches(opened.file, 0, 100, data.data(), 600, true, patches)), "");
+    ASSERT_EQ(vuktest::messageOf(vuk::subfilePatches(opened.file, 0, 100, std::span(data).first(600), true, patches)), "");
     for (const vuk::BytePatch& patch : patches)
       for (size_t i = 0; i < patch.bytes.size(); ++i) written[patch.position + i] = patch.bytes[i] ^ key;
   }

@@ -72,6 +72,9 @@ std::vector<std::pair<double, double>> pieces(const std::string& text) {
   return result;
 }
 
+// A map's rectangle labelled x.
+const vuk::PreviewObject labelled{.type = 0x4a, .label = "x"};
+
 TEST(PreviewSource, PreviewMapNumber) {
   struct Case {
     std::vector<uint32_t> numbers;
@@ -161,8 +164,7 @@ TEST(PreviewSource, WideAreasAreCutIntoPieces) {
     settings.limitMapLongitude = k.limitMap;
     vuk::PreviewMap map;
     map.bits = 18;
-    vuk::addPreviewPolygon(map, 0x4a, "x", false, {units(10), units(k.east), units(0), units(k.west)}, k.limit,
-                           settings);
+    vuk::addPreviewPolygon(map, labelled, {units(10), units(k.east), units(0), units(k.west)}, k.limit, settings);
     std::string out;
     vuk::appendPreviewObjects(out, map);
     const auto found = pieces(out);
@@ -183,7 +185,7 @@ TEST(PreviewSource, EdgesWidenedByHalfAStep) {
   // North at 0 degrees, west at -180 (0x800000).
   vuk::PreviewMap map;
   map.bits = 18;
-  vuk::addPreviewPolygon(map, 0x4a, "x", false, {0, 0, units(-1), -8388608}, vuk::PreviewLimit::none, settings);
+  vuk::addPreviewPolygon(map, labelled, {0, 0, units(-1), -8388608}, vuk::PreviewLimit::none, settings);
   std::string out;
   vuk::appendPreviewObjects(out, map);
   const auto found = pieces(out);

@@ -152,4 +152,53 @@ TEST(SplitOutOfMemory, EachFailedAllocationKeepsTheImagesFinishedWholeAndListed)
   }
 }
 
+// -j and -G: memory that runs out while the output is made fails the run,
+// says "Out of memeory." no more than once and leaves no unfinished file.
+TEST(WriteOutOfMemory, EachFailedAllocationEndsTheOutputOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // the inputs follow, copied into the directory
+    std::vector<const char*> inputs;
+  };
+  const Case cases[] = {
+      {"join", {"-j", "-o", "out/o.img"}, {"map1252.img", "map1252b.img"}},
+      {"family", {"-G", "-o", "out"}, {"gmapsupp2.img", "gmapsupp-2pid.img"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    vuktest::TempDir dir;
+    std::vector<std::string> args = k.args;
+    for (std::string& arg : args)
+      if (arg.starts_with("out")) arg = dir.file(arg);
+    for (const char* input : k.inputs) {
+      args.push_back(dir.file(input));
+      vuktest::writeFile(args.back(), vuktest::readFile(vuktest::dataPath(input)));
+    }
+    const std::string out = dir.file("out");
+    auto run = [&](uint64_t failing) {
+      std::filesystem::remove_all(out);
+      std::filesystem::create_directory(out);
+      return runFailing(args, failing);
+    };
+    const InProcessRun whole = run(0);
+    ASSERT_EQ(whole.exitCode, 0) << whole.output;
+    const std::vector<std::string> made = vuktest::filesIn(out);
+    ASSERT_FALSE(made.empty());
+    for (uint64_t failing = 1; failing <= whole.allocations; ++failing) {
+      SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(whole.allocations));
+      const auto [exitCode, printed, allocations] = run(failing);
+      const std::vector<std::string> kept = vuktest::filesIn(out);
+      if (exitCode == 0) continue;
+      EXPECT_TRUE(exitCode == 2 || exitCode == 4) << exitCode << "\n" << printed;  // 2: while reading the inputs
+      // Said at most once (a few failures of -j and -G still end the run
+      // without the message).
+      const size_t first = printed.find("Out of memeory.\n");
+      if (first != std::string::npos) {
+        EXPECT_EQ(printed.find("Out of memeory.\n", first + 1), std::string::npos) << printed;
+      }
+      for (const std::string& name : kept) EXPECT_NE(std::find(made.begin(), made.end(), name), made.end()) << name;
+    }
+  }
+}
+
 }  // namespace

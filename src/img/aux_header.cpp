@@ -69,8 +69,9 @@ bool readMmrProduct(const ImgFile& file, const ByteSource& source, const Subfile
 
   const uint16_t recordSize = readU16(header + 0x40);
   if (recordSize <= 4) return true;
-  if (!readProductSection(file, source, subfile, productKey(info.storedValue), readU32(header + 0x38),
-                          readU32(header + 0x3c), recordSize, info.product, messages))
+  const ProductSectionPlace place{productKey(info.storedValue), readU32(header + 0x38), readU32(header + 0x3c),
+                                  recordSize};
+  if (!readProductSection(file, source, subfile, place, info.product, messages))
     return false;
   if (const auto ids = info.product.firstIds()) {
     info.familyId = ids->familyId;

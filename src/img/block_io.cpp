@@ -67,13 +67,13 @@ FileError readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_
   return {};
 }
 
-FileError subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
+FileError subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, std::span<const uint8_t> bytes,
                          bool padToBlockEnd, std::vector<BytePatch>& patches) {
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  const auto length = static_cast<uint32_t>(bytes.size());
   std::vector<BytePatch> made;
   bool mapped = rangeInSubfile(file, firstSlot, offset, length) &&
                 walkBlocks(file, firstSlot, offset, length, [&](const FileRun& run, uint32_t at) {
-                  made.push_back({run.position, std::vector<uint8_t>(bytes + at, bytes + at + run.length)});
+                  made.push_back({run.position, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + run.length)});
                   return true;
                 });
   if (!mapped) return FileError(FileFailure::writeStructure, file.path);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "img/img_file.h"
@@ -23,11 +24,11 @@ namespace vuk {
 FileError readFromSubfile(const ImgFile& file, const ByteSource& source, uint32_t firstSlot, uint32_t offset,
                           void* buffer, uint32_t length);
 
-// The changes that write length bytes at offset of the subfile, one for each
+// The changes that write bytes at offset of the subfile, one for each
 // run of contiguous file bytes; when padToBlockEnd is set the rest of the
 // block that holds the last byte is filled with zeros.
 // FileFailure::writeStructure under the conditions of the read.
-FileError subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, const void* buffer, uint32_t length,
+FileError subfilePatches(const ImgFile& file, uint32_t firstSlot, uint32_t offset, std::span<const uint8_t> bytes,
                          bool padToBlockEnd, std::vector<BytePatch>& patches);
 
 // Reads part of a subfile: through the block lists for a subfile of a

@@ -23,9 +23,9 @@ void unscrambleProductRecords(uint8_t* records, size_t length, uint16_t recordSi
   for (size_t at = 0; at < length; ++at) records[at] = unscrambleNibbles(records[at], keyByte(key, at % recordSize));
 }
 
-bool readProductSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t key,
-                        uint32_t offset, uint32_t size, uint16_t recordSize, ProductSection& section,
-                        Messages& messages) {
+bool readProductSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile,
+                        const ProductSectionPlace& place, ProductSection& section, Messages& messages) {
+  const auto [key, offset, size, recordSize] = place;
   section = ProductSection{};
   if (recordSize == 0 || size <= 4 || size < recordSize) return true;
   if (static_cast<uint64_t>(offset) + size > subfile.size) return true;

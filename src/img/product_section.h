@@ -28,14 +28,19 @@ inline uint8_t unscrambleNibbles(uint8_t stored, uint8_t key) {
 void scrambleProductRecords(uint8_t* records, size_t length, uint16_t recordSize, uint32_t key);
 void unscrambleProductRecords(uint8_t* records, size_t length, uint16_t recordSize, uint32_t key);
 
-// Reads the product section at offset (counted from the start of the
+// Reads the product section at place.offset (counted from the start of the
 // subfile) and keeps its whole records unscrambled in section. Nothing is
 // kept when the record size or the size is 0, the size is 4 or less, not one
 // whole record fits or the section passes the end of the subfile; the
 // callers add their own conditions. Fails only on a read or allocation
 // failure, with its message.
-bool readProductSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile, uint32_t key,
-                        uint32_t offset, uint32_t size, uint16_t recordSize, ProductSection& section,
-                        Messages& messages);
+struct ProductSectionPlace {
+  uint32_t key = 0;
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  uint16_t recordSize = 0;
+};
+bool readProductSection(const ImgFile& file, const ByteSource& source, const Subfile& subfile,
+                        const ProductSectionPlace& place, ProductSection& section, Messages& messages);
 
 }  // namespace vuk

@@ -81,9 +81,10 @@ bool readTreHeader(ImgFile& file, const ByteSource& source, Subfile& subfile, Me
 
   if (headerLength > tre::productAbove && held >= tre::productRecordSize + 2) {
     const uint32_t offset = readU32(header.data() + tre::productOffset);
-    if (offset != 0 && !readProductSection(file, source, subfile, readU32(header.data() + tre::productKey), offset,
-                                           readU32(header.data() + tre::productSize),
-                                           readU16(header.data() + tre::productRecordSize), info.product, messages))
+    const ProductSectionPlace place{readU32(header.data() + tre::productKey), offset,
+                                    readU32(header.data() + tre::productSize),
+                                    readU16(header.data() + tre::productRecordSize)};
+    if (offset != 0 && !readProductSection(file, source, subfile, place, info.product, messages))
       return false;
   }
 

@@ -142,7 +142,7 @@ bool writeJoinImage(std::span<const ImgFile> inputs, const JoinSettings& setting
   std::unique_ptr<ImageWriter> writer;
   if (reportFailure(messages, ImageWriter::begin(layout, settings.header, output, context, writer))) return false;
 
-  MpsRecords records(messages);
+  MpsRecords records;
   PassSettings passes = passSettings(settings, messages);
   passes.inputMaps = inputMaps;
   CategoryPasses categories(*writer, records, passes, messages);

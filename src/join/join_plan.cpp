@@ -140,8 +140,7 @@ class MapPlanner {
     renaming.number = to;
     if (const Subfile* tre = file.subfileWith(map, HeaderPart::tre)) {
       for (const TreIdWrite& write : treMapIdChange(*tre->tre(), to).writes) {
-        const FileError error = subfilePatches(file, tre->firstSlot, write.offset, write.bytes.data(),
-                                               static_cast<uint32_t>(write.bytes.size()), false, renaming.patches);
+        const FileError error = subfilePatches(file, tre->firstSlot, write.offset, write.bytes, false, renaming.patches);
         if (reportFailure(messages_, error)) return false;
       }
     }
@@ -268,11 +267,10 @@ class MapPlanner {
         for (const Subfile& subfile : file.subfilesOf(map)) {
           if (!namesMapIds(subfile)) continue;
           SectionChange change;
-          if (!mapIdSectionChange(file, *input, subfile, table, messages_, false, change)) return false;
+          if (!mapIdSectionChange({file, *input, subfile}, table, messages_, false, change)) return false;
           unknown = unknown || change.unknown;
           if (!change.changed) continue;
-          const FileError error = subfilePatches(file, subfile.firstSlot, change.offset, change.bytes.data(),
-                                                 static_cast<uint32_t>(change.bytes.size()), false, patches);
+          const FileError error = subfilePatches(file, subfile.firstSlot, change.offset, change.bytes, false, patches);
           if (reportFailure(messages_, error)) return false;
         }
         if (unknown) {

@@ -35,8 +35,8 @@ std::string previewText(std::string text) {
   return text;
 }
 
-void addPreviewPolygon(PreviewMap& map, uint16_t type, const std::string& label, bool background,
-                       const MapBounds& box, PreviewLimit limit, const MapSourceSettings& settings) {
+void addPreviewPolygon(PreviewMap& map, const PreviewObject& like, const MapBounds& box, PreviewLimit limit,
+                       const MapSourceSettings& settings) {
   MapBounds b = box;
   if (limit != PreviewLimit::none) {
     b.south = std::max(b.south, settings.latMin);
@@ -78,9 +78,9 @@ void addPreviewPolygon(PreviewMap& map, uint16_t type, const std::string& label,
     const double hi = edges[i + 1];
     PreviewObject piece;
     piece.shape = PreviewShape::polygon;
-    piece.type = type;
-    piece.label = label;
-    piece.background = background;
+    piece.type = like.type;
+    piece.label = like.label;
+    piece.background = like.background;
     piece.group = group;
     piece.points = {{south, hi}, {south, lo}, {north, lo}, {north, hi}};
     map.objects.push_back(std::move(piece));
@@ -130,10 +130,10 @@ PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSu
       const PackagedMap& record = input.of(index);
       const TreInfo* tre = file.tre(map);
       if (record.outOfArea || tre == nullptr) continue;
-      const std::string label =
-          previewText(record.description) + previewLabelSeparator + previewText(record.outputStem);
-      addPreviewPolygon(preview, 0x4a, label, false, mapBounds(*tre), limited ? PreviewLimit::map : PreviewLimit::none,
-                        settings);
+      PreviewObject like;
+      like.type = 0x4a;
+      like.label = previewText(record.description) + previewLabelSeparator + previewText(record.outputStem);
+      addPreviewPolygon(preview, like, mapBounds(*tre), limited ? PreviewLimit::map : PreviewLimit::none, settings);
     }
   }
 
@@ -160,8 +160,10 @@ PreviewMap buildPreviewMap(std::span<const PackagedInput> inputs, const MapsetSu
   preview.objects.push_back(std::move(point));
 
   const MapBounds box{summary.north, summary.east, summary.south, summary.west};
-  addPreviewPolygon(preview, 0x4b, std::string(), true, box, limited ? PreviewLimit::background : PreviewLimit::none,
-                    settings);
+  PreviewObject background;
+  background.type = 0x4b;
+  background.background = true;
+  addPreviewPolygon(preview, background, box, limited ? PreviewLimit::background : PreviewLimit::none, settings);
   if (summary.allHaveDem()) preview.dem = buildEmptyDem(box, headerDate(date), 1);
   return preview;
 }

@@ -31,9 +31,10 @@ std::string previewText(std::string text);
 
 // Adds one rectangle over box (map units) to the objects of map, widened by
 // half a unit of map.bits and cut into pieces of at most about 178 degrees
-// of longitude, as one group.
-void addPreviewPolygon(PreviewMap& map, uint16_t type, const std::string& label, bool background,
-                       const MapBounds& box, PreviewLimit limit, const MapSourceSettings& settings);
+// of longitude, as one group; each piece has the type, label and background
+// of like.
+void addPreviewPolygon(PreviewMap& map, const PreviewObject& like, const MapBounds& box, PreviewLimit limit,
+                       const MapSourceSettings& settings);
 
 // The objects in the text form of the source, each group followed by an
 // empty line.

@@ -48,8 +48,8 @@ bool InPlaceEdit::directoryEntries(const Subfile& subfile, uint32_t size) {
 bool InPlaceEdit::subfileBytes(const Subfile& subfile, uint32_t offset, const void* data, uint32_t length,
                                bool padToBlockEnd) {
   if (!mayWrite(subfile, offset, length)) return false;
-  return !reportFailure(messages_,
-                        subfilePatches(file_, subfile.firstSlot, offset, data, length, padToBlockEnd, patches_));
+  const std::span bytes(static_cast<const uint8_t*>(data), length);
+  return !reportFailure(messages_, subfilePatches(file_, subfile.firstSlot, offset, bytes, padToBlockEnd, patches_));
 }
 
 bool InPlaceEdit::mayWrite(const Subfile& subfile, uint32_t offset, uint32_t length) {

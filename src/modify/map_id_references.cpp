@@ -57,8 +57,9 @@ void warnRepeated(Messages& messages, uint32_t id) {
 
 bool namesMapIds(const Subfile& subfile) { return layoutOf(subfile.kind) != nullptr; }
 
-bool mapIdSectionChange(const ImgFile& file, const ByteSource& source, const Subfile& subfile,
-                        const MapIdTable& table, Messages& messages, bool verbose, SectionChange& change) {
+bool mapIdSectionChange(const ListingSubfile& listing, const MapIdTable& table, Messages& messages, bool verbose,
+                        SectionChange& change) {
+  const auto& [file, source, subfile] = listing;
   change = SectionChange{};
   const SectionLayout* found = layoutOf(subfile.kind);
   if (found == nullptr) return true;
@@ -111,7 +112,8 @@ bool updateSubfileReferences(ImgFile& file, const MapIdTable& table, ReferenceUp
     if (namesMapIds(subfile)) {
       const ByteSource* source = update.edit.openForReading();
       SectionChange change;
-      if (source == nullptr || !mapIdSectionChange(file, *source, subfile, table, update.messages, update.verbose, change))
+      if (source == nullptr ||
+          !mapIdSectionChange({file, *source, subfile}, table, update.messages, update.verbose, change))
         return false;
       if (change.changed &&
           !update.edit.subfileBytes(subfile, change.offset, change.bytes.data(), static_cast<uint32_t>(change.bytes.size())))

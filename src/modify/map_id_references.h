@@ -27,14 +27,19 @@ bool namesMapIds(const Subfile& subfile);
 // section's offset in the subfile and its bytes; changed when a record names
 // a changed map; unknown (after its warning) when the subfile's header does
 // not describe a list. Reads through source; false when a read fails.
+struct ListingSubfile {
+  const ImgFile& file;
+  const ByteSource& source;
+  const Subfile& subfile;
+};
 struct SectionChange {
   uint32_t offset = 0;
   std::vector<uint8_t> bytes;
   bool changed = false;
   bool unknown = false;
 };
-bool mapIdSectionChange(const ImgFile& file, const ByteSource& source, const Subfile& subfile,
-                        const MapIdTable& table, Messages& messages, bool verbose, SectionChange& change);
+bool mapIdSectionChange(const ListingSubfile& listing, const MapIdTable& table, Messages& messages, bool verbose,
+                        SectionChange& change);
 
 // The records of every TRF, MD2 and MDR subfile that name a changed map, and
 // a warning for an MMR that does. Reads through the file's open source;

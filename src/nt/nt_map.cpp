@@ -163,12 +163,20 @@ bool appendPartData(NtPart kind, LoadedPart& part, uint32_t dataStart, std::vect
   return true;
 }
 
+// The GMP of one map and the buffers it is built in, reused map after map.
+struct GmpAssembly {
+  Parts parts;
+  std::vector<uint8_t> head;
+  std::vector<std::span<const uint8_t>> pieces;
+  std::array<char, 8> name{};
+};
+
 // The whole GMP as pieces: its header with the header parts (head), then the
 // data of each part; pieces may hold a part of it when this fails. The
 // buffers of parts and head are reused.
-bool assembleGmp(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds, Parts& parts,
-                 std::vector<uint8_t>& head, std::vector<std::span<const uint8_t>>& pieces,
-                 std::array<char, 8>& name, Messages& messages) {
+bool assembleGmp(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds,
+                 GmpAssembly& gmp, Messages& messages) {
+  auto& [parts, head, pieces, name] = gmp;
   for (LoadedPart& part : parts) {
     std::vector<uint8_t> kept = std::move(part.bytes);
     part = LoadedPart{};
@@ -227,8 +235,7 @@ bool assembleGmp(const ImgFile& file, const ByteSource& source, std::span<const 
 }  // namespace
 
 struct NtConverter::Work {
-  Parts parts;
-  std::vector<uint8_t> head;
+  GmpAssembly gmp;
 };
 
 NtConverter::NtConverter() : work_(std::make_unique<Work>()) {}
@@ -237,12 +244,15 @@ NtConverter::~NtConverter() = default;
 bool NtConverter::convert(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles,
                           uint32_t selectedKinds, Messages& messages) {
   size_ = 0;
-  if (!assembleGmp(file, source, subfiles, selectedKinds, work_->parts, work_->head, pieces_, name_, messages)) {
-    pieces_.clear();
+  if (!assembleGmp(file, source, subfiles, selectedKinds, work_->gmp, messages)) {
+    work_->gmp.pieces.clear();
     return false;
   }
-  for (std::span<const uint8_t> piece : pieces_) size_ += piece.size();
+  for (std::span<const uint8_t> piece : work_->gmp.pieces) size_ += piece.size();
   return true;
 }
+
+std::span<const std::span<const uint8_t>> NtConverter::pieces() const { return work_->gmp.pieces; }
+const std::array<char, 8>& NtConverter::name() const { return work_->gmp.name; }
 
 }  // namespace vuk

@@ -37,16 +37,14 @@ class NtConverter {
   // messages of the conversion) when the map cannot be converted.
   bool convert(const ImgFile& file, const ByteSource& source, std::span<const Subfile> subfiles, uint32_t selectedKinds,
                Messages& messages);
-  std::span<const std::span<const uint8_t>> pieces() const { return pieces_; }
+  std::span<const std::span<const uint8_t>> pieces() const;
   uint64_t size() const { return size_; }
-  const std::array<char, 8>& name() const { return name_; }
+  const std::array<char, 8>& name() const;
 
  private:
   struct Work;
   std::unique_ptr<Work> work_;
-  std::vector<std::span<const uint8_t>> pieces_;
   uint64_t size_ = 0;
-  std::array<char, 8> name_{};
 };
 
 }  // namespace vuk

@@ -49,14 +49,14 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
   std::unique_ptr<ImageWriter> writer;
   if (reportFailure(messages, ImageWriter::begin(layout, HeaderSettings{}, output, context.run, writer))) return false;
 
-  MpsRecords records(messages);
+  MpsRecords records;
   PassSettings passes;
   passes.verbose = context.settings.verbose;
   passes.records.mapsetName = family.name;
   CategoryPasses categories(*writer, records, passes, messages);
   if (!categories.writeCategories(input, layout.presentClasses, &selection)) return false;
-  if (!writeFamilyMps(*writer, records, file, {family.familyId, family.productId}, family.name,
-                      context.settings.mpsName, messages))
+  const MapRecordSettings product{family.name, {family.familyId, family.productId}};
+  if (!writeFamilyMps(*writer, records, file, product, context.settings.mpsName, messages))
     return false;
   messages.line("Writing: header");
   return !reportFailure(messages, writer->finish()) && commitNewFile(output, messages) != NewFile::failed;

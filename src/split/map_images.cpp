@@ -115,12 +115,12 @@ bool writeMapImage(const MapImages& images, MapStep& step, const ByteSource& sou
   uint32_t writtenKinds = 0;
   for (uint32_t kind : copyOrder) {
     const uint32_t group = maskBit(kind);
-    if ((kindMask & group) != 0 && !copyMapSubfiles(file, source, map, *writer, kindMask & group, copy, messages))
+    if ((kindMask & group) != 0 && !copyMapSubfiles({file, source, map, kindMask & group}, *writer, copy, messages))
       return false;
     writtenKinds |= group;
   }
   if (const uint32_t rest = kindMask & ~writtenKinds;
-      rest != 0 && !copyMapSubfiles(file, source, map, *writer, rest, copy, messages))
+      rest != 0 && !copyMapSubfiles({file, source, map, rest}, *writer, copy, messages))
     return false;
 
   if (const uint32_t demSize = rules.addedDemSize(file, map); demSize != 0) {

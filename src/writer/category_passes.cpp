@@ -129,13 +129,13 @@ bool CategoryPasses::writeMap(const ImgFile& file, const ByteSource& source, con
                       formatHex9(writer_.position()).c_str(), writer_.directoryPosition(), map.subfileCount);
   const uint32_t kindMask = map.mapClass == classMpc ? allKinds & ~settings_.excludedKinds : allKinds;
   if (renaming == nullptr)
-    return copyMapSubfiles(file, source, map, writer_, kindMask, settings_.copy, messages_) &&
+    return copyMapSubfiles({file, source, map, kindMask}, writer_, settings_.copy, messages_) &&
            appendMapRecord(records_, file, map, settings_.records);
   // The map's bytes as they are to be, its subfiles under their new name.
   const PatchedSource patched(source, renaming->patches, file.scrambleByte());
   CopySettings copy = settings_.copy;
   if (renaming->name) copy.rename = renaming->name;
-  return copyMapSubfiles(file, patched, map, writer_, kindMask, copy, messages_) &&
+  return copyMapSubfiles({file, patched, map, kindMask}, writer_, copy, messages_) &&
          appendMapRecord(records_, file, map, settings_.records, renaming->number);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "img/mps_layout.h"
 #include "io/bytes.h"
@@ -51,17 +50,12 @@ std::string_view mpsName(std::string_view name) { return name.substr(0, std::min
 
 template <typename Build>
 bool MpsRecords::add(char letter, Build build) {
-  try {
-    const Payload built = build();
-    const std::span<const uint8_t> payload = built.bytes();
-    const uint8_t head[mpsRecordHeaderLength] = {static_cast<uint8_t>(letter), static_cast<uint8_t>(payload.size()),
-                                                 static_cast<uint8_t>(payload.size() >> 8)};
-    bytes_.insert(bytes_.end(), head, head + mpsRecordHeaderLength);
-    bytes_.insert(bytes_.end(), payload.begin(), payload.end());
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
+  const Payload built = build();
+  const std::span<const uint8_t> payload = built.bytes();
+  const uint8_t head[mpsRecordHeaderLength] = {static_cast<uint8_t>(letter), static_cast<uint8_t>(payload.size()),
+                                               static_cast<uint8_t>(payload.size() >> 8)};
+  bytes_.insert(bytes_.end(), head, head + mpsRecordHeaderLength);
+  bytes_.insert(bytes_.end(), payload.begin(), payload.end());
   return true;
 }
 
@@ -93,12 +87,7 @@ bool MpsRecords::addMap(const MapRecord& record) {
 }
 
 bool MpsRecords::addCopy(std::span<const uint8_t> record) {
-  try {
-    bytes_.insert(bytes_.end(), record.begin(), record.end());
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
+  bytes_.insert(bytes_.end(), record.begin(), record.end());
   return true;
 }
 
@@ -118,19 +107,14 @@ bool MpsRecords::removeDuplicates() {
   std::vector<Product> products[2];  // 'F', 'P'
   std::vector<std::span<const uint8_t>> maps;
   std::vector<uint8_t> removed;
-  try {
-    forEachMpsRecord(bytes_, [&](size_t at, uint8_t letter, std::span<const uint8_t> record) {
-      if (letter == 'F' || letter == 'P')
-        products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, mps::familyId), fieldAt(record, mps::productId)});
-      else if (letter == 'L')
-        maps.push_back(record);
-    });
-    if (products[0].size() <= 1 && products[1].size() <= 1 && maps.size() <= 1) return true;
-    removed.assign(bytes_.size(), 0);
-  } catch (const std::bad_alloc&) {
-    messages_.outOfMemory();
-    return false;
-  }
+  forEachMpsRecord(bytes_, [&](size_t at, uint8_t letter, std::span<const uint8_t> record) {
+    if (letter == 'F' || letter == 'P')
+      products[letter == 'F' ? 0 : 1].push_back({at, fieldAt(record, mps::familyId), fieldAt(record, mps::productId)});
+    else if (letter == 'L')
+      maps.push_back(record);
+  });
+  if (products[0].size() <= 1 && products[1].size() <= 1 && maps.size() <= 1) return true;
+  removed.assign(bytes_.size(), 0);
   for (auto& list : products) {
     if (list.size() < 2) continue;
     std::stable_sort(list.begin(), list.end(), [](const Product& a, const Product& b) {

@@ -67,9 +67,8 @@ struct MapRecord {
 
 class MpsRecords {
  public:
-  // Failing appends print "Out of memeory." to messages.
-  explicit MpsRecords(Messages& messages) : messages_(messages) {}
-
+  // Memory that runs out goes up as std::bad_alloc to the command (the
+  // split for -G, the run for -j), which says so once.
   bool addMapset(std::string_view name);                    // 'V'
   bool addProductPair(const ProductIds& ids);               // 'P'
   bool addProduct(const ProductIds& ids, std::string_view name);  // 'F'
@@ -85,12 +84,10 @@ class MpsRecords {
   std::span<const uint8_t> bytes() const { return bytes_; }
 
  private:
-  // Appends the record of the payload build() makes; the one place a
-  // failed allocation of a record prints its message.
+  // Appends the record of the payload build() makes.
   template <typename Build>
   bool add(char letter, Build build);
 
-  Messages& messages_;
   std::vector<uint8_t> bytes_;
 };
 

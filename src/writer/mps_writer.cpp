@@ -120,8 +120,9 @@ bool writeJoinMps(ImageWriter& writer, MpsRecords& records, std::span<const ImgF
   return writeMpsSubfile(writer, records, blueChartName(settings.name, anyBlueChart), messages);
 }
 
-bool writeFamilyMps(ImageWriter& writer, MpsRecords& records, const ImgFile& file, const ProductIds& ids,
-                    const std::string& familyName, MpsFileName name, Messages& messages) {
+bool writeFamilyMps(ImageWriter& writer, MpsRecords& records, const ImgFile& file, const MapRecordSettings& family,
+                    MpsFileName name, Messages& messages) {
+  const auto& [familyName, ids] = family;
   if (!records.addMapset(familyName)) return false;
   writer.setDescription(std::string(mpsName(familyName)));
   if (!records.addProductPair(ids) || !records.addProduct(ids, familyName)) return false;

@@ -64,9 +64,10 @@ bool writeJoinMps(ImageWriter& writer, MpsRecords& records, std::span<const ImgF
                   const JoinMpsSettings& settings, Messages& messages);
 
 // The form of one family of one input (-G): 'V', header description, 'P'
-// and 'F' of the family, the input's records other than 'V', 'L', 'F' and
-// 'P', written as the MPS subfile. The command finishes the image.
-bool writeFamilyMps(ImageWriter& writer, MpsRecords& records, const ImgFile& file, const ProductIds& ids,
-                    const std::string& familyName, MpsFileName name, Messages& messages);
+// and 'F' of the family (family.ids, named family.mapsetName), the input's
+// records other than 'V', 'L', 'F' and 'P', written as the MPS subfile. The
+// command finishes the image.
+bool writeFamilyMps(ImageWriter& writer, MpsRecords& records, const ImgFile& file, const MapRecordSettings& family,
+                    MpsFileName name, Messages& messages);
 
 }  // namespace vuk

@@ -85,8 +85,9 @@ bool writeConverted(const ImgFile& file, const ConvertedSubfile& converted, Imag
 
 }  // namespace
 
-bool copyMapSubfiles(const ImgFile& file, const ByteSource& source, const ImgMap& map, ImageWriter& writer,
-                     uint32_t kindMask, const CopySettings& settings, Messages& messages) {
+bool copyMapSubfiles(const MapSubfiles& copied, ImageWriter& writer, const CopySettings& settings,
+                     Messages& messages) {
+  const auto& [file, source, map, kindMask] = copied;
   const std::span<const Subfile> subfiles = file.subfilesOf(map);
   if (settings.convertClassicMaps && map.mapClass == classMpc) {
     std::optional<ConvertedSubfile> converted = settings.convertClassicMaps(file, source, subfiles, kindMask);

@@ -51,14 +51,22 @@ struct CopySettings {
   std::optional<std::array<char, 8>> rename;
 };
 
-// Copies the subfiles of the map whose kind bit is in kindMask, reading
-// them from source, the input opened by the command. A subfile whose name and type are already in the
+// The subfiles of map of file whose kind bit is in kindMask, read from
+// source, the input opened by the command.
+struct MapSubfiles {
+  const ImgFile& file;
+  const ByteSource& source;
+  const ImgMap& map;
+  uint32_t kindMask = 0;
+};
+
+// Copies the subfiles of a map. A subfile whose name and type are already in the
 // output is not written again: silently when its bytes equal the first
 // ones, otherwise with a warning naming it and the input (the same holds
 // for stand-alone files and converted maps). A failed conversion prints "Conversion to NT format
 // wasn't done, map %s.\n\n".
-bool copyMapSubfiles(const ImgFile& file, const ByteSource& source, const ImgMap& map, ImageWriter& writer,
-                     uint32_t kindMask, const CopySettings& settings, Messages& messages);
+bool copyMapSubfiles(const MapSubfiles& copied, ImageWriter& writer, const CopySettings& settings,
+                     Messages& messages);
 
 // Copies a whole stand-alone input file under the given directory name.
 bool copyStandaloneFile(const ImgFile& file, const ByteSource& source, ImageWriter& writer, const DirectoryName& name,
