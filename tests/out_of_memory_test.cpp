@@ -153,7 +153,7 @@ TEST(SplitOutOfMemory, EachFailedAllocationKeepsTheImagesFinishedWholeAndListed)
 }
 
 // -j and -G: memory that runs out while the output is made fails the run,
-// says "Out of memeory." no more than once and leaves no unfinished file.
+// says "Out of memeory." once and leaves no unfinished file.
 TEST(WriteOutOfMemory, EachFailedAllocationEndsTheOutputOnce) {
   struct Case {
     const char* name;
@@ -190,12 +190,10 @@ TEST(WriteOutOfMemory, EachFailedAllocationEndsTheOutputOnce) {
       const std::vector<std::string> kept = vuktest::filesIn(out);
       if (exitCode == 0) continue;
       EXPECT_TRUE(exitCode == 2 || exitCode == 4) << exitCode << "\n" << printed;  // 2: while reading the inputs
-      // Said at most once (a few failures of -j and -G still end the run
-      // without the message).
+      // Said once: never a failed run without the reason, never twice.
       const size_t first = printed.find("Out of memeory.\n");
-      if (first != std::string::npos) {
-        EXPECT_EQ(printed.find("Out of memeory.\n", first + 1), std::string::npos) << printed;
-      }
+      ASSERT_NE(first, std::string::npos) << printed;
+      EXPECT_EQ(printed.find("Out of memeory.\n", first + 1), std::string::npos) << printed;
       for (const std::string& name : kept) EXPECT_NE(std::find(made.begin(), made.end(), name), made.end()) << name;
     }
   }

@@ -37,6 +37,8 @@ const ByteSource* CategoryPasses::openInput(const ImgFile& file, std::unique_ptr
   if (reportFailure(messages_, source->open(file))) return nullptr;
   try {
     if (opened_.size() < mostInputsKeptOpen) {
+      // The room first: a push that fails would take the source with it.
+      opened_.reserve(opened_.size() + 1);
       opened_.push_back({&file, std::move(source)});
       return opened_.back().source.get();
     }
