@@ -115,8 +115,15 @@ bool startProcess(const std::vector<std::string>& args, const std::string& workD
   startup.hStdOutput = output != nullptr ? output : input;
   startup.hStdError = errors != nullptr ? errors : input;
   const std::wstring folder = wide(workDir);
-  const BOOL started = CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  // Wine on a busy machine now and then fails to start a process that
+  // starts the next moment: a few tries, so that a test fails for what the
+  // tool does, not for the start.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 3 && started == FALSE; ++attempt) {
+    if (attempt != 0) Sleep(200);
+    started = CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  }
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   return started != FALSE;
 }
