@@ -53,7 +53,7 @@ while [ $r -le $runs ]; do
   c=$1
   set -- $(measure "'$VUK' -B -f 4321 -m Bench -o out big.img")
   b_times="$b_times $1"
-  ratios="$ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+  ratios="$ratios $(ratio "$1" "$c")"
   [ "$2" -gt "$peak" ] && peak=$2
   # A folder per map and the overview's beside the product file.
   [ "$(ls out/Bench.gmap/Product1 | wc -l)" -eq $((maps + 2)) ] || { echo "-B wrote $(ls out/Bench.gmap/Product1 | wc -l) entries"; exit 1; }

@@ -19,6 +19,8 @@
 #                             a few seconds, and a command that had to read
 #                             its input from the disk would measure the disk
 #   median "LIST"             the median of a list of numbers
+#   ratio A B                 A / B to two decimals (0 when B is 0): a
+#                             command's time against cat's
 #   bench_busy_start          starts two CPU-bound processes at normal
 #                             priority, a machine busy with other work;
 #                             they end with bench_busy_stop or on exit. It
@@ -33,6 +35,10 @@
 #                             turns, the order alternating so that a drift
 #                             of the load favours neither; prints both
 #                             medians and their ratio (target <= 1.0)
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
+}
 
 bench_root=$(cd "$(dirname "$0")/.." && pwd)
 

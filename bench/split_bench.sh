@@ -91,20 +91,20 @@ while [ $r -le $runs ]; do
   c=$1
   set -- $(measure "'$VUK' -s -o out big.img")
   s_times="$s_times $1"
-  s_ratios="$s_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+  s_ratios="$s_ratios $(ratio "$1" "$c")"
   [ "$2" -gt "$s_peak" ] && s_peak=$2
   # An image per map and the MPS as a data file.
   [ "$(ls out | wc -l)" -eq $((maps + 1)) ] || { echo "-s wrote $(ls out | wc -l) files, not $((maps + 1))"; exit 1; }
   set -- $(measure "'$VUK' -S -f 4321 -m Bench -o out big.img")
   m_times="$m_times $1"
-  m_ratios="$m_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+  m_ratios="$m_ratios $(ratio "$1" "$c")"
   [ "$2" -gt "$m_peak" ] && m_peak=$2
   # An image per map and the product files (.mp, the overview .img, .tdb, .mdx and two batches).
   [ "$(ls out | wc -l)" -eq $((maps + 6)) ] || { echo "-S wrote $(ls out | wc -l) files, not $((maps + 6))"; exit 1; }
   [ -s out/mapset.tdb ] || { echo "-S wrote no product file"; exit 1; }
   set -- $(measure "'$VUK' -G -o out big.img")
   g_times="$g_times $1"
-  g_ratios="$g_ratios $(awk -v a="$1" -v b="$c" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+  g_ratios="$g_ratios $(ratio "$1" "$c")"
   [ "$2" -gt "$g_peak" ] && g_peak=$2
   [ -s out/FAM_4321.img ] || { echo "-G failed"; exit 1; }
   # A copy that moves every byte through a buffer, as the split must to sum them.
