@@ -28,6 +28,7 @@
 #include "split/output_names.h"
 #include "split/plain_copy.h"
 #include "split/split.h"
+#include "writer/map_family.h"
 
 namespace vuk {
 

@@ -64,16 +64,6 @@ bool writeFamilyFile(const ImgFile& file, const FamilyEntry& family, const std::
 
 }  // namespace
 
-std::optional<ProductSection::Ids> mapProductIds(const ImgFile& file, const ImgMap& map) {
-  if (const MpsRecordRef* linked = file.mapRecord(map)) {
-    const std::span<const uint8_t> record = file.recordBytes(*linked);
-    if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload)
-      return ProductSection::Ids{readU16(record.data() + mps::familyId), readU16(record.data() + mps::productId)};
-  }
-  const TreInfo* tre = file.tre(map);
-  return tre != nullptr ? tre->product.firstIds() : std::nullopt;
-}
-
 std::vector<FamilyEntry> familyList(const ImgFile& file) {
   std::vector<FamilyEntry> families;
   for (const MpsRecordRef& ref : file.mpsRecords) {

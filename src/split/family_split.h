@@ -24,10 +24,6 @@ struct FamilyEntry {
 // The families of an input, sorted by Family ID, then Product ID.
 std::vector<FamilyEntry> familyList(const ImgFile& file);
 
-// The Family and Product ID of a classic or NT map: from its MPS record,
-// else from its TRE; none when neither names them.
-std::optional<ProductSection::Ids> mapProductIds(const ImgFile& file, const ImgMap& map);
-
 // The maps a family file takes, by map index.
 std::vector<bool> familyMaps(const ImgFile& file, uint32_t familyId);
 

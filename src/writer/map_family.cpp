@@ -1,17 +1,26 @@
 #include "writer/map_family.h"
 
 #include "img/map_numbers.h"
+#include "img/mps_layout.h"
 #include "io/bytes.h"
-#include "writer/mps_records.h"
 
 namespace vuk {
 
 namespace {
 
-constexpr uint32_t familyIdOffset = 5;  // in an 'L' record
-constexpr uint32_t shortestFamilyPayload = 4;
+constexpr uint32_t shortestFamilyPayload = 4;  // product and family of an 'L' record
 
 }  // namespace
+
+std::optional<ProductSection::Ids> mapProductIds(const ImgFile& file, const ImgMap& map) {
+  if (const MpsRecordRef* linked = file.mapRecord(map)) {
+    const std::span<const uint8_t> record = file.recordBytes(*linked);
+    if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload)
+      return ProductSection::Ids{readU16(record.data() + mps::familyId), readU16(record.data() + mps::productId)};
+  }
+  const TreInfo* tre = file.tre(map);
+  return tre != nullptr ? tre->product.firstIds() : std::nullopt;
+}
 
 std::optional<uint32_t> mapFamily(const ImgFile& file, const ImgMap& map) {
   switch (map.mapClass) {
@@ -28,13 +37,7 @@ std::optional<uint32_t> mapFamily(const ImgFile& file, const ImgMap& map) {
     }
     case classMpc:
     case classNt: {
-      if (const MpsRecordRef* linked = file.mapRecord(map)) {
-        const std::span<const uint8_t> record = file.recordBytes(*linked);
-        if (record.size() >= mpsRecordHeaderLength + shortestFamilyPayload)
-          return readU16(record.data() + familyIdOffset);
-      }
-      const TreInfo* tre = file.tre(map);
-      const auto ids = tre != nullptr ? tre->product.firstIds() : std::nullopt;
+      const auto ids = mapProductIds(file, map);
       if (!ids) return std::nullopt;
       return ids->familyId;
     }

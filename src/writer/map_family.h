@@ -10,6 +10,10 @@
 
 namespace vuk {
 
+// The Family and Product ID of a classic or NT map: from its MPS record,
+// else from its TRE; none when neither names them.
+std::optional<ProductSection::Ids> mapProductIds(const ImgFile& file, const ImgMap& map);
+
 // Classic and NT maps: the family of their linked 'L' record, else the one
 // their TRE data carries. TYP and MMR: that of their header. TRF, MD2, SRT
 // and index maps: the number their name spells. None for other maps and
